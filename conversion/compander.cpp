@@ -1,0 +1,61 @@
+#include "conversion/compander.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace tobrino {
+
+namespace {
+
+const double kLn129 = std::log(129.0);
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+double FromBits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+}  // namespace
+
+std::uint8_t CompandDirect(double v) {
+  if (v > 255.0) return 0x80;
+  if (v < 0.0) return 0x00;
+  if (v >= 128.0) {
+    const double t = 255.0 - (std::log(v - 127.0) / kLn129) * 128.0;
+    const int b = static_cast<int>(t);
+    return static_cast<std::uint8_t>(b < 0x80 ? 0x80 : b);
+  }
+  const double t = 128.0 - (std::log(129.0 - v) / kLn129) * 128.0;
+  return static_cast<std::uint8_t>(static_cast<int>(t));
+}
+
+const Compander& Compander::Get() {
+  static const Compander instance;
+  return instance;
+}
+
+Compander::Compander() {
+  // All values here are non-negative, so their bit patterns order as they do.
+  for (int i = 0; i < kBuckets; ++i) {
+    const double first = static_cast<double>(i) / kBucketsPerUnit;
+    const double last = std::nextafter(static_cast<double>(i + 1) / kBucketsPerUnit, 0.0);
+    Bucket& bucket = buckets_[i];
+    bucket.before = CompandDirect(first);
+    bucket.after = CompandDirect(last);
+    if (bucket.before == bucket.after) {
+      bucket.threshold = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    std::uint64_t lo = Bits(first);  // gives `before`
+    std::uint64_t hi = Bits(last);   // gives `after`
+    while (hi - lo > 1) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      if (CompandDirect(FromBits(mid)) == bucket.after) {
+        hi = mid;
+      } else {
+        lo = mid;
+      }
+    }
+    bucket.threshold = FromBits(hi);
+  }
+}
+
+}  // namespace tobrino

@@ -1,0 +1,40 @@
+// A zero-filled array on the run time's heap, released by reset() or on
+// destruction. Allocation failure is reported by an empty array, not thrown.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+namespace tobrino {
+
+template <class T>
+class HeapArray {
+ public:
+  // Replaces the contents with `count` zero-filled elements; false when the
+  // memory cannot be had (the array is then empty).
+  bool Allocate(std::size_t count) {
+    data_.reset(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
+    size_ = data_ ? count : 0;
+    return data_ != nullptr;
+  }
+  void reset() {
+    data_.reset();
+    size_ = 0;
+  }
+  explicit operator bool() const { return data_ != nullptr; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> data_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace tobrino

@@ -1,0 +1,163 @@
+#include "conversion/run.h"
+
+#include <cstring>
+
+#include "conversion/resampler.h"
+#include "conversion/texts.h"
+
+namespace tobrino {
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0x00000000;
+constexpr std::uint32_t kBlue = 0x00FF0000;  // red 0, green 0, blue 255
+constexpr int kSolidPen = 0;
+
+bool IsAsciiLetterCaseFree(char a, char b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(a) == lower(b);
+}
+
+// Refuses an input that loaded but cannot be converted.
+void Refuse(Run& run, const std::string& message) {
+  run.platform.dialogs.ShowMessage(run.progressWindow, message.c_str(), text::kCaption,
+                                   box::kIconExclamation);
+  run.ending = RunEnding::kRefused;
+  FinishRun(run);
+}
+
+}  // namespace
+
+std::size_t ShiftJisCharWidth(const unsigned char* text, std::size_t available) {
+  const unsigned char c = text[0];
+  const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  return (lead && available >= 2 && text[1] != 0) ? 2 : 1;
+}
+
+std::size_t Utf8CharWidth(const unsigned char* text, std::size_t available) {
+  std::size_t width = 1;
+  if ((text[0] & 0xE0) == 0xC0) width = 2;
+  if ((text[0] & 0xF0) == 0xE0) width = 3;
+  if ((text[0] & 0xF8) == 0xF0) width = 4;
+  for (std::size_t i = 1; i < width; ++i) {
+    if (i >= available || (text[i] & 0xC0) != 0x80) return 1;
+  }
+  return width;
+}
+
+std::string OutputPathFor(const std::string& wavPath) {
+  std::string out = wavPath;
+  static constexpr char kWav[] = ".wav";
+  const std::size_t length = out.size();
+  if (length >= 4) {
+    bool equal = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      equal = equal && IsAsciiLetterCaseFree(out[length - 4 + i], kWav[i]);
+    }
+    if (equal) out.resize(length - 4);
+  }
+  out += ".au";
+  return out;
+}
+
+int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, int right,
+                    int bottom) {
+  const DrawObjectRef pen = canvas.CreatePen(kSolidPen, 1, kBlack);
+  const DrawObjectRef oldPen = canvas.SelectObject(surface, pen);
+  const DrawObjectRef brush = canvas.CreateSolidBrush(kBlue);
+  const DrawObjectRef oldBrush = canvas.SelectObject(surface, brush);
+  canvas.Rectangle(surface, left, top, right, bottom);
+  canvas.SelectObject(surface, oldPen);
+  canvas.SelectObject(surface, oldBrush);
+  canvas.DeleteObject(pen);
+  canvas.DeleteObject(brush);
+  return 0;
+}
+
+void FinishRun(Run& run) {
+  run.SampleBuffer.reset();
+  run.OutputBuffer.reset();
+  if (run.progressWindow != 0) run.platform.window.EndProgram(run.progressWindow);
+}
+
+void ConversionRun(Run& run, const char* wavPath) {
+  run.RunFlag.store(1, std::memory_order_relaxed);
+  if (!LoadWave(run, wavPath)) return;
+  const std::int32_t n = run.InputFrames;
+  const std::int32_t ch = run.waveFormat.channels;
+  const std::int32_t rate = run.waveFormat.sampleRate;
+
+  // Limits, all enforced before anything is allocated for the output.
+  if (rate < 1) return Refuse(run, text::kUnsupported);
+  const std::int64_t outputFrames = OutputFrameCount(n, rate);
+  if (outputFrames * ch > INT32_MAX) return Refuse(run, text::kOutOfMemory);
+  const std::string outputPath = OutputPathFor(wavPath);
+  if (outputPath.size() > kMaxOutputPath) {
+    return Refuse(run, std::string(wavPath) + text::kNameTooLongSuffix);
+  }
+  run.OutputFrames = static_cast<std::int32_t>(outputFrames);
+  if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch))) {
+    return Refuse(run, text::kOutOfMemory);
+  }
+  std::memcpy(run.auHeader.magic, ".snd", 4);
+  run.auHeader.headerSize = 24;
+  run.auHeader.dataSize = static_cast<std::uint32_t>(outputFrames * ch);
+  run.auHeader.encoding = 1;
+  run.auHeader.sampleRate = 8000;
+  run.auHeader.channels = static_cast<std::uint32_t>(ch);
+
+  BarCanvas& canvas = run.platform.canvas;
+  const SurfaceRef surface = canvas.GetSurface(run.progressFrame);
+  const FrameRect frame = canvas.GetClientRect(run.progressFrame);
+  auto drawBar = [&](std::int32_t width) {
+    run.ProgressWidth.store(width, std::memory_order_relaxed);
+    DrawProgressBar(canvas, surface, frame.left, frame.top, width, frame.bottom);
+  };
+  drawBar(frame.right / 5);
+
+  ChannelJob job;
+  job.samples = run.SampleBuffer.data();
+  job.frames = n;
+  job.channels = ch;
+  job.rate = rate;
+  job.sixteenBit = run.waveFormat.bitsPerSample == 16;
+  job.output = run.OutputBuffer.data();
+  job.outputFrames = run.OutputFrames;
+  for (std::int32_t i = 0; i < ch; ++i) {
+    job.channel = i;
+    const bool done = ConvertChannel(job, [&](std::int32_t k) {
+      if (run.RunFlag.load(std::memory_order_relaxed) == 0) {
+        const int answer = run.platform.dialogs.ShowMessage(
+            run.progressWindow, text::kAbortQuestion, text::kCaption, box::kYesNo);
+        if (answer == box::kIdYes) return false;
+        run.RunFlag.store(1, std::memory_order_relaxed);
+      }
+      if (k % 10000 == 0) drawBar(MilestoneWidth(frame.right, n, i, k, ch));
+      return true;
+    });
+    if (!done) {
+      run.ending = RunEnding::kAborted;
+      FinishRun(run);
+      canvas.ReleaseSurface(run.progressFrame, surface);
+      return;
+    }
+  }
+  drawBar(static_cast<std::int32_t>((std::int64_t{frame.right} * 4) / 5));
+
+  if (SaveAu(run, outputPath.c_str()) == SaveResult::kCancelled) {
+    canvas.ReleaseSurface(run.progressFrame, surface);
+    return;
+  }
+  drawBar(frame.right);
+  run.platform.window.Pause(100);
+  canvas.ReleaseSurface(run.progressFrame, surface);
+  run.platform.window.Hide(run.progressWindow);
+  if (run.settings.Message > 0) {
+    run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption,
+                                     box::kOk);
+  }
+  run.ending = RunEnding::kFinished;
+  FinishRun(run);
+}
+
+}  // namespace tobrino

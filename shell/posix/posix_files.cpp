@@ -1,0 +1,145 @@
+#include "shell/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace tobrino {
+
+namespace {
+
+class PosixSource final : public ByteSource {
+ public:
+  explicit PosixSource(int fd) : fd_(fd) {}
+  ~PosixSource() override { ::close(fd_); }
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const ssize_t got = ::read(fd_, p + done, chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+  }
+
+  bool Move(std::int64_t distance) override {
+    const std::int64_t target = position_ + distance;
+    if (target < 0 || ::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return false;
+    position_ = target;
+    return true;
+  }
+
+  std::int64_t Position() override { return position_; }
+
+  std::int64_t Size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  }
+
+ private:
+  int fd_;
+  std::int64_t position_ = 0;
+};
+
+class PosixSink final : public ByteSink {
+ public:
+  explicit PosixSink(int fd) : fd_(fd) {}
+  ~PosixSink() override { Close(); }
+
+  bool Write(const void* data, std::size_t bytes) override {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+      const ssize_t put = ::write(fd_, p, std::min<std::size_t>(bytes, 1 << 30));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      p += put;
+      bytes -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
+                                                            OpenFailure& failure) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failure = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::kNotFound : OpenFailure::kOther;
+    return nullptr;
+  }
+  failure = OpenFailure::kNone;
+  return std::make_unique<PosixSource>(fd);
+}
+
+bool PosixFileSystem::CreateNew(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::unique_ptr<ByteSink> PosixFileSystem::CreateAlways(const char* path, bool& existed) {
+  existed = false;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    existed = true;
+    fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixSink>(fd);
+}
+
+bool PosixFileSystem::Remove(const char* path) { return ::unlink(path) == 0; }
+
+bool PathExists(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace tobrino

@@ -1,0 +1,76 @@
+#include "shell/posix/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tobrino {
+
+namespace {
+
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+std::atomic<std::int32_t>* g_runFlag = nullptr;
+std::atomic<int> g_interrupts{0};
+
+extern "C" void OnAbortSignal(int) {
+  g_interrupts.fetch_add(1, std::memory_order_relaxed);
+  if (g_runFlag != nullptr) g_runFlag->store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void InstallAbortSignals(std::atomic<std::int32_t>& runFlag) {
+  g_runFlag = &runFlag;
+  struct sigaction action {};
+  action.sa_handler = OnAbortSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a waiting read learns of the interrupt
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+PosixTerminal::PosixTerminal() {
+  tty_ = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  showsProgress_ = ::isatty(STDERR_FILENO) == 1;
+}
+
+PosixTerminal::~PosixTerminal() {
+  if (tty_ >= 0) ::close(tty_);
+}
+
+void PosixTerminal::Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+Terminal::Answer PosixTerminal::ReadLine(std::string& line) {
+  line.clear();
+  if (tty_ < 0) return Answer::kEnd;
+  const int interruptsBefore = g_interrupts.load(std::memory_order_relaxed);
+  for (;;) {
+    if (g_interrupts.load(std::memory_order_relaxed) != interruptsBefore) {
+      return Answer::kInterrupted;
+    }
+    pollfd waiting{tty_, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, 100);
+    if (ready < 0 && errno != EINTR) return Answer::kEnd;
+    if (ready <= 0) continue;
+    char c;
+    const ssize_t got = ::read(tty_, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return line.empty() ? Answer::kEnd : Answer::kLine;
+    if (c == '\n') return Answer::kLine;
+    if (c != '\r') line += c;
+  }
+}
+
+}  // namespace tobrino

@@ -1,0 +1,30 @@
+// The controlling terminal and the interrupt signals.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "shell/terminal_host.h"
+
+namespace tobrino {
+
+// Messages go to standard error; answers are read from /dev/tty.
+class PosixTerminal final : public Terminal {
+ public:
+  PosixTerminal();
+  ~PosixTerminal() override;
+  void Write(std::string_view text) override;
+  bool CanAsk() override { return tty_ >= 0; }
+  Answer ReadLine(std::string& line) override;
+  bool ShowsProgress() override { return showsProgress_; }
+
+ private:
+  int tty_ = -1;
+  bool showsProgress_ = false;
+};
+
+// Ctrl-C (SIGINT) and SIGTERM become abort requests: `runFlag` := 0. A prompt
+// that is waiting for an answer is interrupted as well.
+void InstallAbortSignals(std::atomic<std::int32_t>& runFlag);
+
+}  // namespace tobrino

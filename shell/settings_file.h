@@ -1,0 +1,33 @@
+// au.ini: where it is and what it holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/run.h"
+
+namespace tobrino {
+
+inline constexpr char kIniSection[] = "Parameters";
+inline constexpr char kKeyWarnOverWrite[] = "WarnOverWrite";
+inline constexpr char kKeyMessage[] = "Message";
+inline constexpr char kKeyConvertToMono[] = "ConvertToMono";
+inline constexpr const char* kSettingKeys[3] = {kKeyWarnOverWrite, kKeyMessage,
+                                                kKeyConvertToMono};
+inline constexpr char kIniName[] = "au.ini";
+// The IniPath buffer's size, terminator included.
+inline constexpr std::size_t kIniPathCapacity = 1024;
+
+// The executable's directory (up to and including its last `separator`)
+// followed by "au.ini"; "au.ini" alone when the path holds no separator.
+// nullopt when the result and its terminator do not fit the 1024-byte buffer.
+std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, char separator);
+
+// The three flags as a flag reads: on when the key's number is above 0, the
+// key missing (or the whole file, when `content` is nullopt) giving `fallback`.
+// The keys are read in the order WarnOverWrite, Message, ConvertToMono.
+RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback);
+
+}  // namespace tobrino

@@ -1,0 +1,145 @@
+#include "shell/terminal_host.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "conversion/texts.h"
+
+namespace tobrino {
+
+namespace {
+
+constexpr int kBarCells = 40;
+
+// The last component of a path has an extension when it holds a dot.
+bool HasExtension(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return last.find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ProgressLine(int right, int frameWidth) {
+  if (frameWidth <= 0) frameWidth = 1;
+  if (right < 0) right = 0;
+  if (right > frameWidth) right = frameWidth;
+  const int filled = right * kBarCells / frameWidth;
+  std::string line = "\r[";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarCells - filled), ' ');
+  line += "] ";
+  const std::string percent = std::to_string(right * 100 / frameWidth);
+  line.append(3 - std::min<std::size_t>(3, percent.size()), ' ');
+  line += percent + "%";
+  return line;
+}
+
+TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists)
+    : terminal_(terminal), fileExists_(std::move(fileExists)) {}
+
+RunPlatform TerminalHost::Platform(FileSystem& files) {
+  return RunPlatform{*this, *this, *this, files, Utf8CharWidth};
+}
+
+void TerminalHost::EndProgressLine() {
+  if (barOnLine_) terminal_.Write("\n");
+  barOnLine_ = false;
+}
+
+char TerminalHost::Ask(std::string_view question, std::string_view choices) {
+  std::string hint = " [";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) hint += '/';
+    hint += choices[i];
+  }
+  hint += "] ";
+  for (;;) {
+    terminal_.Write(std::string(question) + hint);
+    if (!terminal_.CanAsk()) {
+      terminal_.Write("\n");
+      return 0;
+    }
+    std::string line;
+    const Terminal::Answer answer = terminal_.ReadLine(line);
+    if (answer != Terminal::Answer::kLine) {
+      terminal_.Write("\n");
+      return 0;
+    }
+    if (line.size() == 1) {
+      const char c = static_cast<char>(line[0] | 0x20);
+      if (choices.find(c) != std::string_view::npos) return c;
+    }
+  }
+}
+
+int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uint32_t style) {
+  EndProgressLine();
+  const std::string message = std::string(kTerminalPrefix) + text;
+  switch (style & 0x0F) {
+    case box::kYesNo: {
+      // The run's one Yes/No box is the abort question; the answer that
+      // changes nothing there is Yes, since then nothing is written.
+      const char c = Ask(message, "yn");
+      return c == 'n' ? box::kIdNo : box::kIdYes;
+    }
+    case box::kYesNoCancel: {
+      const char c = Ask(message, "ync");
+      return c == 'y' ? box::kIdYes : c == 'n' ? box::kIdNo : box::kIdCancel;
+    }
+    default:
+      terminal_.Write(message + "\n");
+      return box::kIdOk;
+  }
+}
+
+bool TerminalHost::ChooseSaveName(const SaveAsRequest& request) {
+  EndProgressLine();
+  if (!terminal_.CanAsk()) return false;
+  for (;;) {
+    terminal_.Write(std::string(kTerminalPrefix) + request.title + " [" + request.file + "]: ");
+    std::string line;
+    if (terminal_.ReadLine(line) != Terminal::Answer::kLine) {
+      terminal_.Write("\n");
+      return false;
+    }
+    std::string name = line.empty() ? std::string(request.file) : line;
+    if (!line.empty() && !HasExtension(name)) name += std::string(".") + request.defaultExtension;
+    if (name.size() + 1 > request.fileCapacity) {
+      terminal_.Write(std::string(kTerminalPrefix) + name + text::kNameTooLongSuffix + "\n");
+      continue;
+    }
+    if ((request.flags & kSaveAsOverwritePrompt) && fileExists_(name.c_str())) {
+      const char c = Ask(std::string(kTerminalPrefix) + name + text::kExistsSuffix, "yn");
+      if (c == 0) return false;
+      if (c == 'n') continue;
+    }
+    std::memcpy(request.file, name.c_str(), name.size() + 1);
+    return true;
+  }
+}
+
+void TerminalHost::Rectangle(SurfaceRef, int, int, int right, int) {
+  if (hidden_ || !terminal_.ShowsProgress() || right == barRight_) return;
+  barRight_ = right;
+  terminal_.Write(ProgressLine(right, kTerminalFrame.right));
+  barOnLine_ = true;
+}
+
+void TerminalHost::Pause(std::uint32_t milliseconds) {
+  // The pause lets the user see the full bar; without a bar there is nothing to see.
+  if (barOnLine_) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void TerminalHost::Hide(WindowRef) {
+  EndProgressLine();
+  hidden_ = true;
+}
+
+void TerminalHost::EndProgram(WindowRef) {
+  EndProgressLine();
+  ended_ = true;
+}
+
+}  // namespace tobrino

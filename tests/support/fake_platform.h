@@ -1,0 +1,268 @@
+// A scripted platform for the conversion run: it records every call, in
+// order, and answers from scripts.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/platform.h"
+#include "conversion/run.h"
+
+namespace tobrino::testing {
+
+inline constexpr WindowRef kProgressWindow = 0x100;
+inline constexpr WindowRef kProgressFrame = 0x200;
+inline constexpr SurfaceRef kSurface = 0x300;
+
+inline std::string Hex(std::uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%X", v);
+  return b;
+}
+
+// Files in memory, with failures to order.
+class FakeFileSystem final : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> unreadable;     // exists, but cannot be opened
+  std::set<std::string> locked;         // cannot be opened for writing or created
+  std::set<std::string> noCreate;       // CreateNew fails although absent (no right)
+  std::optional<std::size_t> diskSpace;  // bytes that fit before writes fail
+  bool failClose = false;
+  std::vector<std::string> log;          // "create-new x", "create-always x", "remove x"
+
+  std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
+  bool CreateNew(const char* path) override;
+  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
+  bool Remove(const char* path) override;
+
+ private:
+  class Source;
+  class Sink;
+  std::size_t used_ = 0;
+};
+
+class FakeFileSystem::Source final : public ByteSource {
+ public:
+  explicit Source(std::string data) : data_(std::move(data)) {}
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    std::size_t n = 0;
+    if (position_ < static_cast<std::int64_t>(data_.size())) {
+      n = std::min(bytes, data_.size() - static_cast<std::size_t>(position_));
+      data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(position_));
+    }
+    position_ += static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(n);
+  }
+  bool Move(std::int64_t distance) override {
+    if (position_ + distance < 0) return false;
+    position_ += distance;
+    return true;
+  }
+  std::int64_t Position() override { return position_; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+
+ private:
+  std::string data_;
+  std::int64_t position_ = 0;
+};
+
+class FakeFileSystem::Sink final : public ByteSink {
+ public:
+  Sink(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  bool Write(const void* data, std::size_t bytes) override {
+    fs_.log.push_back("write " + std::to_string(bytes));
+    std::size_t n = bytes;
+    if (fs_.diskSpace) n = std::min(n, *fs_.diskSpace - std::min(*fs_.diskSpace, fs_.used_));
+    fs_.files[path_].append(static_cast<const char*>(data), n);
+    fs_.used_ += n;
+    return n == bytes;
+  }
+  bool Close() override {
+    if (closed_) return true;
+    closed_ = true;
+    fs_.log.push_back("close " + path_);
+    return !fs_.failClose;
+  }
+  ~Sink() override { Close(); }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string path_;
+  bool closed_ = false;
+};
+
+inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* path,
+                                                                  OpenFailure& failure) {
+  log.push_back(std::string("open ") + path);
+  auto it = files.find(path);
+  if (it == files.end()) {
+    failure = OpenFailure::kNotFound;
+    return nullptr;
+  }
+  if (unreadable.count(path)) {
+    failure = OpenFailure::kOther;
+    return nullptr;
+  }
+  failure = OpenFailure::kNone;
+  return std::make_unique<Source>(it->second);
+}
+
+inline bool FakeFileSystem::CreateNew(const char* path) {
+  log.push_back(std::string("create-new ") + path);
+  if (files.count(path) || locked.count(path) || noCreate.count(path)) return false;
+  files[path];
+  return true;
+}
+
+inline std::unique_ptr<ByteSink> FakeFileSystem::CreateAlways(const char* path, bool& existed) {
+  log.push_back(std::string("create-always ") + path);
+  existed = files.count(path) > 0;
+  if (locked.count(path) || noCreate.count(path)) return nullptr;
+  files[path].clear();
+  return std::make_unique<Sink>(*this, path);
+}
+
+inline bool FakeFileSystem::Remove(const char* path) {
+  log.push_back(std::string("remove ") + path);
+  return files.erase(path) > 0;
+}
+
+// The window system side: boxes, the Save As dialog, drawing, the window.
+class FakePlatform final : public UserDialogs, public BarCanvas, public ProgressWindowOps {
+ public:
+  // Every call in order, for example
+  //   "box owner=0x100 style=0x30 caption=Tobrino text=..."
+  //   "bar 0,0,57,25"   (the rectangle; pens and brushes go to `drawing`)
+  std::vector<std::string> calls;
+  std::vector<std::string> drawing;  // the drawing calls in detail
+  std::deque<int> answers;           // for message boxes that ask
+  // For the Save As dialog: a name to choose, or nullopt to cancel.
+  std::deque<std::optional<std::string>> saveNames;
+  std::vector<SaveAsRequest> saveRequests;  // as the dialog received them
+  std::vector<std::string> saveFilters;     // each request's whole filter list
+  // Called after each recorded call, to act as the user or the window thread.
+  std::function<void(const std::string&)> afterCall;
+  FrameRect frame{0, 0, 289, 25};
+  int endCount = 0;
+  bool recordMilestones = true;
+
+  FakeFileSystem files;
+
+  RunPlatform Platform() { return RunPlatform{*this, *this, *this, files, Utf8CharWidth}; }
+
+  void Record(std::string call) {
+    calls.push_back(call);
+    if (afterCall) afterCall(call);
+  }
+
+  int ShowMessage(WindowRef owner, const char* text, const char* caption,
+                  std::uint32_t style) override {
+    Record("box owner=" + Hex(static_cast<std::uint32_t>(owner)) + " style=" + Hex(style) +
+           " caption=" + caption + " text=" + text);
+    if ((style & 0xF) == 0) return box::kIdOk;
+    if (answers.empty()) return box::kIdCancel;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+
+  bool ChooseSaveName(const SaveAsRequest& request) override {
+    saveRequests.push_back(request);
+    const char* f = request.filter;
+    std::string filter;
+    while (*f) {
+      filter += f;
+      filter += '|';
+      f += std::strlen(f) + 1;
+    }
+    saveFilters.push_back(filter);
+    Record("saveas owner=" + Hex(static_cast<std::uint32_t>(request.owner)) +
+           " name=" + request.file);
+    if (saveNames.empty() || !saveNames.front()) {
+      if (!saveNames.empty()) saveNames.pop_front();
+      return false;
+    }
+    const std::string name = *saveNames.front();
+    saveNames.pop_front();
+    std::snprintf(request.file, request.fileCapacity, "%s", name.c_str());
+    return true;
+  }
+
+  SurfaceRef GetSurface(WindowRef frameWindow) override {
+    Record("surface " + Hex(static_cast<std::uint32_t>(frameWindow)));
+    return kSurface;
+  }
+  void ReleaseSurface(WindowRef frameWindow, SurfaceRef surface) override {
+    Record("release " + Hex(static_cast<std::uint32_t>(frameWindow)) + " " +
+           Hex(static_cast<std::uint32_t>(surface)));
+  }
+  FrameRect GetClientRect(WindowRef) override { return frame; }
+  DrawObjectRef CreatePen(int style, int width, std::uint32_t colour) override {
+    drawing.push_back("pen " + std::to_string(style) + " " + std::to_string(width) + " " +
+                      Hex(colour));
+    return 0x11;
+  }
+  DrawObjectRef CreateSolidBrush(std::uint32_t colour) override {
+    drawing.push_back("brush " + Hex(colour));
+    return 0x22;
+  }
+  DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) override {
+    drawing.push_back("select " + Hex(static_cast<std::uint32_t>(surface)) + " " +
+                      Hex(static_cast<std::uint32_t>(object)));
+    return object == 0x11 ? 0x91 : object == 0x22 ? 0x92 : 0;
+  }
+  void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) override {
+    drawing.push_back("rectangle " + Hex(static_cast<std::uint32_t>(surface)) + " " +
+                      std::to_string(left) + "," + std::to_string(top) + "," +
+                      std::to_string(right) + "," + std::to_string(bottom));
+    if (recordMilestones) {
+      Record("bar " + std::to_string(left) + "," + std::to_string(top) + "," +
+             std::to_string(right) + "," + std::to_string(bottom));
+    }
+  }
+  void DeleteObject(DrawObjectRef object) override {
+    drawing.push_back("delete " + Hex(static_cast<std::uint32_t>(object)));
+  }
+
+  void Pause(std::uint32_t ms) override { Record("pause " + std::to_string(ms)); }
+  void Hide(WindowRef window) override {
+    Record("hide " + Hex(static_cast<std::uint32_t>(window)));
+  }
+  void EndProgram(WindowRef window) override {
+    ++endCount;
+    Record("end " + Hex(static_cast<std::uint32_t>(window)));
+  }
+};
+
+// The calls that begin with `prefix`.
+inline std::vector<std::string> CallsStartingWith(const std::vector<std::string>& calls,
+                                                  const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) {
+    if (c.rfind(prefix, 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+// The calls other than bars.
+inline std::vector<std::string> WithoutBars(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) {
+    if (c.rfind("bar ", 0) != 0) out.push_back(c);
+  }
+  return out;
+}
+
+inline std::string Box(std::uint32_t style, const std::string& text) {
+  return "box owner=0x100 style=" + Hex(style) + " caption=Tobrino text=" + text;
+}
+
+}  // namespace tobrino::testing
