@@ -34,6 +34,8 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> unreadable;     // exists, but cannot be opened
   std::set<std::string> locked;         // cannot be opened for writing or created
   std::set<std::string> noCreate;       // CreateNew fails although absent (no right)
+  std::set<std::string> writeLocked;    // CreateAlways fails (read-only, held open)
+  std::function<void()> onOpen;          // called when a file is opened for reading
   std::optional<std::size_t> diskSpace;  // bytes that fit before writes fail
   bool failClose = false;
   std::vector<std::string> log;          // "create-new x", "create-always x", "remove x"
@@ -102,6 +104,7 @@ class FakeFileSystem::Sink final : public ByteSink {
 inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* path,
                                                                   OpenFailure& failure) {
   log.push_back(std::string("open ") + path);
+  if (onOpen) onOpen();
   auto it = files.find(path);
   if (it == files.end()) {
     failure = OpenFailure::kNotFound;
@@ -125,7 +128,7 @@ inline bool FakeFileSystem::CreateNew(const char* path) {
 inline std::unique_ptr<ByteSink> FakeFileSystem::CreateAlways(const char* path, bool& existed) {
   log.push_back(std::string("create-always ") + path);
   existed = files.count(path) > 0;
-  if (locked.count(path) || noCreate.count(path)) return nullptr;
+  if (locked.count(path) || noCreate.count(path) || writeLocked.count(path)) return nullptr;
   files[path].clear();
   return std::make_unique<Sink>(*this, path);
 }

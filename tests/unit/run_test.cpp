@@ -1,0 +1,466 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "conversion/run.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const std::string kFinished = "変換が終了しました。";
+const std::string kAbort = "変換を中断しますか？";
+const std::string kExists = "\nこのファイルはすでに存在します\n上書きしますか？";
+const std::string kAccess = "\nこのファイルにアクセスできません。";
+
+struct Conversion {
+  FakePlatform platform;
+  RunSettings settings{0, 0, 0};
+  std::unique_ptr<Run> run;
+
+  void Start(const std::string& path = "voice.wav") {
+    run = std::make_unique<Run>(platform.Platform(), settings);
+    run->progressWindow = kProgressWindow;
+    run->progressFrame = kProgressFrame;
+    ConversionRun(*run, path.c_str());
+  }
+  std::map<std::string, std::string>& files() { return platform.files.files; }
+  std::vector<std::string> Bars() { return CallsStartingWith(platform.calls, "bar "); }
+  std::vector<std::string> Boxes() { return CallsStartingWith(platform.calls, "box "); }
+};
+
+std::string Mono16(std::size_t frames, std::uint32_t rate = 8000) {
+  WavSpec s;
+  s.rate = rate;
+  std::vector<std::int16_t> values(frames);
+  for (std::size_t i = 0; i < frames; ++i) values[i] = static_cast<std::int16_t>(i * 37);
+  s.data = Samples16(values);
+  return MakeWav(s);
+}
+
+std::vector<std::string> BarsAt(std::initializer_list<int> widths) {
+  std::vector<std::string> out;
+  for (int w : widths) out.push_back("bar 0,0," + std::to_string(w) + ",25");
+  return out;
+}
+
+// The file an uninterrupted run with the same input writes.
+std::string CleanOutput(const std::string& wav, RunSettings settings) {
+  Conversion c;
+  c.settings = settings;
+  c.settings.WarnOverWrite = 0;
+  c.files()["voice.wav"] = wav;
+  c.Start();
+  return c.files().at("voice.au");
+}
+
+TEST(ConversionRun, WritesTheAuFileBeside) {
+  // 2 channels, 4 frames at 16000 Hz: 3 output frames, a 30-byte file.
+  Conversion c;
+  WavSpec s;
+  s.channels = 2;
+  s.rate = 16000;
+  s.data = Samples16({0, 0, 256, -256, 512, 256, 768, 0});
+  c.files()["voice.wav"] = MakeWav(s);
+  c.Start();
+  const std::string expected = Bytes()
+                                   .Text(".snd")
+                                   .Append(std::string("\0\0\0\x18", 4))
+                                   .Append(std::string("\0\0\0\x06", 4))
+                                   .Append(std::string("\0\0\0\x01", 4))
+                                   .Append(std::string("\0\0\x1F\x40", 4))
+                                   .Append(std::string("\0\0\0\x02", 4))
+                                   .str();
+  ASSERT_EQ(c.files().count("voice.au"), 1u);
+  const std::string au = c.files()["voice.au"];
+  ASSERT_EQ(au.size(), 30u);
+  EXPECT_EQ(au.substr(0, 24), expected);
+  // Output 0 is frame 0, output 1 frame 2, output 2 frame 3 through the copy;
+  // the channels interleave.
+  EXPECT_EQ(au.substr(24), std::string("\xFF\xFF\xE2\xEC\xDA\xFF", 6));
+  EXPECT_EQ(c.run->ending, RunEnding::kFinished);
+  EXPECT_EQ(c.platform.endCount, 1);
+  EXPECT_FALSE(c.run->SampleBuffer);
+  EXPECT_FALSE(c.run->OutputBuffer);
+}
+
+TEST(ConversionRun, FinishedWithAndWithoutMessage) {
+  for (const int message : {1, 0}) {
+    Conversion c;
+    c.settings.Message = message;
+    c.files()["voice.wav"] = Mono16(100);
+    c.Start();
+    std::vector<std::string> expected = {"surface 0x200", "pause 100", "release 0x200 0x300",
+                                         "hide 0x100"};
+    if (message) expected.push_back(Box(0x0, kFinished));
+    expected.push_back("end 0x100");
+    EXPECT_THAT(WithoutBars(c.platform.calls), ElementsAreArray(expected)) << message;
+    // The bar: 20 %, the milestone at frame 0, 80 %, 100 %, before the pause.
+    EXPECT_THAT(c.Bars(), ElementsAreArray(BarsAt({57, 57, 231, 289})));
+  }
+}
+
+TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
+  Conversion mono;
+  mono.files()["voice.wav"] = Mono16(25000);
+  mono.Start();
+  EXPECT_THAT(mono.Bars(), ElementsAreArray(BarsAt({57, 57, 127, 196, 231, 289})));
+  EXPECT_EQ(mono.run->ProgressWidth.load(), 289);
+
+  Conversion stereo;
+  WavSpec s;
+  s.channels = 2;
+  s.data = Samples16(std::vector<std::int16_t>(50000, 3));
+  stereo.files()["voice.wav"] = MakeWav(s);
+  stereo.Start();
+  EXPECT_THAT(stereo.Bars(),
+              ElementsAreArray(BarsAt({57, 57, 92, 127, 144, 179, 213, 231, 289})));
+}
+
+TEST(ConversionRun, MilestonesFollowAnyFrameWidth) {
+  EXPECT_EQ(MilestoneWidth(289, 25000, 0, 20000, 1), 196);
+  EXPECT_EQ(MilestoneWidth(289, 25000, 1, 20000, 2), 213);
+  // Long inputs: the products pass 32 bits without overflow.
+  EXPECT_EQ(MilestoneWidth(289, 2147483647, 2, 2147480000, 3), 228);
+}
+
+TEST(ConversionRun, DrawsTheBarWithBlackPenAndBlueBrush) {
+  FakePlatform p;
+  DrawProgressBar(p, kSurface, 0, 0, 57, 25);
+  EXPECT_THAT(p.drawing, ElementsAre("pen 0 1 0x0", "select 0x300 0x11", "brush 0xFF0000",
+                                     "select 0x300 0x22", "rectangle 0x300 0,0,57,25",
+                                     "select 0x300 0x91", "select 0x300 0x92", "delete 0x11",
+                                     "delete 0x22"));
+}
+
+TEST(ConversionRun, AbortAnsweredNoGivesTheSameFile) {
+  const std::string wav = Mono16(25000, 22050);
+  Conversion c;
+  c.files()["voice.wav"] = wav;
+  // Two requests while the bar is drawn at frame 10000: one question follows.
+  c.platform.afterCall = [&](const std::string& call) {
+    if (call == "bar 0,0,127,25") {
+      c.run->RunFlag.store(0);
+      c.run->RunFlag.store(0);
+    }
+  };
+  c.platform.answers = {box::kIdNo};
+  c.Start();
+  EXPECT_THAT(WithoutBars(c.platform.calls),
+              ElementsAre("surface 0x200", Box(0x4, kAbort), "pause 100", "release 0x200 0x300",
+                          "hide 0x100", "end 0x100"));
+  // The question comes after the milestone of frame 10000 and before the next.
+  const auto& calls = c.platform.calls;
+  const auto question = std::find(calls.begin(), calls.end(), Box(0x4, kAbort));
+  EXPECT_EQ(*(question - 1), "bar 0,0,127,25");
+  EXPECT_EQ(*(question + 1), "bar 0,0,196,25");
+  EXPECT_EQ(c.files().at("voice.au"), CleanOutput(wav, c.settings));
+  EXPECT_EQ(c.run->RunFlag.load(), 1);
+}
+
+TEST(ConversionRun, AbortAnsweredYesWritesNothing) {
+  Conversion c;
+  c.settings.Message = 1;
+  c.settings.WarnOverWrite = 1;
+  c.files()["voice.wav"] = Mono16(25000);
+  c.platform.afterCall = [&](const std::string& call) {
+    if (call == "bar 0,0,127,25") c.run->RunFlag.store(0);
+  };
+  c.platform.answers = {box::kIdYes};
+  c.Start();
+  EXPECT_THAT(WithoutBars(c.platform.calls),
+              ElementsAre("surface 0x200", Box(0x4, kAbort), "end 0x100", "release 0x200 0x300"));
+  EXPECT_EQ(c.files().size(), 1u);  // only the WAV file: nothing created
+  EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"), IsEmpty());
+  EXPECT_EQ(c.run->ending, RunEnding::kAborted);
+  EXPECT_EQ(c.platform.endCount, 1);
+}
+
+TEST(ConversionRun, AbortDuringLoadingIsAskedAfterTheFirstFrame) {
+  Conversion c;
+  c.files()["voice.wav"] = Mono16(100);
+  c.platform.files.onOpen = [&] { c.run->RunFlag.store(0); };
+  c.platform.answers = {box::kIdNo};
+  c.Start();
+  const auto& calls = c.platform.calls;
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls[1], "bar 0,0,57,25");  // 20 %
+  EXPECT_EQ(calls[2], Box(0x4, kAbort));
+  EXPECT_EQ(calls[3], "bar 0,0,57,25");  // the milestone at frame 0
+}
+
+TEST(ConversionRun, AbortRequestWhileSavingChangesNothing) {
+  Conversion c;
+  c.settings.WarnOverWrite = 1;
+  c.settings.Message = 1;
+  c.files()["voice.wav"] = Mono16(100);
+  c.files()["voice.au"] = "old";
+  c.platform.afterCall = [&](const std::string& call) {
+    if (call.rfind("box ", 0) == 0) c.run->RunFlag.store(0);
+  };
+  c.platform.answers = {box::kIdYes};
+  c.Start();
+  EXPECT_THAT(c.Boxes(), ElementsAre(Box(0x33, "voice.au" + kExists), Box(0x0, kFinished)));
+  EXPECT_EQ(c.run->ending, RunEnding::kFinished);
+  EXPECT_NE(c.files().at("voice.au"), "old");
+}
+
+TEST(ConversionRun, OverwriteQuestion) {
+  const std::string wav = Mono16(100);
+  const RunSettings flags{1, 1, 0};
+  const std::string clean = CleanOutput(wav, flags);
+
+  {  // Yes replaces the file.
+    Conversion c;
+    c.settings = flags;
+    c.files()["voice.wav"] = wav;
+    c.files()["voice.au"] = "old";
+    c.platform.answers = {box::kIdYes};
+    c.Start();
+    EXPECT_THAT(c.Boxes(), ElementsAre(Box(0x33, "voice.au" + kExists), Box(0x0, kFinished)));
+    EXPECT_EQ(c.files().at("voice.au"), clean);
+  }
+  {  // No offers Save As with the current name; the chosen name is written.
+    Conversion c;
+    c.settings = flags;
+    c.files()["voice.wav"] = wav;
+    c.files()["voice.au"] = "old";
+    c.platform.answers = {box::kIdNo};
+    c.platform.saveNames = {std::string("other.au")};
+    c.Start();
+    EXPECT_THAT(WithoutBars(c.platform.calls),
+                ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists),
+                            "saveas owner=0x100 name=voice.au", "pause 100",
+                            "release 0x200 0x300", "hide 0x100", Box(0x0, kFinished),
+                            "end 0x100"));
+    EXPECT_EQ(c.files().at("voice.au"), "old");
+    EXPECT_EQ(c.files().at("other.au"), clean);
+    // The chosen name gets no check of its own.
+    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"),
+                ElementsAre("create-new voice.au", "create-always other.au"));
+  }
+  {  // No, then the dialog cancelled: nothing written, no finish message.
+    Conversion c;
+    c.settings = flags;
+    c.files()["voice.wav"] = wav;
+    c.files()["voice.au"] = "old";
+    c.platform.answers = {box::kIdNo};
+    c.platform.saveNames = {std::nullopt};
+    c.Start();
+    EXPECT_THAT(WithoutBars(c.platform.calls),
+                ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists),
+                            "saveas owner=0x100 name=voice.au", "end 0x100",
+                            "release 0x200 0x300"));
+    EXPECT_EQ(c.files().at("voice.au"), "old");
+    EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
+  }
+  for (const int answer : {box::kIdCancel, 0}) {  // Cancel, or the box closed otherwise
+    Conversion c;
+    c.settings = flags;
+    c.files()["voice.wav"] = wav;
+    c.files()["voice.au"] = "old";
+    c.platform.answers = {answer};
+    c.Start();
+    EXPECT_THAT(WithoutBars(c.platform.calls),
+                ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists), "end 0x100",
+                            "release 0x200 0x300"));
+    EXPECT_EQ(c.files().at("voice.au"), "old");
+    EXPECT_EQ(c.files().size(), 2u);
+    EXPECT_EQ(c.platform.endCount, 1);
+  }
+}
+
+TEST(ConversionRun, NoQuestionWithoutAnExistingFileOrWithTheCheckOff) {
+  Conversion fresh;
+  fresh.settings.WarnOverWrite = 1;
+  fresh.files()["voice.wav"] = Mono16(100);
+  fresh.Start();
+  EXPECT_THAT(fresh.Boxes(), IsEmpty());
+  EXPECT_EQ(fresh.files().count("voice.au"), 1u);
+
+  Conversion off;
+  off.files()["voice.wav"] = Mono16(100);
+  off.files()["voice.au"] = "old";
+  off.Start();
+  EXPECT_THAT(off.Boxes(), IsEmpty());
+  EXPECT_EQ(off.files().at("voice.au"), fresh.files().at("voice.au"));
+}
+
+TEST(ConversionRun, SaveAsDialogSettings) {
+  Conversion c;
+  c.settings.WarnOverWrite = 1;
+  c.files()["voice.wav"] = Mono16(10);
+  c.files()["voice.au"] = "old";
+  c.platform.answers = {box::kIdNo};
+  c.Start();
+  ASSERT_EQ(c.platform.saveRequests.size(), 1u);
+  const SaveAsRequest& r = c.platform.saveRequests[0];
+  EXPECT_EQ(r.owner, kProgressWindow);
+  EXPECT_EQ(c.platform.saveFilters[0], "au format(*.au)|*.au|");
+  EXPECT_EQ(r.filterIndex, 1u);
+  EXPECT_EQ(r.fileCapacity, 1024u);
+  EXPECT_STREQ(r.title, "名前を付けて保存");
+  EXPECT_EQ(r.flags, 6u);
+  EXPECT_STREQ(r.defaultExtension, "au");
+}
+
+TEST(ConversionRun, FolderWithoutRightsAsksThenReportsAccess) {
+  Conversion c;
+  c.settings.WarnOverWrite = 1;
+  c.files()["voice.wav"] = Mono16(10);
+  c.platform.files.noCreate.insert("voice.au");
+  c.platform.answers = {box::kIdYes};
+  c.platform.saveNames = {std::nullopt};
+  c.Start();
+  EXPECT_THAT(c.Boxes(),
+              ElementsAre(Box(0x33, "voice.au" + kExists), Box(0x30, "voice.au" + kAccess)));
+  EXPECT_EQ(c.files().size(), 1u);
+  EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
+}
+
+TEST(ConversionRun, AccessFailureOffersSaveAsUntilANameWorks) {
+  Conversion c;
+  c.files()["voice.wav"] = Mono16(10);
+  c.files()["voice.au"] = "read-only";
+  c.files()["locked.au"] = "held open";
+  c.platform.files.writeLocked = {"voice.au", "locked.au"};
+  c.platform.saveNames = {std::string("locked.au"), std::string("free.au")};
+  c.Start();
+  EXPECT_THAT(WithoutBars(c.platform.calls),
+              ElementsAre("surface 0x200", Box(0x30, "voice.au" + kAccess),
+                          "saveas owner=0x100 name=voice.au", Box(0x30, "locked.au" + kAccess),
+                          "saveas owner=0x100 name=locked.au", "pause 100", "release 0x200 0x300",
+                          "hide 0x100", "end 0x100"));
+  EXPECT_EQ(c.files().at("voice.au"), "read-only");
+  EXPECT_EQ(c.files().at("locked.au"), "held open");
+  EXPECT_EQ(c.files().at("free.au").substr(0, 4), ".snd");
+}
+
+TEST(ConversionRun, FileMadeByTheCheckIsRemovedWhenNotWritten) {
+  // The check creates voice.au empty; it cannot then be opened for writing.
+  Conversion c;
+  c.settings.WarnOverWrite = 1;
+  c.files()["voice.wav"] = Mono16(10);
+  c.platform.files.writeLocked.insert("voice.au");
+  c.platform.saveNames = {std::string("other.au")};
+  c.Start();
+  EXPECT_EQ(c.files().count("voice.au"), 0u);
+  EXPECT_EQ(c.files().count("other.au"), 1u);
+
+  Conversion cancelled;
+  cancelled.settings.WarnOverWrite = 1;
+  cancelled.files()["voice.wav"] = Mono16(10);
+  cancelled.platform.files.writeLocked.insert("voice.au");
+  cancelled.platform.saveNames = {std::nullopt};
+  cancelled.Start();
+  EXPECT_EQ(cancelled.files().size(), 1u);
+}
+
+TEST(ConversionRun, FailedWriteLeavesNoFileAndIsNotAFinish) {
+  // A full disk after 0, 10 and 30 bytes (header, inside the header, inside
+  // the samples), and a close that fails.
+  for (const int space : {0, 10, 30, -1}) {
+    Conversion c;
+    c.settings.Message = 1;
+    c.files()["voice.wav"] = Mono16(100);
+    if (space >= 0) {
+      c.platform.files.diskSpace = static_cast<std::size_t>(space);
+    } else {
+      c.platform.files.failClose = true;
+    }
+    c.platform.saveNames = {std::nullopt};
+    c.Start();
+    EXPECT_THAT(WithoutBars(c.platform.calls),
+                ElementsAre("surface 0x200", Box(0x30, "voice.au" + kAccess),
+                            "saveas owner=0x100 name=voice.au", "end 0x100",
+                            "release 0x200 0x300"))
+        << space;
+    EXPECT_EQ(c.files().size(), 1u) << space;
+    EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
+  }
+}
+
+TEST(ConversionRun, FailedWriteThenAnotherNameWrites) {
+  Conversion c;
+  c.files()["voice.wav"] = Mono16(100);
+  c.platform.files.failClose = true;
+  c.platform.saveNames = {std::string("elsewhere.au")};
+  c.platform.afterCall = [&](const std::string& call) {
+    if (call.rfind("saveas", 0) == 0) c.platform.files.failClose = false;
+  };
+  c.Start();
+  EXPECT_EQ(c.files().count("voice.au"), 0u);
+  EXPECT_EQ(c.files().at("elsewhere.au").size(), 24u + 101u);
+  EXPECT_EQ(c.run->ending, RunEnding::kFinished);
+}
+
+TEST(ConversionRun, FailedWriteOverTheUsersFileKeepsIt) {
+  // The user agreed to replace voice.au; the disk fills up while writing. The
+  // file was the user's before the run, so it is not removed.
+  Conversion c;
+  c.settings.WarnOverWrite = 1;
+  c.files()["voice.wav"] = Mono16(100);
+  c.files()["voice.au"] = "old";
+  c.platform.files.diskSpace = 30;
+  c.platform.answers = {box::kIdYes};
+  c.platform.saveNames = {std::nullopt};
+  c.Start();
+  EXPECT_EQ(c.files().count("voice.au"), 1u);
+  EXPECT_THAT(CallsStartingWith(c.platform.files.log, "remove"), IsEmpty());
+}
+
+TEST(ConversionRun, RefusesWhatCannotBeConverted) {
+  const std::string longStem(1021, 'n');
+  const struct {
+    const char* what;
+    std::string path;
+    std::string wav;
+    std::string message;
+  } cases[] = {
+      {"rate 0", "voice.wav", [] { WavSpec s; s.rate = 0; s.data = Samples16({1}); return MakeWav(s); }(),
+       "サポートされていない形式です"},
+      {"negative rate", "voice.wav", [] { WavSpec s; s.rate = 0x80000000; s.data = Samples16({1}); return MakeWav(s); }(),
+       "サポートされていない形式です"},
+      {"output over 2^31 - 1 bytes", "voice.wav",
+       [] { WavSpec s; s.rate = 1; s.bits = 8; s.data = std::string(300000, '\x80'); return MakeWav(s); }(),
+       "メモリが不足しています。"},
+      {"output name over 1023 bytes", longStem + ".wav", Mono16(10),
+       longStem + ".wav\nファイル名が長すぎます。"},
+  };
+  for (const auto& c : cases) {
+    Conversion conversion;
+    conversion.files()[c.path] = c.wav;
+    conversion.Start(c.path);
+    EXPECT_THAT(conversion.platform.calls, ElementsAre(Box(0x30, c.message), "end 0x100"))
+        << c.what;
+    EXPECT_EQ(conversion.files().size(), 1u) << c.what;
+    EXPECT_EQ(conversion.run->ending, RunEnding::kRefused) << c.what;
+  }
+  // 1023 bytes still fit.
+  Conversion fits;
+  const std::string path = std::string(1020, 'n') + ".wav";
+  fits.files()[path] = Mono16(10);
+  fits.Start(path);
+  EXPECT_EQ(fits.files().count(std::string(1020, 'n') + ".au"), 1u);
+}
+
+TEST(OutputPath, DropsAFinalWavInAnyCase) {
+  const struct {
+    const char* wav;
+    const char* au;
+  } cases[] = {{"C:\\rec\\voice.WAV", "C:\\rec\\voice.au"}, {"voice.Wav", "voice.au"},
+               {"voice.wave", "voice.wave.au"},           {"voice", "voice.au"},
+               {"ab", "ab.au"},                           {".wav", ".au"},
+               {"x.wav ", "x.wav .au"},                   {"wav", "wav.au"},
+               {"\x83\x5C.wav", "\x83\x5C.au"}};
+  for (const auto& c : cases) EXPECT_EQ(OutputPathFor(c.wav), c.au) << c.wav;
+}
+
+}  // namespace
+}  // namespace tobrino::testing

@@ -1,0 +1,12 @@
+// Compiled with -fexec-charset=CP932, as the Windows build compiles the texts.
+#include "tests/unit/text_list.h"
+
+namespace shift_jis {
+#include "conversion/texts.h"
+#include "shell/texts.h"
+}  // namespace shift_jis
+
+namespace tobrino::testing {
+#define TEXTS_NAMESPACE ::shift_jis::tobrino::text
+const TextBytes kShiftJisTexts[] = {TOBRINO_TEXTS(TOBRINO_TEXT_ENTRY)};
+}  // namespace tobrino::testing

@@ -1,0 +1,318 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "conversion/run.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::string kNotWave = "ファイルがウェーブファイルでないか、壊れています。";
+const std::string kUnsupported = "サポートされていない形式です";
+const std::string kCannotRead = "ファイルを読み込めません。";
+
+struct Loader {
+  FakePlatform platform;
+  RunSettings settings{0, 0, 0};
+  std::unique_ptr<Run> run;
+
+  int Load(const std::string& bytes, bool mono = false) {
+    platform.files.files["in.wav"] = bytes;
+    return LoadPath("in.wav", mono);
+  }
+  int LoadPath(const std::string& path, bool mono = false) {
+    settings.ConvertToMono = mono ? 1 : 0;
+    run = std::make_unique<Run>(platform.Platform(), settings);
+    run->progressWindow = kProgressWindow;
+    run->progressFrame = kProgressFrame;
+    return LoadWave(*run, path.c_str());
+  }
+  std::vector<std::int16_t> Values() const {
+    return std::vector<std::int16_t>(run->SampleBuffer.data(),
+                                     run->SampleBuffer.data() + run->SampleBuffer.size());
+  }
+};
+
+std::string WavWith(const std::function<void(WavSpec&)>& change) {
+  WavSpec s;
+  s.data = Samples16({1, 2, 3, 4});
+  change(s);
+  return MakeWav(s);
+}
+
+std::string Truncated(const std::string& s, std::size_t length) { return s.substr(0, length); }
+
+TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
+  const std::string good = WavWith([](WavSpec&) {});
+  std::string rifx = good;
+  rifx[3] = 'X';
+  std::string bigEndianWave = good;
+  bigEndianWave.replace(12, 4, "fmt\t");
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", kCannotRead},
+      {"35 bytes", Truncated(good, 35), kCannotRead},
+      {"RIFX", rifx, kNotWave},
+      {"not fmt after WAVE", bigEndianWave, kNotWave},
+      {"JUNK before fmt",
+       Bytes().Text("RIFF").U32(100).Text("WAVE").Append(Chunk("JUNK", "1234")).Append(good.substr(12)).str(),
+       kNotWave},
+      {"float", WavWith([](WavSpec& s) { s.formatTag = 3; }), kUnsupported},
+      {"extensible", WavWith([](WavSpec& s) { s.formatTag = 0xFFFE; }), kUnsupported},
+      {"24-bit", WavWith([](WavSpec& s) { s.bits = 24; }), kUnsupported},
+      {"4-bit", WavWith([](WavSpec& s) { s.bits = 4; }), kUnsupported},
+      {"no channel", WavWith([](WavSpec& s) { s.channels = 0; }), kUnsupported},
+      {"negative channels", WavWith([](WavSpec& s) { s.channels = 0xFFFF; }), kUnsupported},
+      // The first failing check decides: RIFX before the format tag.
+      {"RIFX and float", [&] { std::string b = WavWith([](WavSpec& s) { s.formatTag = 3; }); b[3] = 'X'; return b; }(), kNotWave},
+      {"ends after fmt", Truncated(good, 36), kNotWave},
+      {"ends in a chunk id", Truncated(good, 38), kNotWave},
+      {"ends in a chunk size",
+       WavWith([](WavSpec& s) { s.chunksBefore = "LIST\x02"; s.data.clear(); s.dataSize = 0; }).substr(0, 41),
+       kNotWave},
+      {"no data chunk", MakeWav(WavSpec{}).substr(0, 36) + Chunk("LIST", "abcd"), kNotWave},
+      {"ends before the data size", Truncated(good, 42), kNotWave},
+      {"chunk size past the end",
+       WavWith([](WavSpec& s) { s.chunksBefore = Bytes().Text("LIST").U32(0xFFFFFFF0).str(); }),
+       kNotWave},
+      {"fmt size far below 16", WavWith([](WavSpec& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
+      {"block align 0", WavWith([](WavSpec& s) { s.blockAlign = 0; }), kNotWave},
+      {"data size 0", WavWith([](WavSpec& s) { s.dataSize = 0; }), kNotWave},
+      {"data size below one frame", WavWith([](WavSpec& s) { s.dataSize = 1; }), kNotWave},
+      {"data size of 2^31 or more", WavWith([](WavSpec& s) { s.dataSize = 0x80000000; }), kNotWave},
+      {"negative block align", WavWith([](WavSpec& s) { s.blockAlign = 0xFFFE; }), kNotWave},
+      {"data claimed, none present", WavWith([](WavSpec& s) { s.data.clear(); s.dataSize = 100; }), kNotWave},
+  };
+  for (const auto& c : cases) {
+    Loader l;
+    EXPECT_EQ(l.Load(c.bytes), 0) << c.what;
+    EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, c.message), "end 0x100")) << c.what;
+    EXPECT_EQ(l.run->ending, RunEnding::kLoadFailed) << c.what;
+    EXPECT_FALSE(l.run->SampleBuffer) << c.what;
+  }
+}
+
+TEST(LoadWave, MissingFileShowsPathAndText) {
+  Loader l;
+  EXPECT_EQ(l.LoadPath("/rec/voice.wav"), 0);
+  EXPECT_THAT(l.platform.calls,
+              ElementsAre(Box(0x30, "/rec/voice.wav\nこのファイルが見つかりません"), "end 0x100"));
+}
+
+TEST(LoadWave, FileThatCannotBeOpenedIsAFailedRead) {
+  Loader l;
+  l.platform.files.files["in.wav"] = WavWith([](WavSpec&) {});
+  l.platform.files.unreadable.insert("in.wav");
+  EXPECT_EQ(l.LoadPath("in.wav"), 0);
+  EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, kCannotRead), "end 0x100"));
+}
+
+TEST(LoadWave, LongMissingPathIsShortenedAtACharacterBoundary) {
+  const std::string suffix = "\nこのファイルが見つかりません";
+  const std::size_t room = 511 - suffix.size();  // path bytes that fit the 512-byte message
+  // "あ" is 3 bytes in UTF-8: the cut falls before a character that would not fit whole.
+  std::string path = std::string(room - 1, 'x') + "ああ";
+  Loader l;
+  l.LoadPath(path);
+  ASSERT_EQ(l.platform.calls.size(), 2u);
+  EXPECT_EQ(l.platform.calls[0], Box(0x30, std::string(room - 1, 'x') + suffix));
+
+  // In Shift-JIS a double-byte character is never split either.
+  FakePlatform sjis;
+  RunPlatform platform = sjis.Platform();
+  platform.charWidth = ShiftJisCharWidth;
+  tobrino::Run run(platform, RunSettings{0, 0, 0});
+  run.progressWindow = kProgressWindow;
+  const std::string stem(room - 1, 'y');
+  LoadWave(run, (stem + "\x83\x5C\x83\x5C").c_str());
+  EXPECT_EQ(sjis.calls[0], Box(0x30, stem + suffix));
+}
+
+TEST(LoadWave, AcceptsWhatTheHeaderDoesNotTest) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"RIFF size 0", [] { std::string b = WavWith([](WavSpec&) {}); b.replace(4, 4, std::string(4, '\0')); return b; }()},
+      {"byte rate and block align disagree", WavWith([](WavSpec& s) { s.blockAlign = 1; s.dataSize = 2; })},
+      {"odd rate", WavWith([](WavSpec& s) { s.rate = 12345; })},
+  };
+  for (const auto& c : cases) {
+    Loader l;
+    EXPECT_EQ(l.Load(c.bytes), 1) << c.what;
+    EXPECT_TRUE(l.platform.calls.empty()) << c.what;
+  }
+}
+
+TEST(LoadWave, ChunkWalkSkipsExactlyWhatSizesSay) {
+  const struct {
+    const char* what;
+    std::uint32_t fmtSize;
+    std::string extraFmt;
+    std::string chunks;
+  } cases[] = {
+      {"fmt of 18", 18, "\x01\x02", ""},
+      {"LIST between fmt and data", 16, "", Chunk("LIST", "INFOabcdefgh")},
+      {"odd chunk, no pad byte", 16, "", Chunk("odd ", "abc")},
+      {"several chunks", 20, "wxyz", Chunk("fact", "1234") + Chunk("LIST", "") + Chunk("x   ", "")},
+  };
+  for (const auto& c : cases) {
+    Loader l;
+    WavSpec s;
+    s.fmtSize = c.fmtSize;
+    s.extraFmt = c.extraFmt;
+    s.chunksBefore = c.chunks;
+    s.data = Samples16({100, -200, 300});
+    ASSERT_EQ(l.Load(MakeWav(s)), 1) << c.what;
+    EXPECT_THAT(l.Values(), ElementsAre(100, -200, 300, 300)) << c.what;
+  }
+}
+
+TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
+  Loader l;
+  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+              s.channels = 2;
+              s.data = Samples16({1, 2, 3, 4, 5, 6});  // 12 bytes present
+              s.dataSize = 10;                           // 2 whole frames of 4
+            })),
+            1);
+  EXPECT_EQ(l.run->InputFrames, 2);
+  EXPECT_THAT(l.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
+}
+
+TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
+  // The data size claims 8 frames; the file holds 5 and one byte.
+  Loader l;
+  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+              s.data = Samples16({10, 20, 30, 40, 50}) + "\x01";
+              s.dataSize = 16;
+            })),
+            1);
+  EXPECT_EQ(l.run->InputFrames, 5);
+  EXPECT_THAT(l.Values(), ElementsAre(10, 20, 30, 40, 50, 50));
+
+  // A size claimed far beyond the file allocates for what is there.
+  Loader huge;
+  ASSERT_EQ(huge.Load(WavWith([](WavSpec& s) {
+              s.bits = 8;
+              s.channels = 3;
+              s.data = Samples8({1, 2, 3, 4, 5, 6});
+              s.dataSize = 0x7FFFFFFF;
+            })),
+            1);
+  EXPECT_EQ(huge.run->InputFrames, 2);
+  EXPECT_EQ(huge.run->SampleBuffer.size(), 9u);
+}
+
+TEST(LoadWave, StereoMixTruncates) {
+  Loader eight;
+  ASSERT_EQ(eight.Load(WavWith([](WavSpec& s) {
+              s.bits = 8;
+              s.channels = 2;
+              s.data = Samples8({255, 0, 1, 2, 128, 128});
+            }),
+            true),
+            1);
+  EXPECT_THAT(eight.Values(), ElementsAre(127, 1, 128, 128));
+  EXPECT_EQ(eight.run->waveFormat.channels, 1);
+  EXPECT_EQ(eight.run->waveFormat.blockAlign, 2);  // the rest stays as read
+  EXPECT_EQ(eight.run->waveFormat.byteRate, 16000u);
+
+  Loader sixteen;
+  ASSERT_EQ(sixteen.Load(WavWith([](WavSpec& s) {
+              s.channels = 2;
+              s.data = Samples16({-3, 0, 32767, 32767, -32768, -32768, 3, 0});
+            }),
+            true),
+            1);
+  EXPECT_THAT(sixteen.Values(), ElementsAre(-1, 32767, -32768, 1, 1));
+}
+
+TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
+  Loader mono;
+  ASSERT_EQ(mono.Load(WavWith([](WavSpec& s) { s.data = Samples16({5, 6}); }), true), 1);
+  EXPECT_THAT(mono.Values(), ElementsAre(5, 6, 6));
+
+  Loader three;
+  ASSERT_EQ(three.Load(WavWith([](WavSpec& s) {
+              s.channels = 3;
+              s.data = Samples16({1, 2, 3, 4, 5, 6});
+            }),
+            true),
+            1);
+  EXPECT_EQ(three.run->waveFormat.channels, 3);
+  EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
+
+  Loader stereoKept;
+  ASSERT_EQ(stereoKept.Load(WavWith([](WavSpec& s) {
+              s.channels = 2;
+              s.data = Samples16({1, 2, 3, 4});
+            }),
+            false),
+            1);
+  EXPECT_EQ(stereoKept.run->waveFormat.channels, 2);
+  EXPECT_THAT(stereoKept.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
+}
+
+TEST(LoadWave, EightBitValuesStayUnsigned) {
+  Loader l;
+  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+              s.bits = 8;
+              s.data = Samples8({128, 128, 0, 255});
+            })),
+            1);
+  EXPECT_THAT(l.Values(), ElementsAre(128, 128, 0, 255, 255));
+}
+
+// Files longer than one read block, in layouts whose frames do not divide the
+// block evenly: every value lands where a plain per-frame reading puts it.
+TEST(LoadWave, BlockReadingMatchesFrameByFrame) {
+  const struct {
+    std::uint16_t channels, bits;
+    bool mix;
+  } layouts[] = {{2, 8, true}, {2, 16, true}, {3, 16, false}, {5, 8, false}, {1, 16, false}};
+  for (const auto& layout : layouts) {
+    const std::size_t frames = 400000;
+    std::string data;
+    std::uint32_t x = 7;
+    for (std::size_t i = 0; i < frames * layout.channels * layout.bits / 8; ++i) {
+      x = x * 1103515245u + 12345u;
+      data += static_cast<char>(x >> 16);
+    }
+    WavSpec s;
+    s.channels = layout.channels;
+    s.bits = layout.bits;
+    s.data = data;
+    Loader l;
+    ASSERT_EQ(l.Load(MakeWav(s), layout.mix), 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    auto sample = [&](std::size_t index) -> int {
+      if (layout.bits == 8) return bytes[index];
+      return static_cast<std::int16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
+    };
+    const std::vector<std::int16_t> values = l.Values();
+    const std::size_t kept = layout.mix ? 1 : layout.channels;
+    ASSERT_EQ(values.size(), (frames + 1) * kept);
+    for (std::size_t f = 0; f < frames; ++f) {
+      for (std::size_t c = 0; c < kept; ++c) {
+        const int expected = layout.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2
+                                        : sample(f * layout.channels + c);
+        ASSERT_EQ(values[f * kept + c], expected) << "frame " << f;
+      }
+    }
+    for (std::size_t c = 0; c < kept; ++c) {
+      ASSERT_EQ(values[frames * kept + c], values[(frames - 1) * kept + c]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrino::testing

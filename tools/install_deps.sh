@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need. Runs apt-get
+# only for what is missing; uses sudo when not root.
+#   tools/install_deps.sh build   the native build (compiler, CMake, GoogleTest)
+#   tools/install_deps.sh test    everything the whole test suite needs
+set -euo pipefail
+what=${1:-test}
+
+packages=(g++ cmake make googletest libgtest-dev libgmock-dev)
+if [ "$what" = test ]; then
+  packages+=(
+    g++-mingw-w64-x86-64 wine wine64 xvfb xauth locales   # the Windows build under Wine
+    sox ffmpeg                                             # independent AU readers, benchmark peers
+    clang libclang-rt-14-dev                               # fuzzing and sanitizers
+    libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "Generating the ja_JP.UTF-8 locale"
+  "${sudo_cmd[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+fi
