@@ -1,0 +1,148 @@
+// The Windows program's entry: the command-line text chooses the mode; a
+// non-empty text names the WAV file to convert, an empty one opens the
+// settings window.
+#include <windows.h>
+
+#include <string>
+
+#include "conversion/run.h"
+#include "shell/command_line.h"
+#include "shell/settings_file.h"
+#include "shell/texts.h"
+#include "shell/win32/app.h"
+#include "shell/win32/progress_window.h"
+#include "shell/win32/win32_host.h"
+#if __has_include("settings/settings_window.h")
+#include "settings/settings_window.h"
+#define TOBRINO_HAS_SETTINGS_WINDOW 1
+#endif
+
+namespace tobrino::win32 {
+namespace {
+
+constexpr char kSettingsClass[] = "AuSet";
+
+int StartupShowValue() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+// au.ini beside the executable. A path without a folder names the Windows
+// folder's au.ini, as the platform's own settings functions take it.
+std::optional<std::string> FindIniPath() {
+  char module[kIniPathCapacity];
+  const DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
+  if (length >= sizeof module) return std::nullopt;  // cut short: too long
+  std::optional<std::string> path = IniPathFromModulePath(std::string_view(module, length), '\\');
+  if (path && path->find('\\') == std::string::npos) {
+    char windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    if (n == 0 || n >= sizeof windows) return std::nullopt;
+    path = IniPathFromModulePath(std::string(windows, n) + "\\", '\\');
+  }
+  return path;
+}
+
+// The whole of au.ini, or nullopt when it cannot be read.
+std::optional<std::string> ReadIniFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  CloseHandle(file);
+  return content;
+}
+
+bool RegisterTopClass(const char* name, WNDPROC procedure) {
+  WNDCLASSA c{};
+  c.style = CS_HREDRAW | CS_VREDRAW;
+  c.lpfnWndProc = procedure;
+  c.hInstance = g_instance;
+  c.hIcon = LoadIconA(g_instance, text::kIconName);
+  c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_MENU + 1));
+  c.lpszClassName = name;
+  return RegisterClassA(&c) != 0;
+}
+
+int MainLoop(HWND top) {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(top, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void ShowCreateFailed() { MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK); }
+
+int ConverterMode(std::string_view commandText) {
+  // The platform objects and the run live until the process ends: the run's
+  // thread may still be finishing when the main loop returns.
+  static const std::string wavPath(WavPathFromCommandText(commandText));
+  auto* dialogs = new Win32Dialogs;
+  auto* canvas = new Win32Canvas;
+  auto* window = new Win32Window;
+  auto* files = new Win32FileSystem;
+  const RunSettings settings =
+      ReadRunSettings(g_iniPath ? ReadIniFile(*g_iniPath) : std::nullopt, 1);
+  auto* run =
+      new Run(RunPlatform{*dialogs, *canvas, *window, *files, AnsiCharWidth}, settings);
+  PrepareConversion(run, wavPath.c_str());
+
+  if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
+  const HWND progress =
+      CreateWindowExA(0, kProgressClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 331, 125, nullptr, nullptr, g_instance, nullptr);
+  if (progress == nullptr) {
+    ShowCreateFailed();
+    return 0;
+  }
+  run->progressWindow = FromWindow(progress);
+  CentreWindow(progress);
+  ShowWindow(progress, SW_SHOWNORMAL);
+  UpdateWindow(progress);
+  return MainLoop(progress);
+}
+
+int SettingsMode(int show) {
+#ifdef TOBRINO_HAS_SETTINGS_WINDOW
+  if (!RegisterTopClass(kSettingsClass, SettingsWindowProc)) return 0;
+  const HWND settings = CreateWindowExA(0, kSettingsClass, text::kWindowTitle,
+                                        WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, 326, 240, nullptr, nullptr, g_instance, nullptr);
+  if (settings == nullptr) {
+    ShowCreateFailed();
+    return 0;
+  }
+  g_settingsWindow = settings;
+  CentreWindow(settings);
+  ShowWindow(settings, show);
+  UpdateWindow(settings);
+  return MainLoop(settings);
+#else
+  (void)show;
+  (void)kSettingsClass;
+  return 0;
+#endif
+}
+
+}  // namespace
+}  // namespace tobrino::win32
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  using namespace tobrino;
+  using namespace tobrino::win32;
+  g_instance = instance;
+  const std::string_view commandText = CommandLineText(GetCommandLineA(), AnsiCharWidth);
+  const int show = StartupShowValue();
+  g_iniPath = FindIniPath();
+  if (commandText.empty()) return SettingsMode(show);
+  return ConverterMode(commandText);
+}

@@ -1,0 +1,89 @@
+#include "shell/win32/progress_window.h"
+
+#include <process.h>
+
+#include "shell/texts.h"
+#include "shell/win32/app.h"
+#include "shell/win32/win32_host.h"
+
+namespace tobrino::win32 {
+
+namespace {
+
+Run* g_run = nullptr;
+const char* g_wavPath = nullptr;
+// Set once creation has succeeded; before that a WM_DESTROY is the platform
+// undoing a failed creation, which must not end the program's main loop.
+bool g_created = false;
+
+unsigned __stdcall RunThread(void*) {
+  ConversionRun(*g_run, g_wavPath);
+  return 0;
+}
+
+HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, int x, int y,
+               int width, int height, int id) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
+  return CreateWindowExA(0, cls, text, style, x, y, width, height, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+}
+
+LRESULT OnCreate(HWND window) {
+  const HFONT font = CreateUiFont();  // lasts until the process ends
+  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton,
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP, 112, 57, 96, 25, kAbortButtonId);
+  const HWND frame = MakeChild(window, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
+                               289, 25, kProgressFrameId);
+  g_run->progressFrame = FromWindow(frame);
+  SendMessageA(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  g_run->progressWindow = FromWindow(window);
+  const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
+  if (thread == 0) return -1;  // nothing could ever end the program: creation fails
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  g_created = true;
+  return 0;
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+  const HWND frame = ToWindow(g_run->progressFrame);
+  Win32Canvas canvas;
+  const SurfaceRef surface = canvas.GetSurface(g_run->progressFrame);
+  RECT r;
+  GetClientRect(frame, &r);
+  DrawProgressBar(canvas, surface, r.left, r.top,
+                  g_run->ProgressWidth.load(std::memory_order_relaxed), r.bottom);
+  canvas.ReleaseSurface(g_run->progressFrame, surface);
+}
+
+}  // namespace
+
+void PrepareConversion(Run* run, const char* wavPath) {
+  g_run = run;
+  g_wavPath = wavPath;
+}
+
+LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(window);
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kAbortButtonId) g_run->RunFlag.store(0, std::memory_order_relaxed);
+      return 0;
+    case WM_CLOSE:  // close box, Alt+F4, the system menu: an abort request only
+      g_run->RunFlag.store(0, std::memory_order_relaxed);
+      return 0;
+    case WM_DESTROY:
+      if (g_created) PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace tobrino::win32

@@ -1,0 +1,186 @@
+#include "shell/win32/win32_host.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace tobrino::win32 {
+
+namespace {
+
+HDC ToDc(SurfaceRef s) { return reinterpret_cast<HDC>(s); }
+HGDIOBJ ToObject(DrawObjectRef o) { return reinterpret_cast<HGDIOBJ>(o); }
+DrawObjectRef FromObject(HGDIOBJ o) { return reinterpret_cast<DrawObjectRef>(o); }
+
+// Largest single ReadFile or WriteFile.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+class Win32Source final : public ByteSource {
+ public:
+  explicit Win32Source(HANDLE file) : file_(file) {}
+  ~Win32Source() override { CloseHandle(file_); }
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const DWORD want = static_cast<DWORD>(std::min(bytes - done, kMaxTransfer));
+      DWORD got = 0;
+      if (!ReadFile(file_, p + done, want, &got, nullptr)) {
+        if (done == 0) return -1;
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+  }
+
+  bool Move(std::int64_t distance) override {
+    LARGE_INTEGER by;
+    by.QuadPart = distance;
+    LARGE_INTEGER now;
+    if (!SetFilePointerEx(file_, by, &now, FILE_CURRENT)) return false;
+    position_ = now.QuadPart;
+    return true;
+  }
+
+  std::int64_t Position() override { return position_; }
+
+  std::int64_t Size() override {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file_, &size) ? size.QuadPart : 0;
+  }
+
+ private:
+  HANDLE file_;
+  std::int64_t position_ = 0;
+};
+
+class Win32Sink final : public ByteSink {
+ public:
+  explicit Win32Sink(HANDLE file) : file_(file) {}
+  ~Win32Sink() override { Close(); }
+
+  bool Write(const void* data, std::size_t bytes) override {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+      const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
+      DWORD put = 0;
+      if (!WriteFile(file_, p, want, &put, nullptr) || put == 0) return false;
+      p += put;
+      bytes -= put;
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return closed != FALSE;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+int Win32Dialogs::ShowMessage(WindowRef owner, const char* text, const char* caption,
+                              std::uint32_t style) {
+  return MessageBoxA(ToWindow(owner), text, caption, style);
+}
+
+bool Win32Dialogs::ChooseSaveName(const SaveAsRequest& request) {
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  dialog.hwndOwner = ToWindow(request.owner);
+  dialog.lpstrFilter = request.filter;
+  dialog.nFilterIndex = request.filterIndex;
+  dialog.lpstrFile = request.file;
+  dialog.nMaxFile = request.fileCapacity;
+  dialog.lpstrTitle = request.title;
+  dialog.Flags = request.flags;
+  dialog.lpstrDefExt = request.defaultExtension;
+  return GetSaveFileNameA(&dialog) != 0;
+}
+
+SurfaceRef Win32Canvas::GetSurface(WindowRef frame) {
+  return reinterpret_cast<SurfaceRef>(GetDC(ToWindow(frame)));
+}
+
+void Win32Canvas::ReleaseSurface(WindowRef frame, SurfaceRef surface) {
+  ReleaseDC(ToWindow(frame), ToDc(surface));
+}
+
+FrameRect Win32Canvas::GetClientRect(WindowRef frame) {
+  RECT r{};
+  ::GetClientRect(ToWindow(frame), &r);
+  return FrameRect{r.left, r.top, r.right, r.bottom};
+}
+
+DrawObjectRef Win32Canvas::CreatePen(int style, int width, std::uint32_t colour) {
+  return FromObject(::CreatePen(style, width, colour));
+}
+
+DrawObjectRef Win32Canvas::CreateSolidBrush(std::uint32_t colour) {
+  return FromObject(::CreateSolidBrush(colour));
+}
+
+DrawObjectRef Win32Canvas::SelectObject(SurfaceRef surface, DrawObjectRef object) {
+  return FromObject(::SelectObject(ToDc(surface), ToObject(object)));
+}
+
+void Win32Canvas::Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) {
+  ::Rectangle(ToDc(surface), left, top, right, bottom);
+}
+
+void Win32Canvas::DeleteObject(DrawObjectRef object) { ::DeleteObject(ToObject(object)); }
+
+void Win32Window::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+void Win32Window::Hide(WindowRef window) { ShowWindow(ToWindow(window), SW_HIDE); }
+
+void Win32Window::EndProgram(WindowRef window) {
+  SendMessageA(ToWindow(window), WM_DESTROY, 0, 0);
+}
+
+std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,
+                                                            OpenFailure& failure) {
+  const HANDLE file =
+      CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    failure = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                  ? OpenFailure::kNotFound
+                  : OpenFailure::kOther;
+    return nullptr;
+  }
+  failure = OpenFailure::kNone;
+  return std::make_unique<Win32Source>(file);
+}
+
+bool Win32FileSystem::CreateNew(const char* path) {
+  const HANDLE file = CreateFileA(path, 0, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+std::unique_ptr<ByteSink> Win32FileSystem::CreateAlways(const char* path, bool& existed) {
+  const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  existed = file != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32Sink>(file);
+}
+
+bool Win32FileSystem::Remove(const char* path) { return DeleteFileA(path) != FALSE; }
+
+std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {
+  return (IsDBCSLeadByte(text[0]) && available >= 2 && text[1] != 0) ? 2 : 1;
+}
+
+}  // namespace tobrino::win32

@@ -1,0 +1,50 @@
+// The conversion run's platform on Win32: every call forwarded unchanged.
+#pragma once
+
+#include <windows.h>
+
+#include "conversion/platform.h"
+
+namespace tobrino::win32 {
+
+class Win32Dialogs final : public UserDialogs {
+ public:
+  int ShowMessage(WindowRef owner, const char* text, const char* caption,
+                  std::uint32_t style) override;
+  bool ChooseSaveName(const SaveAsRequest& request) override;
+};
+
+class Win32Canvas final : public BarCanvas {
+ public:
+  SurfaceRef GetSurface(WindowRef frame) override;
+  void ReleaseSurface(WindowRef frame, SurfaceRef surface) override;
+  FrameRect GetClientRect(WindowRef frame) override;
+  DrawObjectRef CreatePen(int style, int width, std::uint32_t colour) override;
+  DrawObjectRef CreateSolidBrush(std::uint32_t colour) override;
+  DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) override;
+  void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) override;
+  void DeleteObject(DrawObjectRef object) override;
+};
+
+class Win32Window final : public ProgressWindowOps {
+ public:
+  void Pause(std::uint32_t milliseconds) override;
+  void Hide(WindowRef window) override;
+  void EndProgram(WindowRef window) override;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
+  bool CreateNew(const char* path) override;
+  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
+  bool Remove(const char* path) override;
+};
+
+// A lead byte of the system's ANSI code page takes the byte after it.
+std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available);
+
+inline HWND ToWindow(WindowRef w) { return reinterpret_cast<HWND>(w); }
+inline WindowRef FromWindow(HWND w) { return reinterpret_cast<WindowRef>(w); }
+
+}  // namespace tobrino::win32
