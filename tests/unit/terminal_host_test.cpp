@@ -1,0 +1,187 @@
+#include "shell/terminal_host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "conversion/run.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class FakeTerminal final : public Terminal {
+ public:
+  std::string written;
+  std::deque<std::pair<Answer, std::string>> answers;
+  bool canAsk = true;
+  bool showsProgress = false;
+
+  void Write(std::string_view text) override { written += text; }
+  bool CanAsk() override { return canAsk; }
+  Answer ReadLine(std::string& line) override {
+    if (answers.empty()) return Answer::kEnd;
+    auto [answer, text] = answers.front();
+    answers.pop_front();
+    line = text;
+    return answer;
+  }
+  bool ShowsProgress() override { return showsProgress; }
+  void Type(const std::string& line) { answers.emplace_back(Answer::kLine, line); }
+};
+
+struct Host {
+  FakeTerminal terminal;
+  std::set<std::string> existing;
+  TerminalHost host{terminal, [this](const char* p) { return existing.count(p) > 0; }};
+};
+
+TEST(TerminalHost, MessagesGoOutPrefixed) {
+  Host h;
+  EXPECT_EQ(h.host.ShowMessage(1, "a.wav\nこのファイルが見つかりません", "Tobrino", 0x30), box::kIdOk);
+  EXPECT_EQ(h.terminal.written, "Tobrino: a.wav\nこのファイルが見つかりません\n");
+}
+
+TEST(TerminalHost, QuestionsMapTheirAnswers) {
+  const struct {
+    std::uint32_t style;
+    std::vector<std::string> typed;
+    int answer;
+  } cases[] = {
+      {0x33, {"y"}, box::kIdYes},  {0x33, {"N"}, box::kIdNo},       {0x33, {"c"}, box::kIdCancel},
+      {0x33, {"x", "", "n"}, box::kIdNo},  // asked again until the answer is one of the choices
+      {0x04, {"y"}, box::kIdYes},  {0x04, {"n"}, box::kIdNo},
+  };
+  for (const auto& c : cases) {
+    Host h;
+    for (const auto& t : c.typed) h.terminal.Type(t);
+    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", c.style), c.answer);
+  }
+  Host asked;
+  asked.terminal.Type("c");
+  asked.host.ShowMessage(1, "x.au\nこのファイルはすでに存在します\n上書きしますか？", "Tobrino", 0x33);
+  EXPECT_EQ(asked.terminal.written,
+            "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] ");
+}
+
+TEST(TerminalHost, WithoutAnAnswerTheQuestionChangesNothing) {
+  // No terminal, end of input, Ctrl-C: the overwrite question is cancelled and
+  // the abort question stops the conversion (then nothing is written).
+  for (const int way : {0, 1, 2}) {
+    Host h;
+    if (way == 0) h.terminal.canAsk = false;
+    if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
+    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", 0x33), box::kIdCancel) << way;
+    if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
+    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", 0x04), box::kIdYes) << way;
+  }
+}
+
+SaveAsRequest Request(char (&name)[1024], const char* current) {
+  std::snprintf(name, sizeof name, "%s", current);
+  SaveAsRequest r;
+  r.file = name;
+  r.fileCapacity = sizeof name;
+  r.title = "名前を付けて保存";
+  r.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
+  r.defaultExtension = "au";
+  return r;
+}
+
+TEST(TerminalHost, SaveAsPromptKeepsOrTakesAName) {
+  const struct {
+    std::vector<std::string> typed;
+    const char* chosen;  // nullptr: cancelled
+  } cases[] = {
+      {{""}, "/rec/voice.au"},              // Enter keeps the current name
+      {{"other"}, "other.au"},              // no extension: ".au" added
+      {{"/a.b/other"}, "/a.b/other.au"},    // a dot in a folder is no extension
+      {{"take.snd"}, "take.snd"},
+      {{}, nullptr},                        // end of input
+  };
+  for (const auto& c : cases) {
+    Host h;
+    for (const auto& t : c.typed) h.terminal.Type(t);
+    char name[1024];
+    const bool chosen = h.host.ChooseSaveName(Request(name, "/rec/voice.au"));
+    EXPECT_EQ(chosen, c.chosen != nullptr);
+    if (c.chosen) {
+      EXPECT_STREQ(name, c.chosen);
+    }
+    EXPECT_EQ(h.terminal.written.rfind("Tobrino: 名前を付けて保存 [/rec/voice.au]: ", 0), 0u);
+  }
+}
+
+TEST(TerminalHost, SaveAsConfirmsAnExistingFile) {
+  Host h;
+  h.existing = {"taken.au"};
+  h.terminal.Type("taken");
+  h.terminal.Type("n");  // not that one
+  h.terminal.Type("free");
+  char name[1024];
+  EXPECT_TRUE(h.host.ChooseSaveName(Request(name, "voice.au")));
+  EXPECT_STREQ(name, "free.au");
+  EXPECT_NE(h.terminal.written.find("Tobrino: taken.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n] "),
+            std::string::npos);
+
+  Host yes;
+  yes.existing = {"taken.au"};
+  yes.terminal.Type("taken.au");
+  yes.terminal.Type("y");
+  EXPECT_TRUE(yes.host.ChooseSaveName(Request(name, "voice.au")));
+  EXPECT_STREQ(name, "taken.au");
+
+  Host none;
+  none.terminal.canAsk = false;
+  EXPECT_FALSE(none.host.ChooseSaveName(Request(name, "voice.au")));
+}
+
+TEST(TerminalHost, ProgressLineOnlyOnATerminalAndOnlyWhenItChanges) {
+  Host quiet;
+  quiet.host.Rectangle(1, 0, 0, 57, 25);
+  EXPECT_EQ(quiet.terminal.written, "");
+
+  Host h;
+  h.terminal.showsProgress = true;
+  h.host.Rectangle(1, 0, 0, 57, 25);
+  h.host.Rectangle(1, 0, 0, 57, 25);
+  h.host.Rectangle(1, 0, 0, 289, 25);
+  EXPECT_EQ(h.terminal.written, ProgressLine(57, 289) + ProgressLine(289, 289));
+  EXPECT_EQ(ProgressLine(57, 289), "\r[#######                                 ]  19%");
+  EXPECT_EQ(ProgressLine(289, 289), "\r[########################################] 100%");
+  // A message starts on a line of its own.
+  h.host.ShowMessage(1, "done", "Tobrino", 0);
+  EXPECT_EQ(h.terminal.written.substr(h.terminal.written.size() - 15), "\nTobrino: done\n");
+}
+
+TEST(TerminalHost, WholeRunOnTheTerminal) {
+  // An existing output, the overwrite question answered n, then a new name.
+  Host h;
+  FakeFileSystem files;
+  WavSpec s;
+  s.data = Samples16({0, 100, 200});
+  files.files["voice.wav"] = MakeWav(s);
+  files.files["voice.au"] = "old";
+  h.terminal.Type("n");
+  h.terminal.Type("new");
+  tobrino::Run run(h.host.Platform(files), RunSettings{1, 1, 1});
+  run.progressWindow = 1;
+  run.progressFrame = 2;
+  ConversionRun(run, "voice.wav");
+  EXPECT_EQ(run.ending, RunEnding::kFinished);
+  EXPECT_TRUE(h.host.ended());
+  EXPECT_EQ(files.files.at("voice.au"), "old");
+  EXPECT_EQ(files.files.at("new.au").substr(0, 4), ".snd");
+  EXPECT_EQ(h.terminal.written,
+            "Tobrino: voice.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] "
+            "Tobrino: 名前を付けて保存 [voice.au]: "
+            "Tobrino: 変換が終了しました。\n");
+}
+
+}  // namespace
+}  // namespace tobrino::testing
