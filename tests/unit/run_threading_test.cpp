@@ -1,0 +1,175 @@
+// Abort requests from another thread while the run converts, as the progress
+// window makes them: the window's thread writes RunFlag := 0 and reads
+// ProgressWidth while the run's thread converts. Built and run under the
+// thread sanitizer as well.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "conversion/run.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+const std::string kAbortBox = Box(box::kYesNo, "変換を中断しますか？");
+
+// 16-bit stereo, 25000 frames: the bar has three milestones in each channel.
+std::string StereoInput() {
+  WavSpec s;
+  s.channels = 2;
+  s.rate = 11025;
+  std::vector<std::int16_t> values(2 * 25000);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
+  }
+  s.data = Samples16(values);
+  return MakeWav(s);
+}
+
+// The progress window's side: a thread that keeps making abort requests and
+// reads the bar's width as a repaint does. The run's thread can also ask it
+// for one request made after everything the run has done so far (Serve), so
+// that the next abort check is certain to find one.
+class AbortRequests {
+ public:
+  explicit AbortRequests(Run& run) : run_(run) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~AbortRequests() { Stop(); }
+
+  void Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Called on the run's thread; returns once a request has been made that
+  // happens after this call began.
+  void Serve() {
+    const std::uint64_t token = ++lastToken_;
+    wanted_.store(token, std::memory_order_release);
+    while (served_.load(std::memory_order_acquire) != token) std::this_thread::yield();
+  }
+
+  std::uint64_t requests() const { return requests_.load(); }
+  bool widthFell() const { return widthFell_.load(); }
+  std::int32_t widestSeen() const { return widest_.load(); }
+
+ private:
+  void Loop() {
+    std::int32_t last = 0;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const std::uint64_t token = wanted_.load(std::memory_order_acquire);
+      run_.RunFlag.store(0, std::memory_order_relaxed);
+      served_.store(token, std::memory_order_release);
+      requests_.fetch_add(1, std::memory_order_relaxed);
+      const std::int32_t width = run_.ProgressWidth.load(std::memory_order_relaxed);
+      if (width < last) widthFell_.store(true);
+      last = width;
+      if (width > widest_.load()) widest_.store(width);
+      std::this_thread::yield();
+    }
+  }
+
+  Run& run_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> wanted_{0};
+  std::atomic<std::uint64_t> served_{0};
+  std::atomic<std::uint64_t> requests_{0};
+  std::atomic<bool> widthFell_{false};
+  std::atomic<std::int32_t> widest_{0};
+  std::uint64_t lastToken_ = 0;  // the run's thread only
+};
+
+class RunThreading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform.files.files["voice.wav"] = StereoInput();
+    platform.files.files["voice.au"] = "the user's old file";
+    run = std::make_unique<tobrino::Run>(platform.Platform(), RunSettings{0, 1, 0});
+    run->progressWindow = kProgressWindow;
+    run->progressFrame = kProgressFrame;
+  }
+
+  // Runs the conversion while requests arrive, answering every abort
+  // question with `answer`. Before the first frame and after every milestone
+  // the run waits for a fresh request, so questions are certain to come.
+  void ConvertWhileAborting(int answer) {
+    AbortRequests requests(*run);
+    platform.afterCall = [&](const std::string& call) {
+      if (call == kAbortBox) {
+        ++questions;
+        platform.answers.push_back(answer);
+      }
+      if (call.rfind("bar ", 0) == 0) requests.Serve();
+    };
+    ConversionRun(*run, "voice.wav");
+    requests.Stop();
+    requestsMade = requests.requests();
+    widthFell = requests.widthFell();
+    widestSeen = requests.widestSeen();
+  }
+
+  FakePlatform platform;
+  std::unique_ptr<tobrino::Run> run;
+  int questions = 0;
+  std::uint64_t requestsMade = 0;
+  bool widthFell = false;
+  std::int32_t widestSeen = 0;
+};
+
+// The file that a run without any abort request writes.
+std::string UninterruptedOutput() {
+  FakePlatform platform;
+  platform.files.files["voice.wav"] = StereoInput();
+  Run run(platform.Platform(), RunSettings{0, 1, 0});
+  run.progressWindow = kProgressWindow;
+  run.progressFrame = kProgressFrame;
+  ConversionRun(run, "voice.wav");
+  EXPECT_EQ(run.ending, RunEnding::kFinished);
+  return platform.files.files.at("voice.au");
+}
+
+TEST(RunThreadingBaseline, UninterruptedRunWritesTheWholeFile) {
+  // 25000 frames at 11025 Hz: 18141 output frames of 2 channels after the header.
+  EXPECT_EQ(UninterruptedOutput().size(), 24u + 18141u * 2u);
+}
+
+TEST_F(RunThreading, RequestsAnsweredNoLeaveTheFileAsAnUninterruptedRunWritesIt) {
+  ConvertWhileAborting(box::kIdNo);
+
+  EXPECT_EQ(run->ending, RunEnding::kFinished);
+  // One before the first frame and one after each of the six milestones, at least.
+  EXPECT_GE(questions, 7);
+  EXPECT_GE(requestsMade, 7u);
+  EXPECT_EQ(platform.files.files.at("voice.au"), UninterruptedOutput());
+  EXPECT_EQ(platform.endCount, 1);
+  EXPECT_EQ(CallsStartingWith(platform.calls, "box ").back(),
+            Box(box::kOk, "変換が終了しました。"));
+  EXPECT_FALSE(widthFell) << "the bar's width went back while the run went on";
+  EXPECT_LE(widestSeen, 289);
+}
+
+TEST_F(RunThreading, RequestAnsweredYesWritesNothing) {
+  ConvertWhileAborting(box::kIdYes);
+
+  EXPECT_EQ(run->ending, RunEnding::kAborted);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(CallsStartingWith(platform.calls, "box "), std::vector<std::string>{kAbortBox});
+  EXPECT_EQ(platform.endCount, 1);
+  EXPECT_EQ(platform.files.files.size(), 2u);
+  EXPECT_EQ(platform.files.files.at("voice.au"), "the user's old file");
+  for (const std::string& entry : platform.files.log) {
+    EXPECT_EQ(entry.rfind("open ", 0), 0u) << "the aborted run touched a file: " << entry;
+  }
+  EXPECT_FALSE(widthFell);
+}
+
+}  // namespace
+}  // namespace tobrino::testing
