@@ -153,8 +153,7 @@ void ConversionRun(Run& run, const char* wavPath) {
   canvas.ReleaseSurface(run.progressFrame, surface);
   run.platform.window.Hide(run.progressWindow);
   if (run.settings.Message > 0) {
-    run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption,
-                                     box::kOk);
+    run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption, box::kOk);
   }
   run.ending = RunEnding::kFinished;
   FinishRun(run);

@@ -14,8 +14,7 @@ inline constexpr char kIniSection[] = "Parameters";
 inline constexpr char kKeyWarnOverWrite[] = "WarnOverWrite";
 inline constexpr char kKeyMessage[] = "Message";
 inline constexpr char kKeyConvertToMono[] = "ConvertToMono";
-inline constexpr const char* kSettingKeys[3] = {kKeyWarnOverWrite, kKeyMessage,
-                                                kKeyConvertToMono};
+inline constexpr const char* kSettingKeys[3] = {kKeyWarnOverWrite, kKeyMessage, kKeyConvertToMono};
 inline constexpr char kIniName[] = "au.ini";
 // The IniPath buffer's size, terminator included.
 inline constexpr std::size_t kIniPathCapacity = 1024;

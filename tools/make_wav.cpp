@@ -59,16 +59,23 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--rate") rate = std::atol(value());
-    else if (a == "--bits") bits = std::atol(value());
-    else if (a == "--channels") channels = std::atol(value());
-    else if (a == "--seconds") seconds = std::atof(value());
-    else if (a == "--signal") signal = value();
-    else out = a;
+    if (a == "--rate")
+      rate = std::atol(value());
+    else if (a == "--bits")
+      bits = std::atol(value());
+    else if (a == "--channels")
+      channels = std::atol(value());
+    else if (a == "--seconds")
+      seconds = std::atof(value());
+    else if (a == "--signal")
+      signal = value();
+    else
+      out = a;
   }
   if (out.empty() || rate < 1 || (bits != 8 && bits != 16) || channels < 1) {
-    std::fprintf(stderr, "usage: make_wav [--rate N] [--bits 8|16] [--channels N] "
-                         "[--seconds S] [--signal melody|sweep|noise|silence] OUT.wav\n");
+    std::fprintf(stderr,
+                 "usage: make_wav [--rate N] [--bits 8|16] [--channels N] "
+                 "[--seconds S] [--signal melody|sweep|noise|silence] OUT.wav\n");
     return 2;
   }
   const std::uint64_t frames = static_cast<std::uint64_t>(seconds * rate);

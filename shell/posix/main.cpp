@@ -20,8 +20,7 @@ void PrintUsage() {
 }
 
 int Convert(const std::string& wavPath, const std::optional<std::string>& iniPath) {
-  const RunSettings settings =
-      ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, 1);
+  const RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, 1);
   PosixTerminal terminal;
   TerminalHost host(terminal, PathExists);
   PosixFileSystem files;

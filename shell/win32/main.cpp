@@ -53,7 +53,8 @@ std::optional<std::string> ReadIniFile(const std::string& path) {
   std::string content;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    content.append(buffer, got);
   CloseHandle(file);
   return content;
 }
@@ -80,7 +81,9 @@ int MainLoop(HWND top) {
   return static_cast<int>(message.wParam);
 }
 
-void ShowCreateFailed() { MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK); }
+void ShowCreateFailed() {
+  MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK);
+}
 
 int ConverterMode(std::string_view commandText) {
   // The platform objects and the run live until the process ends: the run's
@@ -92,19 +95,19 @@ int ConverterMode(std::string_view commandText) {
   auto* files = new Win32FileSystem;
   const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadIniFile(*g_iniPath) : std::nullopt, 1);
-  auto* run =
-      new Run(RunPlatform{*dialogs, *canvas, *window, *files, AnsiCharWidth}, settings);
+  auto* run = new Run(RunPlatform{*dialogs, *canvas, *window, *files, AnsiCharWidth}, settings);
   PrepareConversion(run, wavPath.c_str());
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
   const HWND progress =
-      CreateWindowExA(0, kProgressClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU,
-                      CW_USEDEFAULT, CW_USEDEFAULT, 331, 125, nullptr, nullptr, g_instance, nullptr);
+      CreateWindowExA(0, kProgressClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 331, 125, nullptr, nullptr, g_instance, nullptr);
   if (progress == nullptr) {
     ShowCreateFailed();
     return 0;
   }
-  run->progressWindow = FromWindow(progress);
+  // The window recorded its handle in the run while being created, before the
+  // run's thread started; writing it again here would race with that thread.
   CentreWindow(progress);
   ShowWindow(progress, SW_SHOWNORMAL);
   UpdateWindow(progress);
@@ -114,9 +117,9 @@ int ConverterMode(std::string_view commandText) {
 int SettingsMode(int show) {
 #ifdef TOBRINO_HAS_SETTINGS_WINDOW
   if (!RegisterTopClass(kSettingsClass, SettingsWindowProc)) return 0;
-  const HWND settings = CreateWindowExA(0, kSettingsClass, text::kWindowTitle,
-                                        WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, 326, 240, nullptr, nullptr, g_instance, nullptr);
+  const HWND settings = CreateWindowExA(
+      0, kSettingsClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+      CW_USEDEFAULT, CW_USEDEFAULT, 326, 240, nullptr, nullptr, g_instance, nullptr);
   if (settings == nullptr) {
     ShowCreateFailed();
     return 0;

@@ -21,8 +21,8 @@ unsigned __stdcall RunThread(void*) {
   return 0;
 }
 
-HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, int x, int y,
-               int width, int height, int id) {
+HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int width,
+               int height, int id) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
   return CreateWindowExA(0, cls, text, style, x, y, width, height, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);

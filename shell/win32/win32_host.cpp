@@ -8,9 +8,15 @@ namespace tobrino::win32 {
 
 namespace {
 
-HDC ToDc(SurfaceRef s) { return reinterpret_cast<HDC>(s); }
-HGDIOBJ ToObject(DrawObjectRef o) { return reinterpret_cast<HGDIOBJ>(o); }
-DrawObjectRef FromObject(HGDIOBJ o) { return reinterpret_cast<DrawObjectRef>(o); }
+HDC ToDc(SurfaceRef s) {
+  return reinterpret_cast<HDC>(s);
+}
+HGDIOBJ ToObject(DrawObjectRef o) {
+  return reinterpret_cast<HGDIOBJ>(o);
+}
+DrawObjectRef FromObject(HGDIOBJ o) {
+  return reinterpret_cast<DrawObjectRef>(o);
+}
 
 // Largest single ReadFile or WriteFile.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
@@ -137,11 +143,17 @@ void Win32Canvas::Rectangle(SurfaceRef surface, int left, int top, int right, in
   ::Rectangle(ToDc(surface), left, top, right, bottom);
 }
 
-void Win32Canvas::DeleteObject(DrawObjectRef object) { ::DeleteObject(ToObject(object)); }
+void Win32Canvas::DeleteObject(DrawObjectRef object) {
+  ::DeleteObject(ToObject(object));
+}
 
-void Win32Window::Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void Win32Window::Pause(std::uint32_t milliseconds) {
+  Sleep(milliseconds);
+}
 
-void Win32Window::Hide(WindowRef window) { ShowWindow(ToWindow(window), SW_HIDE); }
+void Win32Window::Hide(WindowRef window) {
+  ShowWindow(ToWindow(window), SW_HIDE);
+}
 
 void Win32Window::EndProgram(WindowRef window) {
   SendMessageA(ToWindow(window), WM_DESTROY, 0, 0);
@@ -170,14 +182,16 @@ bool Win32FileSystem::CreateNew(const char* path) {
 }
 
 std::unique_ptr<ByteSink> Win32FileSystem::CreateAlways(const char* path, bool& existed) {
-  const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   existed = file != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Sink>(file);
 }
 
-bool Win32FileSystem::Remove(const char* path) { return DeleteFileA(path) != FALSE; }
+bool Win32FileSystem::Remove(const char* path) {
+  return DeleteFileA(path) != FALSE;
+}
 
 std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {
   return (IsDBCSLeadByte(text[0]) && available >= 2 && text[1] != 0) ? 2 : 1;

@@ -44,7 +44,11 @@ class Win32FileSystem final : public FileSystem {
 // A lead byte of the system's ANSI code page takes the byte after it.
 std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available);
 
-inline HWND ToWindow(WindowRef w) { return reinterpret_cast<HWND>(w); }
-inline WindowRef FromWindow(HWND w) { return reinterpret_cast<WindowRef>(w); }
+inline HWND ToWindow(WindowRef w) {
+  return reinterpret_cast<HWND>(w);
+}
+inline WindowRef FromWindow(HWND w) {
+  return reinterpret_cast<WindowRef>(w);
+}
 
 }  // namespace tobrino::win32

@@ -46,7 +46,8 @@ std::string Wav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames
   s.channels = channels;
   s.rate = rate;
   std::vector<std::int16_t> v(frames * channels);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
   s.data = Samples16(v);
   return MakeWav(s);
 }
@@ -179,7 +180,8 @@ TEST_F(Cli, WithoutATerminalAnExistingFileIsKept) {
   WriteFile(work() / "voice.au", "precious");
   const Finished f = Run({"voice.wav"});
   EXPECT_EQ(f.exitCode, 1);
-  EXPECT_EQ(f.err, "Tobrino: voice.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n");
+  EXPECT_EQ(f.err,
+            "Tobrino: voice.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n");
   EXPECT_EQ(ReadFile(work() / "voice.au"), "precious");
 }
 

@@ -31,14 +31,14 @@ inline std::string Hex(std::uint32_t v) {
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  std::set<std::string> unreadable;     // exists, but cannot be opened
-  std::set<std::string> locked;         // cannot be opened for writing or created
-  std::set<std::string> noCreate;       // CreateNew fails although absent (no right)
-  std::set<std::string> writeLocked;    // CreateAlways fails (read-only, held open)
+  std::set<std::string> unreadable;      // exists, but cannot be opened
+  std::set<std::string> locked;          // cannot be opened for writing or created
+  std::set<std::string> noCreate;        // CreateNew fails although absent (no right)
+  std::set<std::string> writeLocked;     // CreateAlways fails (read-only, held open)
   std::function<void()> onOpen;          // called when a file is opened for reading
   std::optional<std::size_t> diskSpace;  // bytes that fit before writes fail
   bool failClose = false;
-  std::vector<std::string> log;          // "create-new x", "create-always x", "remove x"
+  std::vector<std::string> log;  // "create-new x", "create-always x", "remove x"
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool CreateNew(const char* path) override;

@@ -42,22 +42,22 @@ struct WavSpec {
   std::uint16_t bits = 16;
   std::int32_t blockAlign = -1;  // -1: channels * bits / 8
   std::uint32_t fmtSize = 16;
-  std::string extraFmt;       // bytes after the 16 of the fmt body
-  std::string chunksBefore;   // whole chunks between fmt and data
+  std::string extraFmt;        // bytes after the 16 of the fmt body
+  std::string chunksBefore;    // whole chunks between fmt and data
   std::int64_t dataSize = -1;  // -1: the size of `data`
   std::string data;            // the sample bytes
 };
 
 inline std::string MakeWav(const WavSpec& s) {
-  const std::uint16_t block =
-      s.blockAlign >= 0 ? static_cast<std::uint16_t>(s.blockAlign)
-                        : static_cast<std::uint16_t>(s.channels * (s.bits / 8));
+  const std::uint16_t block = s.blockAlign >= 0
+                                  ? static_cast<std::uint16_t>(s.blockAlign)
+                                  : static_cast<std::uint16_t>(s.channels * (s.bits / 8));
   Bytes b;
   b.Text("RIFF").U32(static_cast<std::uint32_t>(36 + s.data.size())).Text("WAVEfmt ");
   b.U32(s.fmtSize).U16(s.formatTag).U16(s.channels).U32(s.rate).U32(s.rate * block);
   b.U16(block).U16(s.bits).Append(s.extraFmt).Append(s.chunksBefore).Text("data");
   b.U32(static_cast<std::uint32_t>(s.dataSize >= 0 ? s.dataSize
-                                                    : static_cast<std::int64_t>(s.data.size())));
+                                                   : static_cast<std::int64_t>(s.data.size())));
   b.Append(s.data);
   return b.str();
 }

@@ -16,14 +16,28 @@ struct Case {
 
 TEST(Compander, KnownValues) {
   const Case cases[] = {
-      {-1000.0, 0x00}, {-0.001, 0x00},         {0.0, 0x00},    {1.0, 0x00},
-      {64.0, 0x12},    {127.0, 0x6D},          {127.5, 0x75},  {127.99609375, 0x7F},
-      {128.0, 0xFF},   {128.00390625, 0xFE},   {129.0, 0xEC},  {192.0, 0x91},
+      {-1000.0, 0x00},
+      {-0.001, 0x00},
+      {0.0, 0x00},
+      {1.0, 0x00},
+      {64.0, 0x12},
+      {127.0, 0x6D},
+      {127.5, 0x75},
+      {127.99609375, 0x7F},
+      {128.0, 0xFF},
+      {128.00390625, 0xFE},
+      {129.0, 0xEC},
+      {192.0, 0x91},
       {251.0, 0x80},
       // At the positive peak the byte never falls below 0x80, the loudest
       // positive code; above 255 it is 0x80 too.
-      {251.5, 0x80},   {252.0, 0x80},          {254.0, 0x80},  {255.0, 0x80},
-      {255.00001, 0x80}, {255.5, 0x80},        {1e9, 0x80},
+      {251.5, 0x80},
+      {252.0, 0x80},
+      {254.0, 0x80},
+      {255.0, 0x80},
+      {255.00001, 0x80},
+      {255.5, 0x80},
+      {1e9, 0x80},
   };
   const Compander& fast = Compander::Get();
   for (const Case& c : cases) {
@@ -36,7 +50,7 @@ TEST(Compander, SixteenBitSamplesAfterScaling) {
   const struct {
     int sample;
     int byte;
-  } cases[] = {{-32768, 0x00}, {-256, 0x6D}, {-1, 0x7F},    {0, 0xFF},     {1, 0xFE},
+  } cases[] = {{-32768, 0x00}, {-256, 0x6D},  {-1, 0x7F},    {0, 0xFF},     {1, 0xFE},
                {256, 0xEC},    {16384, 0x91}, {32512, 0x80}, {32513, 0x80}, {32767, 0x80}};
   for (const auto& c : cases) {
     const double v = (static_cast<double>(c.sample) * 0.00390625) + 128.0;

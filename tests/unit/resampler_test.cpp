@@ -15,7 +15,8 @@ namespace {
 std::vector<std::uint8_t> Reference(const std::vector<std::int16_t>& samplesWithCopy,
                                     std::int32_t n, std::int32_t ch, std::int32_t rate,
                                     bool sixteen) {
-  const std::int64_t outputFrames = 1 - static_cast<std::int64_t>((static_cast<double>(n) / rate) * -8000.0);
+  const std::int64_t outputFrames =
+      1 - static_cast<std::int64_t>((static_cast<double>(n) / rate) * -8000.0);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
   for (std::int32_t i = 0; i < ch; ++i) {
     std::int64_t j = 0;
@@ -72,11 +73,18 @@ TEST(OutputFrameCount, RoundingOfTheProduct) {
     std::int32_t n, rate;
     std::int64_t expected;
   } cases[] = {
-      {1, 44100, 1},        {1, 8000, 2},         {4, 8000, 5},
-      {44100, 44100, 8001}, {88641, 44100, 16080},  // 16079.999999999998, not 16081
-      {1000, 8000, 1001},   {1001, 8000, 1001},     // 1000.9999999999999
-      {1002, 8000, 1003},   {19, 19, 8001},         {4, 16000, 3},
-      {6, 11025, 5},        {2147483647, 1, 17179869176001},
+      {1, 44100, 1},
+      {1, 8000, 2},
+      {4, 8000, 5},
+      {44100, 44100, 8001},
+      {88641, 44100, 16080},  // 16079.999999999998, not 16081
+      {1000, 8000, 1001},
+      {1001, 8000, 1001},  // 1000.9999999999999
+      {1002, 8000, 1003},
+      {19, 19, 8001},
+      {4, 16000, 3},
+      {6, 11025, 5},
+      {2147483647, 1, 17179869176001},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OutputFrameCount(c.n, c.rate), c.expected) << c.n << " at " << c.rate;
@@ -177,7 +185,8 @@ TEST(ConvertChannel, MatchesPlainReferenceOverRandomInput) {
         const std::int32_t n = 1 + static_cast<std::int32_t>(random() % 3000);
         std::vector<std::int16_t> samples(static_cast<std::size_t>(n * ch));
         for (auto& s : samples) {
-          s = sixteen ? static_cast<std::int16_t>(random()) : static_cast<std::int16_t>(random() % 256);
+          s = sixteen ? static_cast<std::int16_t>(random())
+                      : static_cast<std::int16_t>(random() % 256);
         }
         std::vector<std::int16_t> withCopy = samples;
         for (std::int32_t c = 0; c < ch; ++c) withCopy.push_back(samples[(n - 1) * ch + c]);

@@ -119,8 +119,7 @@ TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
   s.data = Samples16(std::vector<std::int16_t>(50000, 3));
   stereo.files()["voice.wav"] = MakeWav(s);
   stereo.Start();
-  EXPECT_THAT(stereo.Bars(),
-              ElementsAreArray(BarsAt({57, 57, 92, 127, 144, 179, 213, 231, 289})));
+  EXPECT_THAT(stereo.Bars(), ElementsAreArray(BarsAt({57, 57, 92, 127, 144, 179, 213, 231, 289})));
 }
 
 TEST(ConversionRun, MilestonesFollowAnyFrameWidth) {
@@ -133,10 +132,10 @@ TEST(ConversionRun, MilestonesFollowAnyFrameWidth) {
 TEST(ConversionRun, DrawsTheBarWithBlackPenAndBlueBrush) {
   FakePlatform p;
   DrawProgressBar(p, kSurface, 0, 0, 57, 25);
-  EXPECT_THAT(p.drawing, ElementsAre("pen 0 1 0x0", "select 0x300 0x11", "brush 0xFF0000",
-                                     "select 0x300 0x22", "rectangle 0x300 0,0,57,25",
-                                     "select 0x300 0x91", "select 0x300 0x92", "delete 0x11",
-                                     "delete 0x22"));
+  EXPECT_THAT(p.drawing,
+              ElementsAre("pen 0 1 0x0", "select 0x300 0x11", "brush 0xFF0000", "select 0x300 0x22",
+                          "rectangle 0x300 0,0,57,25", "select 0x300 0x91", "select 0x300 0x92",
+                          "delete 0x11", "delete 0x22"));
 }
 
 TEST(ConversionRun, AbortAnsweredNoGivesTheSameFile) {
@@ -236,9 +235,8 @@ TEST(ConversionRun, OverwriteQuestion) {
     c.Start();
     EXPECT_THAT(WithoutBars(c.platform.calls),
                 ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists),
-                            "saveas owner=0x100 name=voice.au", "pause 100",
-                            "release 0x200 0x300", "hide 0x100", Box(0x0, kFinished),
-                            "end 0x100"));
+                            "saveas owner=0x100 name=voice.au", "pause 100", "release 0x200 0x300",
+                            "hide 0x100", Box(0x0, kFinished), "end 0x100"));
     EXPECT_EQ(c.files().at("voice.au"), "old");
     EXPECT_EQ(c.files().at("other.au"), clean);
     // The chosen name gets no check of its own.
@@ -253,10 +251,10 @@ TEST(ConversionRun, OverwriteQuestion) {
     c.platform.answers = {box::kIdNo};
     c.platform.saveNames = {std::nullopt};
     c.Start();
-    EXPECT_THAT(WithoutBars(c.platform.calls),
-                ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists),
-                            "saveas owner=0x100 name=voice.au", "end 0x100",
-                            "release 0x200 0x300"));
+    EXPECT_THAT(
+        WithoutBars(c.platform.calls),
+        ElementsAre("surface 0x200", Box(0x33, "voice.au" + kExists),
+                    "saveas owner=0x100 name=voice.au", "end 0x100", "release 0x200 0x300"));
     EXPECT_EQ(c.files().at("voice.au"), "old");
     EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
   }
@@ -378,8 +376,7 @@ TEST(ConversionRun, FailedWriteLeavesNoFileAndIsNotAFinish) {
     c.Start();
     EXPECT_THAT(WithoutBars(c.platform.calls),
                 ElementsAre("surface 0x200", Box(0x30, "voice.au" + kAccess),
-                            "saveas owner=0x100 name=voice.au", "end 0x100",
-                            "release 0x200 0x300"))
+                            "saveas owner=0x100 name=voice.au", "end 0x100", "release 0x200 0x300"))
         << space;
     EXPECT_EQ(c.files().size(), 1u) << space;
     EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
@@ -423,12 +420,30 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
     std::string wav;
     std::string message;
   } cases[] = {
-      {"rate 0", "voice.wav", [] { WavSpec s; s.rate = 0; s.data = Samples16({1}); return MakeWav(s); }(),
+      {"rate 0", "voice.wav",
+       [] {
+         WavSpec s;
+         s.rate = 0;
+         s.data = Samples16({1});
+         return MakeWav(s);
+       }(),
        "サポートされていない形式です"},
-      {"negative rate", "voice.wav", [] { WavSpec s; s.rate = 0x80000000; s.data = Samples16({1}); return MakeWav(s); }(),
+      {"negative rate", "voice.wav",
+       [] {
+         WavSpec s;
+         s.rate = 0x80000000;
+         s.data = Samples16({1});
+         return MakeWav(s);
+       }(),
        "サポートされていない形式です"},
       {"output over 2^31 - 1 bytes", "voice.wav",
-       [] { WavSpec s; s.rate = 1; s.bits = 8; s.data = std::string(300000, '\x80'); return MakeWav(s); }(),
+       [] {
+         WavSpec s;
+         s.rate = 1;
+         s.bits = 8;
+         s.data = std::string(300000, '\x80');
+         return MakeWav(s);
+       }(),
        "メモリが不足しています。"},
       {"output name over 1023 bytes", longStem + ".wav", Mono16(10),
        longStem + ".wav\nファイル名が長すぎます。"},
@@ -454,10 +469,14 @@ TEST(OutputPath, DropsAFinalWavInAnyCase) {
   const struct {
     const char* wav;
     const char* au;
-  } cases[] = {{"C:\\rec\\voice.WAV", "C:\\rec\\voice.au"}, {"voice.Wav", "voice.au"},
-               {"voice.wave", "voice.wave.au"},           {"voice", "voice.au"},
-               {"ab", "ab.au"},                           {".wav", ".au"},
-               {"x.wav ", "x.wav .au"},                   {"wav", "wav.au"},
+  } cases[] = {{"C:\\rec\\voice.WAV", "C:\\rec\\voice.au"},
+               {"voice.Wav", "voice.au"},
+               {"voice.wave", "voice.wave.au"},
+               {"voice", "voice.au"},
+               {"ab", "ab.au"},
+               {".wav", ".au"},
+               {"x.wav ", "x.wav .au"},
+               {"wav", "wav.au"},
                {"\x83\x5C.wav", "\x83\x5C.au"}};
   for (const auto& c : cases) EXPECT_EQ(OutputPathFor(c.wav), c.au) << c.wav;
 }

@@ -77,9 +77,9 @@ TEST(IniReader, NumbersAsThePrivateProfileReadsThem) {
   const struct {
     const char* value;
     std::int32_t number;
-  } cases[] = {{"1", 1},    {"2", 2},     {"0", 0},        {"-1", -1},
-               {"+7", 7},   {"  12", 12}, {"12abc", 12},   {"abc", 0},
-               {"-", 0},    {"0x10", 0},  {"4294967297", 1}, {"-2147483648", INT32_MIN}};
+  } cases[] = {{"1", 1},  {"2", 2},     {"0", 0},          {"-1", -1},
+               {"+7", 7}, {"  12", 12}, {"12abc", 12},     {"abc", 0},
+               {"-", 0},  {"0x10", 0},  {"4294967297", 1}, {"-2147483648", INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(ini::ParseInt(c.value), c.number) << c.value;
 }
 

@@ -43,7 +43,8 @@ struct Host {
 
 TEST(TerminalHost, MessagesGoOutPrefixed) {
   Host h;
-  EXPECT_EQ(h.host.ShowMessage(1, "a.wav\nこのファイルが見つかりません", "Tobrino", 0x30), box::kIdOk);
+  EXPECT_EQ(h.host.ShowMessage(1, "a.wav\nこのファイルが見つかりません", "Tobrino", 0x30),
+            box::kIdOk);
   EXPECT_EQ(h.terminal.written, "Tobrino: a.wav\nこのファイルが見つかりません\n");
 }
 
@@ -53,9 +54,9 @@ TEST(TerminalHost, QuestionsMapTheirAnswers) {
     std::vector<std::string> typed;
     int answer;
   } cases[] = {
-      {0x33, {"y"}, box::kIdYes},  {0x33, {"N"}, box::kIdNo},       {0x33, {"c"}, box::kIdCancel},
+      {0x33, {"y"}, box::kIdYes},         {0x33, {"N"}, box::kIdNo}, {0x33, {"c"}, box::kIdCancel},
       {0x33, {"x", "", "n"}, box::kIdNo},  // asked again until the answer is one of the choices
-      {0x04, {"y"}, box::kIdYes},  {0x04, {"n"}, box::kIdNo},
+      {0x04, {"y"}, box::kIdYes},         {0x04, {"n"}, box::kIdNo},
   };
   for (const auto& c : cases) {
     Host h;
@@ -64,7 +65,8 @@ TEST(TerminalHost, QuestionsMapTheirAnswers) {
   }
   Host asked;
   asked.terminal.Type("c");
-  asked.host.ShowMessage(1, "x.au\nこのファイルはすでに存在します\n上書きしますか？", "Tobrino", 0x33);
+  asked.host.ShowMessage(1, "x.au\nこのファイルはすでに存在します\n上書きしますか？", "Tobrino",
+                         0x33);
   EXPECT_EQ(asked.terminal.written,
             "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] ");
 }
@@ -98,11 +100,10 @@ TEST(TerminalHost, SaveAsPromptKeepsOrTakesAName) {
     std::vector<std::string> typed;
     const char* chosen;  // nullptr: cancelled
   } cases[] = {
-      {{""}, "/rec/voice.au"},              // Enter keeps the current name
-      {{"other"}, "other.au"},              // no extension: ".au" added
-      {{"/a.b/other"}, "/a.b/other.au"},    // a dot in a folder is no extension
-      {{"take.snd"}, "take.snd"},
-      {{}, nullptr},                        // end of input
+      {{""}, "/rec/voice.au"},                           // Enter keeps the current name
+      {{"other"}, "other.au"},                           // no extension: ".au" added
+      {{"/a.b/other"}, "/a.b/other.au"},                 // a dot in a folder is no extension
+      {{"take.snd"}, "take.snd"},        {{}, nullptr},  // end of input
   };
   for (const auto& c : cases) {
     Host h;
@@ -126,7 +127,8 @@ TEST(TerminalHost, SaveAsConfirmsAnExistingFile) {
   char name[1024];
   EXPECT_TRUE(h.host.ChooseSaveName(Request(name, "voice.au")));
   EXPECT_STREQ(name, "free.au");
-  EXPECT_NE(h.terminal.written.find("Tobrino: taken.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n] "),
+  EXPECT_NE(h.terminal.written.find(
+                "Tobrino: taken.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n] "),
             std::string::npos);
 
   Host yes;

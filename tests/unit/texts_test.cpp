@@ -30,7 +30,9 @@ std::string ToCp932(const std::string& utf8) {
   return out;
 }
 
-std::string Bytes(const TextBytes& t) { return std::string(t.bytes, t.size); }
+std::string Bytes(const TextBytes& t) {
+  return std::string(t.bytes, t.size);
+}
 
 const TextBytes& ShiftJis(const char* name) {
   for (std::size_t i = 0; i < kTextCount; ++i) {
@@ -57,8 +59,11 @@ TEST(Texts, ShiftJisBytesThatMatter) {
       {"kAbortButton", "\x92\x86\x8E\x7E"},
       // ソ carries 0x5C, the backslash, as its second byte.
       {"kDescription", "wav->au\x95\xCF\x8A\xB7\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41"},
-      {"kAbortQuestion", "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
-      {"kNotFoundSuffix", "\n\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1"},
+      {"kAbortQuestion",
+       "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
+      {"kNotFoundSuffix",
+       "\n\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+       "\x82\xDC\x82\xB9\x82\xF1"},
       {"kFontFace", "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"},
       {"kTitleLine", "Tobrino  1.07"},
       {"kSaveAsFilter", std::string("au format(*.au)\0*.au\0", 21)},

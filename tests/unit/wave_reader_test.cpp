@@ -45,7 +45,9 @@ std::string WavWith(const std::function<void(WavSpec&)>& change) {
   return MakeWav(s);
 }
 
-std::string Truncated(const std::string& s, std::size_t length) { return s.substr(0, length); }
+std::string Truncated(const std::string& s, std::size_t length) {
+  return s.substr(0, length);
+}
 
 TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
   const std::string good = WavWith([](WavSpec&) {});
@@ -63,7 +65,13 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
       {"RIFX", rifx, kNotWave},
       {"not fmt after WAVE", bigEndianWave, kNotWave},
       {"JUNK before fmt",
-       Bytes().Text("RIFF").U32(100).Text("WAVE").Append(Chunk("JUNK", "1234")).Append(good.substr(12)).str(),
+       Bytes()
+           .Text("RIFF")
+           .U32(100)
+           .Text("WAVE")
+           .Append(Chunk("JUNK", "1234"))
+           .Append(good.substr(12))
+           .str(),
        kNotWave},
       {"float", WavWith([](WavSpec& s) { s.formatTag = 3; }), kUnsupported},
       {"extensible", WavWith([](WavSpec& s) { s.formatTag = 0xFFFE; }), kUnsupported},
@@ -72,24 +80,38 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
       {"no channel", WavWith([](WavSpec& s) { s.channels = 0; }), kUnsupported},
       {"negative channels", WavWith([](WavSpec& s) { s.channels = 0xFFFF; }), kUnsupported},
       // The first failing check decides: RIFX before the format tag.
-      {"RIFX and float", [&] { std::string b = WavWith([](WavSpec& s) { s.formatTag = 3; }); b[3] = 'X'; return b; }(), kNotWave},
+      {"RIFX and float",
+       [&] {
+         std::string b = WavWith([](WavSpec& s) { s.formatTag = 3; });
+         b[3] = 'X';
+         return b;
+       }(),
+       kNotWave},
       {"ends after fmt", Truncated(good, 36), kNotWave},
       {"ends in a chunk id", Truncated(good, 38), kNotWave},
-      {"ends in a chunk size",
-       WavWith([](WavSpec& s) { s.chunksBefore = "LIST\x02"; s.data.clear(); s.dataSize = 0; }).substr(0, 41),
+      {"ends in a chunk size", WavWith([](WavSpec& s) {
+                                 s.chunksBefore = "LIST\x02";
+                                 s.data.clear();
+                                 s.dataSize = 0;
+                               }).substr(0, 41),
        kNotWave},
       {"no data chunk", MakeWav(WavSpec{}).substr(0, 36) + Chunk("LIST", "abcd"), kNotWave},
       {"ends before the data size", Truncated(good, 42), kNotWave},
       {"chunk size past the end",
        WavWith([](WavSpec& s) { s.chunksBefore = Bytes().Text("LIST").U32(0xFFFFFFF0).str(); }),
        kNotWave},
-      {"fmt size far below 16", WavWith([](WavSpec& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
+      {"fmt size far below 16",
+       WavWith([](WavSpec& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
       {"block align 0", WavWith([](WavSpec& s) { s.blockAlign = 0; }), kNotWave},
       {"data size 0", WavWith([](WavSpec& s) { s.dataSize = 0; }), kNotWave},
       {"data size below one frame", WavWith([](WavSpec& s) { s.dataSize = 1; }), kNotWave},
       {"data size of 2^31 or more", WavWith([](WavSpec& s) { s.dataSize = 0x80000000; }), kNotWave},
       {"negative block align", WavWith([](WavSpec& s) { s.blockAlign = 0xFFFE; }), kNotWave},
-      {"data claimed, none present", WavWith([](WavSpec& s) { s.data.clear(); s.dataSize = 100; }), kNotWave},
+      {"data claimed, none present", WavWith([](WavSpec& s) {
+         s.data.clear();
+         s.dataSize = 100;
+       }),
+       kNotWave},
   };
   for (const auto& c : cases) {
     Loader l;
@@ -141,8 +163,16 @@ TEST(LoadWave, AcceptsWhatTheHeaderDoesNotTest) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"RIFF size 0", [] { std::string b = WavWith([](WavSpec&) {}); b.replace(4, 4, std::string(4, '\0')); return b; }()},
-      {"byte rate and block align disagree", WavWith([](WavSpec& s) { s.blockAlign = 1; s.dataSize = 2; })},
+      {"RIFF size 0",
+       [] {
+         std::string b = WavWith([](WavSpec&) {});
+         b.replace(4, 4, std::string(4, '\0'));
+         return b;
+       }()},
+      {"byte rate and block align disagree", WavWith([](WavSpec& s) {
+         s.blockAlign = 1;
+         s.dataSize = 2;
+       })},
       {"odd rate", WavWith([](WavSpec& s) { s.rate = 12345; })},
   };
   for (const auto& c : cases) {
@@ -179,10 +209,10 @@ TEST(LoadWave, ChunkWalkSkipsExactlyWhatSizesSay) {
 TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
   Loader l;
   ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
-              s.channels = 2;
-              s.data = Samples16({1, 2, 3, 4, 5, 6});  // 12 bytes present
-              s.dataSize = 10;                           // 2 whole frames of 4
-            })),
+    s.channels = 2;
+    s.data = Samples16({1, 2, 3, 4, 5, 6});  // 12 bytes present
+    s.dataSize = 10;                         // 2 whole frames of 4
+  })),
             1);
   EXPECT_EQ(l.run->InputFrames, 2);
   EXPECT_THAT(l.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
@@ -192,9 +222,9 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
   // The data size claims 8 frames; the file holds 5 and one byte.
   Loader l;
   ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
-              s.data = Samples16({10, 20, 30, 40, 50}) + "\x01";
-              s.dataSize = 16;
-            })),
+    s.data = Samples16({10, 20, 30, 40, 50}) + "\x01";
+    s.dataSize = 16;
+  })),
             1);
   EXPECT_EQ(l.run->InputFrames, 5);
   EXPECT_THAT(l.Values(), ElementsAre(10, 20, 30, 40, 50, 50));
@@ -202,11 +232,11 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
   // A size claimed far beyond the file allocates for what is there.
   Loader huge;
   ASSERT_EQ(huge.Load(WavWith([](WavSpec& s) {
-              s.bits = 8;
-              s.channels = 3;
-              s.data = Samples8({1, 2, 3, 4, 5, 6});
-              s.dataSize = 0x7FFFFFFF;
-            })),
+    s.bits = 8;
+    s.channels = 3;
+    s.data = Samples8({1, 2, 3, 4, 5, 6});
+    s.dataSize = 0x7FFFFFFF;
+  })),
             1);
   EXPECT_EQ(huge.run->InputFrames, 2);
   EXPECT_EQ(huge.run->SampleBuffer.size(), 9u);
@@ -215,11 +245,11 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
 TEST(LoadWave, StereoMixTruncates) {
   Loader eight;
   ASSERT_EQ(eight.Load(WavWith([](WavSpec& s) {
-              s.bits = 8;
-              s.channels = 2;
-              s.data = Samples8({255, 0, 1, 2, 128, 128});
-            }),
-            true),
+                         s.bits = 8;
+                         s.channels = 2;
+                         s.data = Samples8({255, 0, 1, 2, 128, 128});
+                       }),
+                       true),
             1);
   EXPECT_THAT(eight.Values(), ElementsAre(127, 1, 128, 128));
   EXPECT_EQ(eight.run->waveFormat.channels, 1);
@@ -228,10 +258,10 @@ TEST(LoadWave, StereoMixTruncates) {
 
   Loader sixteen;
   ASSERT_EQ(sixteen.Load(WavWith([](WavSpec& s) {
-              s.channels = 2;
-              s.data = Samples16({-3, 0, 32767, 32767, -32768, -32768, 3, 0});
-            }),
-            true),
+                           s.channels = 2;
+                           s.data = Samples16({-3, 0, 32767, 32767, -32768, -32768, 3, 0});
+                         }),
+                         true),
             1);
   EXPECT_THAT(sixteen.Values(), ElementsAre(-1, 32767, -32768, 1, 1));
 }
@@ -243,20 +273,20 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
 
   Loader three;
   ASSERT_EQ(three.Load(WavWith([](WavSpec& s) {
-              s.channels = 3;
-              s.data = Samples16({1, 2, 3, 4, 5, 6});
-            }),
-            true),
+                         s.channels = 3;
+                         s.data = Samples16({1, 2, 3, 4, 5, 6});
+                       }),
+                       true),
             1);
   EXPECT_EQ(three.run->waveFormat.channels, 3);
   EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 
   Loader stereoKept;
   ASSERT_EQ(stereoKept.Load(WavWith([](WavSpec& s) {
-              s.channels = 2;
-              s.data = Samples16({1, 2, 3, 4});
-            }),
-            false),
+                              s.channels = 2;
+                              s.data = Samples16({1, 2, 3, 4});
+                            }),
+                            false),
             1);
   EXPECT_EQ(stereoKept.run->waveFormat.channels, 2);
   EXPECT_THAT(stereoKept.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
@@ -265,9 +295,9 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
 TEST(LoadWave, EightBitValuesStayUnsigned) {
   Loader l;
   ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
-              s.bits = 8;
-              s.data = Samples8({128, 128, 0, 255});
-            })),
+    s.bits = 8;
+    s.data = Samples8({128, 128, 0, 255});
+  })),
             1);
   EXPECT_THAT(l.Values(), ElementsAre(128, 128, 0, 255, 255));
 }
@@ -303,8 +333,8 @@ TEST(LoadWave, BlockReadingMatchesFrameByFrame) {
     ASSERT_EQ(values.size(), (frames + 1) * kept);
     for (std::size_t f = 0; f < frames; ++f) {
       for (std::size_t c = 0; c < kept; ++c) {
-        const int expected = layout.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2
-                                        : sample(f * layout.channels + c);
+        const int expected =
+            layout.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2 : sample(f * layout.channels + c);
         ASSERT_EQ(values[f * kept + c], expected) << "frame " << f;
       }
     }
