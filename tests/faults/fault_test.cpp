@@ -1,0 +1,451 @@
+// The terminal command against faults of real file systems: a full disk, a
+// read-only file or folder, a missing folder, names that cannot be written.
+// Each test copies the built binary into a folder of its own, with its own
+// au.ini, and runs it without a terminal, so that every question takes the
+// answer that changes nothing. What it shows and what it leaves on disk are
+// compared with a snapshot taken before.
+//
+// A full disk is a small tmpfs, and a read-only file or folder a read-only
+// bind mount, when the tests run as root (root ignores file modes): the
+// mounts live in a mount namespace of the test process's own and vanish with
+// it. Without root a full disk cannot be made and those tests are skipped;
+// read-only files and folders are then made with the file modes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAccess = "\nこのファイルにアクセスできません。";
+const std::string kExistsAsked = "\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n";
+const std::string kFinished = "変換が終了しました。";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << "cannot write " << p;
+}
+
+// 8-bit mono at 1000 Hz: the AU file is eight times the size of the samples.
+std::string Wav(std::size_t frames) {
+  WavSpec s;
+  s.bits = 8;
+  s.rate = 1000;
+  std::string data(frames, '\0');
+  for (std::size_t i = 0; i < frames; ++i) data[i] = static_cast<char>((i * 37) & 0xFF);
+  s.data = data;
+  return MakeWav(s);
+}
+
+// Everything under a folder: files with their bytes, folders, links and modes.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    struct stat st;
+    lstat(e.path().c_str(), &st);
+    const std::string mode = " mode " + std::to_string(st.st_mode & 07777);
+    if (e.is_symlink()) {
+      out[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      out[name] = "folder" + mode;
+    } else {
+      out[name] = "file" + mode + ": " + ReadFile(e.path());
+    }
+  }
+  return out;
+}
+
+// Text as a terminal shows it: each line feed as carriage return and line feed.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// What changed between two snapshots, by name; empty when nothing did.
+std::string Differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [name, was] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) {
+      out += "removed " + name + "; ";
+    } else if (now->second != was) {
+      out += "changed " + name + " (" + std::to_string(was.size()) + " to " +
+             std::to_string(now->second.size()) + " bytes described); ";
+    }
+  }
+  for (const auto& [name, now] : after) {
+    if (before.count(name) == 0) out += "new " + name + "; ";
+  }
+  return out;
+}
+
+bool IsRoot() {
+  return geteuid() == 0;
+}
+
+// Once per process: a mount namespace of its own, so that nothing mounted
+// here is seen elsewhere or outlives the process. Empty when it worked.
+const std::string& PrivateMounts() {
+  static const std::string failure = []() -> std::string {
+    if (!IsRoot()) return "not running as root";
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("making mounts private: ") + std::strerror(errno);
+    }
+    return {};
+  }();
+  return failure;
+}
+
+class Faults : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tobrino-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(work());
+    fs::copy_file(TOBRINO_BINARY, root_ / "bin" / "tobrino");
+    Settings(1);
+  }
+
+  void TearDown() override {
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      if (!e.is_symlink()) chmod(e.path().c_str(), 0755);
+    }
+    fs::remove_all(root_);
+  }
+
+  // Message is always on, so that a finish message would show.
+  void Settings(int warnOverWrite) {
+    WriteFile(root_ / "bin" / "au.ini",
+              "[Parameters]\nWarnOverWrite=" + std::to_string(warnOverWrite) +
+                  "\nMessage=1\nConvertToMono=1\n");
+  }
+
+  fs::path work() const { return root_ / "work"; }
+
+  // A fresh folder, binary and au.ini, for the next case of a table.
+  void Reset() {
+    TearDown();
+    SetUp();
+  }
+
+  // Runs `tobrino ARG` in the work folder, without a terminal.
+  Finished Run(const std::string& arg) {
+    return RunDetached(work().string(), {(root_ / "bin" / "tobrino").string(), arg});
+  }
+
+  // Mounts; the error text, or empty when it worked.
+  std::string Mount(const char* source, const fs::path& target, const char* type,
+                    unsigned long flags, const char* options) {
+    if (!PrivateMounts().empty()) return PrivateMounts();
+    if (mount(source, target.c_str(), type, flags, options) != 0) {
+      return "mount " + target.string() + ": " + std::strerror(errno);
+    }
+    mounts_.push_back(target.string());
+    return {};
+  }
+
+  // Makes the work folder a tmpfs of `options` (root only).
+  std::string SmallDisk(const char* options) { return Mount("tmpfs", work(), "tmpfs", 0, options); }
+
+  // Makes a file or folder read-only: a read-only bind mount as root, else
+  // its mode.
+  std::string ReadOnly(const fs::path& p) {
+    if (!IsRoot()) {
+      const bool folder = fs::is_directory(p);
+      return chmod(p.c_str(), folder ? 0555 : 0444) == 0 ? "" : std::strerror(errno);
+    }
+    std::string failed = Mount(p.c_str(), p, nullptr, MS_BIND, nullptr);
+    if (failed.empty()) {
+      failed = Mount(nullptr, p, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+    }
+    return failed;
+  }
+
+  // Fills the file system of the work folder up to its last byte.
+  void FillDisk() {
+    const int fd = open((work() / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    const int error = errno;
+    close(fd);
+    ASSERT_EQ(error, ENOSPC);
+  }
+
+  fs::path root_;
+  std::vector<std::string> mounts_;
+};
+
+// Runs and checks a failing run: exit code 1, exactly `err` on the error
+// stream (so no finish message), and the work folder as it was before.
+void ExpectRefusedAndUntouched(const std::function<Finished()>& run, const fs::path& dir,
+                               const std::string& err, const std::string& what) {
+  const auto before = Snapshot(dir);
+  const Finished f = run();
+  EXPECT_EQ(f.exitCode, 1) << what;
+  EXPECT_EQ(f.err, err) << what;
+  EXPECT_EQ(f.err.find(kFinished), std::string::npos) << what;
+  EXPECT_EQ(Differences(before, Snapshot(dir)), "") << what;
+}
+
+TEST_F(Faults, FullDiskShowsTheAccessMessageAndLeavesNoPartialFile) {
+  const struct {
+    const char* what;
+    const char* options;
+    bool fill;  // fill the disk to the last byte before the run
+  } cases[] = {
+      // The header and part of the samples fit.
+      {"room for part of the file", "size=128k", false},
+      {"no room for a single byte", "size=128k", true},
+  };
+  for (const auto& c : cases) {
+    for (const int warn : {1, 0}) {
+      SCOPED_TRACE(std::string(c.what) + ", WarnOverWrite=" + std::to_string(warn));
+      const std::string failed = SmallDisk(c.options);
+      if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+      Settings(warn);
+      // 20000 frames: 20 KB in, 160 KB out.
+      WriteFile(work() / "voice.wav", Wav(20000));
+      if (c.fill) FillDisk();
+      ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
+                                "Tobrino: voice.au" + kAccess + "\n", c.what);
+      EXPECT_FALSE(fs::exists(work() / "voice.au"));
+      umount2(work().c_str(), MNT_DETACH);
+      mounts_.pop_back();
+    }
+  }
+}
+
+TEST_F(Faults, NoFileCanBeCreatedOnTheDisk) {
+  // Room for the samples but not for one more file: the root folder and the
+  // WAV file take both inodes.
+  for (const int warn : {1, 0}) {
+    SCOPED_TRACE("WarnOverWrite=" + std::to_string(warn));
+    const std::string failed = SmallDisk("size=1m,nr_inodes=2");
+    if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+    Settings(warn);
+    WriteFile(work() / "voice.wav", Wav(2000));
+    // The overwrite check cannot create the file, so it asks as for a file
+    // that exists; without a terminal the answer is Cancel.
+    const std::string err =
+        warn ? "Tobrino: voice.au" + kExistsAsked : "Tobrino: voice.au" + kAccess + "\n";
+    ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(), err, "no inode left");
+    umount2(work().c_str(), MNT_DETACH);
+    mounts_.pop_back();
+  }
+}
+
+TEST_F(Faults, ExistingFileOnAFullDiskIsKeptWhenTheOverwriteQuestionIsAsked) {
+  const std::string failed = SmallDisk("size=128k");
+  if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+  Settings(1);
+  WriteFile(work() / "voice.wav", Wav(20000));
+  WriteFile(work() / "voice.au", "the user's own file");
+  FillDisk();
+  ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
+                            "Tobrino: voice.au" + kExistsAsked, "existing file, full disk");
+}
+
+TEST_F(Faults, ExistingFileReplacedByAgreementOnAFullDiskIsNotRemoved) {
+  // WarnOverWrite=0 is the user's standing agreement to replace the file. The
+  // file is emptied to be written, the disk fills, and what fit stays: a file
+  // that was there before the run is never removed.
+  const std::string failed = SmallDisk("size=128k");
+  if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+  Settings(0);
+  WriteFile(work() / "voice.wav", Wav(20000));
+  WriteFile(work() / "voice.au", "the user's own file");
+  const Finished f = Run("voice.wav");
+  EXPECT_EQ(f.exitCode, 1);
+  EXPECT_EQ(f.err, "Tobrino: voice.au" + kAccess + "\n");
+  ASSERT_TRUE(fs::exists(work() / "voice.au"));
+  const std::string left = ReadFile(work() / "voice.au");
+  EXPECT_EQ(left.substr(0, 4), ".snd");
+  EXPECT_LT(left.size(), 24u + 160001u);
+}
+
+TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
+  const struct {
+    const char* what;
+    // Prepares the work folder; returns why it cannot be done here, or "".
+    std::function<std::string(Faults&)> prepare;
+    bool outputExists;  // a file of that name was there: the question comes
+                        // for it whatever the reason it cannot be written
+  } cases[] = {
+      {"read-only target file",
+       [](Faults& t) {
+         WriteFile(t.work() / "voice.au", "the user's own file");
+         return t.ReadOnly(t.work() / "voice.au");
+       },
+       true},
+      {"read-only folder", [](Faults& t) { return t.ReadOnly(t.work()); }, false},
+      {"read-only folder with a read-only target in it",
+       [](Faults& t) {
+         WriteFile(t.work() / "voice.au", "the user's own file");
+         const std::string failed = t.ReadOnly(t.work() / "voice.au");
+         return failed.empty() ? t.ReadOnly(t.work()) : failed;
+       },
+       true},
+      {"target is a folder",
+       [](Faults& t) {
+         fs::create_directory(t.work() / "voice.au");
+         return std::string();
+       },
+       true},
+      {"target is a link into a missing folder",
+       [](Faults& t) {
+         fs::create_symlink("gone/voice.au", t.work() / "voice.au");
+         return std::string();
+       },
+       true},
+      {"writable target, kept unless the user agrees",
+       [](Faults& t) {
+         WriteFile(t.work() / "voice.au", "the user's own file");
+         return std::string();
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    for (const int warn : {1, 0}) {
+      // A writable target is replaced when the user agreed beforehand.
+      if (warn == 0 && std::string(c.what).rfind("writable", 0) == 0) continue;
+      SCOPED_TRACE(std::string(c.what) + ", WarnOverWrite=" + std::to_string(warn));
+      Reset();
+      Settings(warn);
+      WriteFile(work() / "voice.wav", Wav(2000));
+      const std::string failed = c.prepare(*this);
+      if (!failed.empty()) {
+        std::cout << "[  SKIPPED ] " << c.what << ": " << failed << "\n";
+        continue;
+      }
+      // With WarnOverWrite the check asks for any name it cannot create; the
+      // answer without a terminal is Cancel. Without it the write fails and
+      // the Save As dialog, offered after the access message, is cancelled.
+      const std::string err =
+          warn ? "Tobrino: voice.au" + kExistsAsked : "Tobrino: voice.au" + kAccess + "\n";
+      ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(), err, c.what);
+      EXPECT_FALSE(fs::exists(work() / "gone")) << c.what;
+    }
+  }
+}
+
+TEST_F(Faults, WritableTargetIsReplacedWhenTheUserAgreed) {
+  Settings(0);
+  WriteFile(work() / "voice.wav", Wav(2000));
+  WriteFile(work() / "fresh.wav", Wav(2000));
+  ASSERT_EQ(Run("fresh.wav").exitCode, 0);
+  WriteFile(work() / "voice.au", "the user's own file");
+  const Finished f = Run("voice.wav");
+  EXPECT_EQ(f.exitCode, 0);
+  EXPECT_EQ(f.err, "Tobrino: " + kFinished + "\n");
+  EXPECT_EQ(ReadFile(work() / "voice.au"), ReadFile(work() / "fresh.au"));
+}
+
+TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
+  WriteFile(work() / "plain", "not a folder");
+  fs::create_directory(work() / "folder.wav");
+  const struct {
+    const char* arg;
+    std::string message;
+  } cases[] = {
+      {"gone/voice.wav", "gone/voice.wav\nこのファイルが見つかりません"},
+      {"plain/voice.wav", "plain/voice.wav\nこのファイルが見つかりません"},
+      // A folder opens but cannot be read.
+      {"folder.wav", "ファイルを読み込めません。"},
+  };
+  for (const int warn : {1, 0}) {
+    Settings(warn);
+    for (const auto& c : cases) {
+      ExpectRefusedAndUntouched([&] { return Run(c.arg); }, work(), "Tobrino: " + c.message + "\n",
+                                c.arg);
+    }
+  }
+  if (!IsRoot()) {  // root reads a file whatever its mode
+    WriteFile(work() / "locked.wav", Wav(100));
+    ASSERT_EQ(chmod((work() / "locked.wav").c_str(), 0), 0);
+    ExpectRefusedAndUntouched([&] { return Run("locked.wav"); }, work(),
+                              "Tobrino: ファイルを読み込めません。\n", "unreadable input");
+  }
+}
+
+TEST_F(Faults, SaveAsAfterAFullDiskWritesTheChosenName) {
+  // On a terminal the access message leads to the Save As prompt; a name on
+  // a disk with room is written there and nothing is left on the full one.
+  const std::string failed = SmallDisk("size=128k");
+  if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+  Settings(1);
+  WriteFile(work() / "voice.wav", Wav(20000));
+  const fs::path roomy = root_ / "roomy";
+  fs::create_directory(roomy);
+  TerminalSession t(work().string(), {(root_ / "bin" / "tobrino").string(), "voice.wav"});
+  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: voice.au" + kAccess)));
+  ASSERT_TRUE(t.WaitFor("名前を付けて保存 [voice.au]: "));
+  t.Type((roomy / "voice").string() + "\n");
+  EXPECT_EQ(t.Exit(), 0);
+  EXPECT_NE(t.shown().find(kFinished), std::string::npos);
+  EXPECT_FALSE(fs::exists(work() / "voice.au"));
+  EXPECT_EQ(ReadFile(roomy / "voice.au").size(), 24u + 160001u);
+}
+
+TEST_F(Faults, SaveAsAfterAReadOnlyTargetAsksAgainUntilANameWorks) {
+  Settings(0);
+  WriteFile(work() / "voice.wav", Wav(2000));
+  WriteFile(work() / "voice.au", "the user's own file");
+  fs::create_directory(work() / "sub");
+  const std::string failed = ReadOnly(work() / "voice.au");
+  if (!failed.empty()) GTEST_SKIP() << "cannot make a read-only file: " << failed;
+  const std::string failedFolder = ReadOnly(work() / "sub");
+  if (!failedFolder.empty()) GTEST_SKIP() << "cannot make a read-only folder: " << failedFolder;
+  TerminalSession t(work().string(), {(root_ / "bin" / "tobrino").string(), "voice.wav"});
+  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: voice.au" + kAccess)));
+  ASSERT_TRUE(t.WaitFor("[voice.au]: "));
+  t.Type("sub/voice.au\n");  // a read-only folder: refused again
+  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: sub/voice.au" + kAccess)));
+  ASSERT_TRUE(t.WaitFor("[sub/voice.au]: "));
+  t.Type("gone/voice.au\n");  // a missing folder: refused again
+  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: gone/voice.au" + kAccess)));
+  ASSERT_TRUE(t.WaitFor("[gone/voice.au]: "));
+  t.Type("other.au\n");
+  EXPECT_EQ(t.Exit(), 0);
+  EXPECT_EQ(ReadFile(work() / "voice.au"), "the user's own file");
+  EXPECT_FALSE(fs::exists(work() / "sub" / "voice.au"));
+  EXPECT_FALSE(fs::exists(work() / "gone"));
+  EXPECT_EQ(ReadFile(work() / "other.au").size(), 24u + 16001u);
+}
+
+}  // namespace
+}  // namespace tobrino::testing
