@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -445,6 +447,59 @@ TEST_F(Faults, SaveAsAfterAReadOnlyTargetAsksAgainUntilANameWorks) {
   EXPECT_FALSE(fs::exists(work() / "sub" / "voice.au"));
   EXPECT_FALSE(fs::exists(work() / "gone"));
   EXPECT_EQ(ReadFile(work() / "other.au").size(), 24u + 16001u);
+}
+
+// What the conversion does with `wav` over the memory file system, with
+// WarnOverWrite off, Message and ConvertToMono on: what the terminal shows
+// for it, and the AU file if one is written.
+struct CoreResult {
+  bool written = false;
+  std::string err;
+  std::string au;
+};
+
+CoreResult CoreRun(const std::string& wav) {
+  FakePlatform platform;
+  platform.files.files["voice.wav"] = wav;
+  tobrino::Run run(platform.Platform(), RunSettings{0, 1, 1});
+  run.progressWindow = kProgressWindow;
+  run.progressFrame = kProgressFrame;
+  ConversionRun(run, "voice.wav");
+  CoreResult r;
+  r.written = run.ending == RunEnding::kFinished;
+  for (const std::string& call : CallsStartingWith(platform.calls, "box ")) {
+    r.err += "Tobrino: " + call.substr(call.find(" text=") + 6) + "\n";
+  }
+  const auto au = platform.files.files.find("voice.au");
+  if (au != platform.files.files.end()) r.au = au->second;
+  return r;
+}
+
+TEST_F(Faults, FuzzingCorpusGivesTheSameResultsOnRealFiles) {
+  // Every input the fuzzer kept, converted by the real command from a real
+  // file, ends as the conversion ends over the memory file system: the same
+  // messages, the same exit, the same AU file or none.
+  const fs::path corpus = TOBRINO_FUZZ_CORPUS;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no fuzzing corpus at " << corpus;
+  WriteFile(root_ / "bin" / "au.ini",
+            "[Parameters]\nWarnOverWrite=0\nMessage=1\nConvertToMono=1\n");
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const std::string name = entry.path().filename().string();
+    const std::string wav = ReadFile(entry.path());
+    WriteFile(work() / "voice.wav", wav);
+    fs::remove(work() / "voice.au");
+    const Finished f = Run("voice.wav");
+    const CoreResult core = CoreRun(wav);
+    EXPECT_EQ(f.exitCode, core.written ? 0 : 1) << name;
+    EXPECT_EQ(f.err, core.err) << name;
+    EXPECT_EQ(fs::exists(work() / "voice.au"), core.written) << name;
+    if (core.written) {
+      EXPECT_TRUE(ReadFile(work() / "voice.au") == core.au) << name;
+    }
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
 }
 
 }  // namespace
