@@ -6,7 +6,9 @@
 
 namespace tobrino {
 
-// Shows and edits the three settings of au.ini at `iniPath`; returns the exit code.
+// Edits the three settings of au.ini at `iniPath` on the terminal when standard
+// input is one and /dev/tty can be opened; otherwise prints them as
+// "key=value" lines on standard output. Returns the exit code, 0.
 int RunTerminalSettings(const std::optional<std::string>& iniPath);
 
 }  // namespace tobrino

@@ -23,4 +23,18 @@ std::int32_t ParseInt(std::string_view value);
 std::int32_t GetInt(std::string_view content, std::string_view section, std::string_view key,
                     std::int32_t fallback);
 
+// `content` with `key` in `section` set to `value`, every other byte kept:
+// - the value of the key in the first section of that name (the one the reader
+//   reads) is replaced in place, the blanks around it, the key's spelling and
+//   the line's ending kept;
+// - a missing key is added after the section's last line that is neither blank
+//   nor a comment (or after the section's header when it has none);
+// - a missing section is added at the end, followed by the key.
+// An added line ends as the content's first line does ("\r\n" or "\n"), or with
+// `newline` when the content has no line ending yet; a last line without a line
+// feed gets one only when a line is added after it. `section`, `key` and `value`
+// must not hold a line feed or a carriage return.
+std::string SetValue(std::string_view content, std::string_view section, std::string_view key,
+                     std::string_view value, std::string_view newline);
+
 }  // namespace tobrino::ini

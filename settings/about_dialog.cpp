@@ -1,0 +1,80 @@
+#include "settings/about_dialog.h"
+
+#include <iterator>
+
+#include "shell/texts.h"
+#include "shell/win32/app.h"
+
+namespace tobrino::win32 {
+
+namespace {
+
+struct Child {
+  const char* className;
+  int id;
+  const char* text;
+  DWORD style;
+  int x, y, width, height;
+};
+
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kLineStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
+constexpr DWORD kIconStyle = WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE;
+static_assert(kButtonStyle == 0x50010000);
+static_assert(kLineStyle == 0x50000000);
+static_assert(kIconStyle == 0x50000803);
+
+// In creation order. The icon child's text names the icon resource, which a
+// static of style SS_ICON loads from the instance it is given.
+constexpr Child kChildren[] = {
+    {"BUTTON", 4000, text::kOkButton, kButtonStyle, 104, 124, 75, 25},
+    {"STATIC", 5000, text::kTitleLine, kLineStyle, 96, 24, 180, 18},
+    {"STATIC", 6000, text::kDescription, kLineStyle, 96, 48, 180, 18},
+    {"STATIC", 7000, text::kAuthorNotice, kLineStyle, 96, 72, 180, 18},
+    {"STATIC", 8000, text::kIconName, kIconStyle, 40, 40, 32, 32},
+};
+static_assert(kChildren[0].id == kAboutResult);
+
+// One font per opening: made at initialisation, deleted with the dialog.
+HFONT g_aboutFont = nullptr;
+
+void Initialise(HWND dialog) {
+  g_aboutFont = CreateUiFont();
+  SetWindowPos(dialog, nullptr, 0, 0, 288, 191, SWP_NOZORDER | SWP_NOMOVE);
+  HWND children[std::size(kChildren)];
+  for (std::size_t i = 0; i < std::size(kChildren); ++i) {
+    const Child& c = kChildren[i];
+    children[i] =
+        CreateWindowExA(0, c.className, c.text, c.style, c.x, c.y, c.width, c.height, dialog,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), g_instance, nullptr);
+  }
+  for (HWND child : children) {
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);
+  }
+  CentreWindow(dialog);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Initialise(dialog);
+      return TRUE;  // the focus goes to the first tab stop, the OK button
+    case WM_COMMAND:
+      if (LOWORD(wParam) != kAboutResult) return FALSE;
+      EndDialog(dialog, kAboutResult);
+      return TRUE;
+    case WM_CLOSE:
+      EndDialog(dialog, kAboutResult);
+      return TRUE;
+    case WM_DESTROY:
+      DeleteObject(g_aboutFont);
+      g_aboutFont = nullptr;
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace tobrino::win32

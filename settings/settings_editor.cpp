@@ -1,0 +1,73 @@
+#include "settings/settings_editor.h"
+
+#include "conversion/texts.h"
+#include "shell/ini_file.h"
+#include "shell/settings_file.h"
+
+namespace tobrino {
+
+RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath) {
+  if (!iniPath) return ReadRunSettings(std::nullopt, 0);
+  SettingsFileRead read = store.Read(*iniPath);
+  if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, 0);
+  return ReadRunSettings(std::move(read.content), 0);
+}
+
+std::string SettingsFileText(std::string_view content, const RunSettings& checks,
+                             std::string_view newline) {
+  const std::int32_t values[3] = {checks.WarnOverWrite, checks.Message, checks.ConvertToMono};
+  std::string text(content);
+  for (int i = 0; i < 3; ++i) {
+    text = ini::SetValue(text, kIniSection, kSettingKeys[i], values[i] != 0 ? "1" : "0", newline);
+  }
+  return text;
+}
+
+bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,
+                  const RunSettings& checks) {
+  if (!iniPath) return false;
+  const SettingsFileRead read = store.Read(*iniPath);
+  if (read.status == SettingsFileRead::Status::kUnreadable) return false;
+  const std::string_view old =
+      read.status == SettingsFileRead::Status::kRead ? std::string_view(read.content) : "";
+  return store.Replace(*iniPath, SettingsFileText(old, checks, store.LineEnd()));
+}
+
+std::string AccessFailureText(const std::optional<std::string>& iniPath) {
+  return (iniPath ? *iniPath : std::string(kIniName)) + text::kAccessSuffix;
+}
+
+bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,
+                        const std::optional<std::string>& iniPath) {
+  switch (id) {
+    case settings_id::kOk:
+      if (SaveSettings(store, iniPath, view.Checks())) {
+        view.Close();
+      } else {
+        view.ShowAccessFailure(AccessFailureText(iniPath));
+      }
+      return true;
+    case settings_id::kCancel:
+      view.Close();
+      return true;
+    case settings_id::kApply:
+      if (SaveSettings(store, iniPath, view.Checks())) {
+        view.EnableApply(false);
+      } else {
+        view.ShowAccessFailure(AccessFailureText(iniPath));
+      }
+      return true;
+    case settings_id::kWarnOverWrite:
+    case settings_id::kMessage:
+    case settings_id::kConvertToMono:
+      view.EnableApply(true);
+      return true;
+    case settings_id::kVersion:
+      view.ShowAbout();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace tobrino

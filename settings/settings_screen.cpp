@@ -1,0 +1,130 @@
+#include "settings/settings_screen.h"
+
+#include "settings/settings_editor.h"
+#include "shell/terminal_host.h"
+#include "shell/texts.h"
+
+namespace tobrino {
+
+namespace {
+
+class ScreenView final : public SettingsView {
+ public:
+  ScreenView(SettingsTerminal& terminal, const RunSettings& checks)
+      : terminal_(terminal), checks_(checks) {}
+
+  RunSettings Checks() override { return checks_; }
+  void EnableApply(bool enabled) override { applyEnabled_ = enabled; }
+  void ShowAbout() override {
+    terminal_.Write(VersionScreenText());
+    terminal_.Write("[o] > ");
+    std::string line;
+    // OK is the view's only button: any line, or the end of input, closes it.
+    if (!terminal_.ReadLine(line)) terminal_.Write("\n");
+  }
+  void ShowAccessFailure(const std::string& text) override {
+    terminal_.Write(std::string(kTerminalPrefix) + text + "\n");
+  }
+  void Close() override { closed_ = true; }
+
+  void Toggle(int id) {
+    std::int32_t& flag = id == settings_id::kWarnOverWrite ? checks_.WarnOverWrite
+                         : id == settings_id::kMessage     ? checks_.Message
+                                                           : checks_.ConvertToMono;
+    flag = flag != 0 ? 0 : 1;
+  }
+  bool applyEnabled() const { return applyEnabled_; }
+  bool closed() const { return closed_; }
+
+ private:
+  SettingsTerminal& terminal_;
+  RunSettings checks_;
+  bool applyEnabled_ = false;  // created disabled
+  bool closed_ = false;
+};
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// The command that a typed line stands for; 0 for none.
+int CommandOf(std::string_view line, bool applyEnabled) {
+  line = TrimBlanks(line);
+  if (line.size() != 1) return 0;
+  const char c = (line[0] >= 'A' && line[0] <= 'Z') ? static_cast<char>(line[0] + 32) : line[0];
+  switch (c) {
+    case '1':
+      return settings_id::kWarnOverWrite;
+    case '2':
+      return settings_id::kMessage;
+    case '3':
+      return settings_id::kConvertToMono;
+    case 'v':
+      return settings_id::kVersion;
+    case 'o':
+      return settings_id::kOk;
+    case 'c':
+      return settings_id::kCancel;
+    case 'a':
+      return applyEnabled ? settings_id::kApply : 0;  // a disabled button sends nothing
+    default:
+      return 0;
+  }
+}
+
+std::string CheckLine(char key, std::int32_t checked, const char* label) {
+  return std::string("  ") + key + (checked != 0 ? " [x] " : " [ ] ") + label + "\n";
+}
+
+}  // namespace
+
+std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled) {
+  std::string screen = std::string("\n") + text::kWindowTitle + "\n\n";
+  screen += CheckLine('1', checks.WarnOverWrite, text::kWarnOverWriteBox);
+  screen += CheckLine('2', checks.Message, text::kMessageBox);
+  screen += CheckLine('3', checks.ConvertToMono, text::kConvertToMonoBox);
+  screen += std::string("\n        v  ") + text::kVersionButton + "\n\n";
+  screen += std::string("  o  ") + text::kOkButton + "     c  " + text::kCancelButton + "     ";
+  screen += applyEnabled ? std::string("a  ") + text::kApplyButton
+                         : std::string("-  (") + text::kApplyButton + ")";
+  screen += "\n\n";
+  return screen;
+}
+
+std::string SettingsPrompt(bool applyEnabled) {
+  return applyEnabled ? "[1 2 3 v o c a] > " : "[1 2 3 v o c] > ";
+}
+
+std::string VersionScreenText() {
+  return std::string("\n  ") + text::kTitleLine + "\n  " + text::kDescription + "\n  " +
+         text::kAuthorNotice + "\n\n  o  " + text::kOkButton + "\n\n";
+}
+
+int RunSettingsScreen(SettingsTerminal& terminal, SettingsStore& store,
+                      const std::optional<std::string>& iniPath) {
+  ScreenView view(terminal, LoadSettings(store, iniPath));
+  bool draw = true;
+  while (!view.closed()) {
+    if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled()));
+    terminal.Write(SettingsPrompt(view.applyEnabled()));
+    std::string line;
+    if (!terminal.ReadLine(line)) {
+      terminal.Write("\n");
+      break;  // as the close box: nothing is saved
+    }
+    const int id = CommandOf(line, view.applyEnabled());
+    draw = id != 0;
+    if (id == 0) continue;
+    if (id == settings_id::kWarnOverWrite || id == settings_id::kMessage ||
+        id == settings_id::kConvertToMono) {
+      view.Toggle(id);  // an auto checkbox toggles itself before it reports the click
+    }
+    RunSettingsCommand(id, view, store, iniPath);
+  }
+  return 0;
+}
+
+}  // namespace tobrino

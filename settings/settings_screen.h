@@ -1,0 +1,39 @@
+// The settings editor on a text terminal: the three checkboxes, OK, Cancel,
+// Apply and the version view, driven by lines typed on the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/run.h"
+#include "shell/settings_store.h"
+
+namespace tobrino {
+
+// The terminal as the settings screen needs it.
+class SettingsTerminal {
+ public:
+  virtual ~SettingsTerminal() = default;
+  virtual void Write(std::string_view text) = 0;
+  // Reads one line, without its line feed; false at the end of input.
+  virtual bool ReadLine(std::string& line) = 0;
+};
+
+// The screen: the checkboxes with their keys 1, 2, 3, then the version (v),
+// OK (o), Cancel (c) and Apply (a) buttons; a disabled Apply shows no key.
+std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled);
+// The prompt, listing the keys that do something.
+std::string SettingsPrompt(bool applyEnabled);
+// The version view: title line, description, the author's notice and OK.
+std::string VersionScreenText();
+
+// Loads au.ini (default 0), then shows the screen and carries out each typed
+// key as the settings window carries out its commands, until OK has saved,
+// Cancel is typed or the input ends (which saves nothing, as the close box).
+// A line that is not one of the keys is ignored, and so is "a" while Apply is
+// disabled. Returns the exit code, 0.
+int RunSettingsScreen(SettingsTerminal& terminal, SettingsStore& store,
+                      const std::optional<std::string>& iniPath);
+
+}  // namespace tobrino

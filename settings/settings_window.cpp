@@ -1,0 +1,129 @@
+#include "settings/settings_window.h"
+
+#include <iterator>
+
+#include "conversion/texts.h"
+#include "settings/about_dialog.h"
+#include "settings/settings_editor.h"
+#include "shell/settings_store.h"
+#include "shell/texts.h"
+#include "shell/win32/app.h"
+
+namespace tobrino::win32 {
+
+namespace {
+
+struct Child {
+  int id;
+  const char* text;
+  DWORD style;
+  int x, y, width, height;
+};
+
+constexpr DWORD kBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kApplyStyle = kButtonStyle | WS_DISABLED;
+static_assert(kBoxStyle == 0x50010003);
+static_assert(kButtonStyle == 0x50010000);
+static_assert(kApplyStyle == 0x58010000);
+
+// In creation order, which is also the Tab order. All are of class BUTTON.
+constexpr Child kChildren[] = {
+    {settings_id::kWarnOverWrite, text::kWarnOverWriteBox, kBoxStyle, 72, 16, 250, 25},
+    {settings_id::kMessage, text::kMessageBox, kBoxStyle, 72, 48, 250, 25},
+    {settings_id::kConvertToMono, text::kConvertToMonoBox, kBoxStyle, 72, 80, 250, 25},
+    {settings_id::kVersion, text::kVersionButton, kButtonStyle, 80, 128, 169, 25},
+    {settings_id::kOk, text::kOkButton, kButtonStyle, 16, 176, 89, 25},
+    {settings_id::kCancel, text::kCancelButton, kButtonStyle, 120, 176, 89, 25},
+    {settings_id::kApply, text::kApplyButton, kApplyStyle, 224, 176, 89, 25},
+};
+constexpr std::size_t kBoxCount = 3;  // the first three children
+constexpr std::size_t kApplyIndex = 6;
+static_assert(kChildren[kApplyIndex].id == settings_id::kApply);
+
+// Recorded at WM_CREATE, valid while the window exists.
+HFONT g_font = nullptr;
+HWND g_boxes[kBoxCount] = {};
+HWND g_apply = nullptr;
+
+// The settings window's controls as the editor's commands use them.
+class WindowView final : public SettingsView {
+ public:
+  explicit WindowView(HWND window) : window_(window) {}
+
+  RunSettings Checks() override {
+    RunSettings checks;
+    checks.WarnOverWrite = IsDlgButtonChecked(window_, settings_id::kWarnOverWrite) != 0 ? 1 : 0;
+    checks.Message = IsDlgButtonChecked(window_, settings_id::kMessage) != 0 ? 1 : 0;
+    checks.ConvertToMono = IsDlgButtonChecked(window_, settings_id::kConvertToMono) != 0 ? 1 : 0;
+    return checks;
+  }
+  void EnableApply(bool enabled) override { EnableWindow(g_apply, enabled ? TRUE : FALSE); }
+  void ShowAbout() override {
+    DialogBoxParamA(g_instance, MAKEINTRESOURCEA(kAboutDialogResource), window_, AboutDialogProc,
+                    0);
+  }
+  void ShowAccessFailure(const std::string& message) override {
+    MessageBoxA(window_, message.c_str(), text::kCaption, MB_OK | MB_ICONEXCLAMATION);
+  }
+  void Close() override { SendMessageA(window_, WM_CLOSE, 0, 0); }
+
+ private:
+  HWND window_;
+};
+
+void LoadBoxes() {
+  FileSettingsStore store;
+  const RunSettings loaded = LoadSettings(store, g_iniPath);
+  const std::int32_t flags[kBoxCount] = {loaded.WarnOverWrite, loaded.Message,
+                                         loaded.ConvertToMono};
+  for (std::size_t i = 0; i < kBoxCount; ++i) {
+    SendMessageA(g_boxes[i], BM_SETCHECK, flags[i] > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
+
+void Create(HWND window) {
+  g_font = CreateUiFont();
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  HWND children[std::size(kChildren)];
+  for (std::size_t i = 0; i < std::size(kChildren); ++i) {
+    const Child& c = kChildren[i];
+    children[i] =
+        CreateWindowExA(0, "BUTTON", c.text, c.style, c.x, c.y, c.width, c.height, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+  }
+  for (std::size_t i = 0; i < kBoxCount; ++i) g_boxes[i] = children[i];
+  g_apply = children[kApplyIndex];
+  LoadBoxes();
+  for (HWND child : children) {
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      Create(window);
+      return 0;
+    case WM_COMMAND: {
+      WindowView view(window);
+      FileSettingsStore store;
+      if (RunSettingsCommand(LOWORD(wParam), view, store, g_iniPath)) return 0;
+      return DefWindowProcA(window, message, wParam, lParam);
+    }
+    case WM_ACTIVATE:
+      UpdateWindow(window);
+      return 0;
+    case WM_DESTROY:
+      DeleteObject(g_font);
+      g_font = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace tobrino::win32

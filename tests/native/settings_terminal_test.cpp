@@ -1,0 +1,223 @@
+// `tobrino` without arguments, run for real: on a pseudo-terminal it edits
+// au.ini; without a terminal it prints the settings. Each test copies the
+// built binary into a folder of its own, beside its own au.ini.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SettingsTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tobrino-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::copy_file(TOBRINO_BINARY, binary());
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+    fs::remove_all(root_);
+  }
+
+  fs::path binary() const { return root_ / "tobrino"; }
+  fs::path ini() const { return root_ / "au.ini"; }
+
+  // Starts the binary with no arguments on a new pseudo-terminal.
+  pid_t StartOnTerminal() {
+    const pid_t pid = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      const std::string path = binary().string();
+      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Reads the terminal's output until `marker` appears after what an earlier
+  // call found; false when the program's side closed first.
+  bool ReadUntil(const std::string& marker) {
+    for (;;) {
+      const std::size_t found = output_.find(marker, seen_);
+      if (found != std::string::npos) {
+        seen_ = found + marker.size();
+        return true;
+      }
+      char buffer[512];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;  // EIO once the program has ended
+      output_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Reads until the program's side is closed.
+  void ReadToEnd() {
+    while (ReadUntil("\x01never\x02")) {
+    }
+  }
+
+  void Type(const std::string& line) {
+    const std::string bytes = line + "\n";
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  fs::path root_;
+  int master_ = -1;
+  std::string output_;
+  std::size_t seen_ = 0;
+};
+
+constexpr char kPromptApplyOff[] = "[1 2 3 v o c] > ";
+constexpr char kPromptApplyOn[] = "[1 2 3 v o c a] > ";
+
+TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
+  const std::string before = "; keep me\r\n[Parameters]\r\nMessage=1\r\n\r\n[Other]\r\nx=y\r\n";
+  WriteFile(ini(), before);
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+
+  ASSERT_TRUE(ReadUntil("  1 [ ] 上書き確認する"));
+  ASSERT_TRUE(ReadUntil("  2 [x] 終了時にメッセージを出す"));
+  ASSERT_TRUE(ReadUntil("  3 [ ] モノラルに変換する"));
+  ASSERT_TRUE(ReadUntil("-  (更新)"));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+
+  Type("1");
+  ASSERT_TRUE(ReadUntil("  1 [x] 上書き確認する"));
+  ASSERT_TRUE(ReadUntil("a  更新"));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));
+
+  Type("a");
+  ASSERT_TRUE(ReadUntil("-  (更新)"));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  // Apply has written all three keys; the other lines are as they were.
+  EXPECT_EQ(ReadFile(ini()),
+            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "\r\n[Other]\r\nx=y\r\n");
+
+  Type("v");
+  ASSERT_TRUE(ReadUntil("Tobrino  1.07"));
+  ASSERT_TRUE(ReadUntil("wav->au変換ソフトウェア"));
+  ASSERT_TRUE(ReadUntil("[o] > "));
+  Type("");
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+
+  Type("3");
+  ASSERT_TRUE(ReadUntil("  3 [x] モノラルに変換する"));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));
+  Type("c");
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  // Cancel wrote nothing: the file holds what Apply wrote.
+  EXPECT_EQ(ReadFile(ini()),
+            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "\r\n[Other]\r\nx=y\r\n");
+}
+
+TEST_F(SettingsTerminal, OkWithoutAuIniCreatesItWithTheThreeKeys) {
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("o");
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(ReadFile(ini()), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  // Nothing else was left in the folder.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_)) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(SettingsTerminal, TheEndOfInputSavesNothing) {
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("2");
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));
+  // Ctrl-D at the start of a line: the end of input, as the close box.
+  ASSERT_EQ(::write(master_, "\x04", 1), 1);
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_FALSE(fs::exists(ini()));
+}
+
+TEST_F(SettingsTerminal, AFailedWriteIsToldAndOkDoesNotEnd) {
+  // A folder in au.ini's place cannot be written, not even by root.
+  fs::create_directory(ini());
+  const std::string told = "Tobrino: " + ini().string() + "\r\nこのファイルにアクセスできません。";
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("1");
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));
+  Type("a");
+  ASSERT_TRUE(ReadUntil(told));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));  // Apply stays enabled
+  Type("o");
+  ASSERT_TRUE(ReadUntil(told));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOn));  // still open
+  Type("c");
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_TRUE(fs::is_directory(ini()));
+  EXPECT_TRUE(fs::is_empty(ini()));
+}
+
+TEST_F(SettingsTerminal, WithoutATerminalItPrintsTheValues) {
+  WriteFile(ini(), "[Parameters]\r\nWarnOverWrite=2\r\nMessage=-1\r\nConvertToMono=abc\r\n");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int none = ::open("/dev/null", O_RDONLY);
+    ::dup2(none, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    const std::string path = binary().string();
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(printed, "WarnOverWrite=1\nMessage=0\nConvertToMono=0\n");
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/texts.h"
+#include "settings/settings_editor.h"
+#include "tests/unit/settings_fakes.h"
+
+namespace tobrino {
+namespace {
+
+using testing::FakeSettingsStore;
+using testing::FakeSettingsView;
+using Log = std::vector<std::string>;
+
+const std::string kIni = "C:\\Tools\\au.ini";
+
+std::string Flags(const RunSettings& s) {
+  return std::to_string(s.WarnOverWrite) + std::to_string(s.Message) +
+         std::to_string(s.ConvertToMono);
+}
+
+TEST(LoadSettings, EachBoxIsCheckedWhenItsKeyIsAboveZeroWithTheDefaultZero) {
+  const struct {
+    const char* what;
+    std::optional<std::string> file;
+    const char* flags;
+  } cases[] = {
+      {"no au.ini", std::nullopt, "000"},
+      {"empty file", "", "000"},
+      {"1 and 2", "[Parameters]\nWarnOverWrite=1\nMessage=2\nConvertToMono=1\n", "111"},
+      {"0, -1, abc", "[Parameters]\nWarnOverWrite=0\nMessage=-1\nConvertToMono=abc\n", "000"},
+      {"empty values", "[Parameters]\r\nWarnOverWrite=\r\nMessage=\r\nConvertToMono=\r\n", "000"},
+      {"one key", "[parameters]\nconverttomono=5\n", "001"},
+      {"keys of another section", "[Other]\nWarnOverWrite=1\nMessage=1\n", "000"},
+  };
+  for (const auto& c : cases) {
+    FakeSettingsStore store;
+    if (c.file) store.files[kIni] = *c.file;
+    EXPECT_EQ(Flags(LoadSettings(store, kIni)), c.flags) << c.what;
+    EXPECT_EQ(store.log, Log{"read " + kIni}) << c.what;
+  }
+}
+
+TEST(LoadSettings, AnUnreadableFileOrNoIniPathGivesAllClear) {
+  FakeSettingsStore store;
+  store.files[kIni] = "[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n";
+  store.unreadable.insert(kIni);
+  EXPECT_EQ(Flags(LoadSettings(store, kIni)), "000");
+
+  FakeSettingsStore none;
+  EXPECT_EQ(Flags(LoadSettings(none, std::nullopt)), "000");
+  EXPECT_TRUE(none.log.empty());
+}
+
+TEST(SettingsFileText, WritesTheThreeKeysInOrderAndKeepsTheRest) {
+  const struct {
+    const char* what;
+    std::string before;
+    RunSettings checks;
+    std::string after;
+  } cases[] = {
+      {"new file",
+       "",
+       {1, 0, 1},
+       "[Parameters]\r\nWarnOverWrite=1\r\nMessage=0\r\nConvertToMono=1\r\n"},
+      {"2 becomes 1, other lines stay",
+       "; mine\n[Parameters]\nMessage=2\nOwn=x\n\n[Later]\nWarnOverWrite=9\n",
+       {0, 1, 0},
+       "; mine\n[Parameters]\nMessage=1\nOwn=x\nWarnOverWrite=0\nConvertToMono=0\n\n"
+       "[Later]\nWarnOverWrite=9\n"},
+      {"all present, rewritten with the same values",
+       "[Parameters]\r\nConvertToMono=0\r\nMessage=0\r\nWarnOverWrite=0\r\n",
+       {0, 0, 0},
+       "[Parameters]\r\nConvertToMono=0\r\nMessage=0\r\nWarnOverWrite=0\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsFileText(c.before, c.checks, "\r\n"), c.after) << c.what;
+  }
+}
+
+TEST(SaveSettings, WritesAllThreeKeysThroughOneReplace) {
+  FakeSettingsStore store;
+  store.lineEnd = "\n";
+  ASSERT_TRUE(SaveSettings(store, kIni, RunSettings{0, 1, 1}));
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=0\nMessage=1\nConvertToMono=1\n");
+  EXPECT_EQ(store.log, (Log{"read " + kIni, "replace " + kIni}));
+}
+
+TEST(SaveSettings, FailsWithoutTouchingTheFile) {
+  const std::string before = "[Parameters]\r\nMessage=1\r\n; keep\r\n";
+  {
+    FakeSettingsStore store;  // read-only file or folder, full disk
+    store.files[kIni] = before;
+    store.locked.insert(kIni);
+    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}));
+    EXPECT_EQ(store.files[kIni], before);
+  }
+  {
+    // A file that cannot be read is not replaced: its other lines would be lost.
+    FakeSettingsStore store;
+    store.files[kIni] = before;
+    store.unreadable.insert(kIni);
+    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}));
+    EXPECT_EQ(store.log, Log{"read " + kIni});
+    EXPECT_EQ(store.files[kIni], before);
+  }
+  {
+    FakeSettingsStore store;  // no IniPath: the settings are never written
+    EXPECT_FALSE(SaveSettings(store, std::nullopt, RunSettings{1, 1, 1}));
+    EXPECT_TRUE(store.log.empty());
+  }
+}
+
+TEST(AccessFailureText, IsIniPathThenTheAccessText) {
+  EXPECT_EQ(AccessFailureText(kIni),
+            "C:\\Tools\\au.ini\n\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
+            "\xE3\x83\xAB\xE3\x81\xAB\xE3\x82\xA2\xE3\x82\xAF\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\xA7"
+            "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82");
+  EXPECT_EQ(AccessFailureText(std::nullopt), std::string("au.ini") + text::kAccessSuffix);
+}
+
+TEST(SettingsCommand, TheCommandTable) {
+  const std::string box = "box " + kIni + text::kAccessSuffix;
+  const std::string written = "[Parameters]\r\nWarnOverWrite=1\r\nMessage=0\r\nConvertToMono=1\r\n";
+  const std::string before = "[Parameters]\r\nWarnOverWrite=0\r\n";
+  const struct {
+    const char* what;
+    int id;
+    bool locked;
+    bool handled;
+    Log view;
+    std::string file;  // au.ini afterwards
+  } cases[] = {
+      {"OK saves and closes", 2001, false, true, {"checks", "close"}, written},
+      {"OK that cannot write tells and stays open", 2001, true, true, {"checks", box}, before},
+      {"Cancel closes and saves nothing", 2002, false, true, {"close"}, before},
+      {"Apply saves and disables itself", 2003, false, true, {"checks", "apply off"}, written},
+      {"Apply that cannot write tells and stays enabled",
+       2003,
+       true,
+       true,
+       {"checks", box},
+       before},
+      {"WarnOverWrite box enables Apply", 2004, false, true, {"apply on"}, before},
+      {"Message box enables Apply", 2005, false, true, {"apply on"}, before},
+      {"ConvertToMono box enables Apply", 2006, false, true, {"apply on"}, before},
+      {"version opens the About box", 2007, false, true, {"about"}, before},
+      {"IDOK is not a command here", 1, false, false, {}, before},
+      {"IDCANCEL is not a command here", 2, false, false, {}, before},
+      {"below the range", 2000, false, false, {}, before},
+      {"above the range", 2008, false, false, {}, before},
+  };
+  for (const auto& c : cases) {
+    FakeSettingsStore store;
+    store.files[kIni] = before;
+    if (c.locked) store.locked.insert(kIni);
+    FakeSettingsView view;
+    view.checks = RunSettings{1, 0, 1};
+    EXPECT_EQ(RunSettingsCommand(c.id, view, store, kIni), c.handled) << c.what;
+    EXPECT_EQ(view.log, c.view) << c.what;
+    EXPECT_EQ(store.files[kIni], c.file) << c.what;
+  }
+}
+
+TEST(SettingsCommand, ApplyThenAChangeThenCancelKeepsWhatApplyWrote) {
+  FakeSettingsStore store;
+  FakeSettingsView view;
+  view.checks = RunSettings{1, 1, 0};
+  RunSettingsCommand(2005, view, store, kIni);
+  RunSettingsCommand(2003, view, store, kIni);
+  EXPECT_FALSE(view.applyEnabled);
+  view.checks.ConvertToMono = 1;
+  RunSettingsCommand(2006, view, store, kIni);
+  EXPECT_TRUE(view.applyEnabled);
+  RunSettingsCommand(2002, view, store, kIni);
+  EXPECT_EQ(store.files[kIni],
+            "[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=0\r\n");
+  EXPECT_EQ(view.log.back(), "close");
+}
+
+TEST(SettingsCommand, NoAuIniAndCancelLeavesTheFileAbsent) {
+  FakeSettingsStore store;
+  FakeSettingsView view;
+  const RunSettings loaded = LoadSettings(store, kIni);
+  EXPECT_EQ(Flags(loaded), "000");
+  RunSettingsCommand(2002, view, store, kIni);
+  EXPECT_EQ(store.files.count(kIni), 0u);
+  // OK instead creates it with all three keys "0".
+  RunSettingsCommand(2001, view, store, kIni);
+  EXPECT_EQ(store.files[kIni],
+            "[Parameters]\r\nWarnOverWrite=0\r\nMessage=0\r\nConvertToMono=0\r\n");
+}
+
+}  // namespace
+}  // namespace tobrino

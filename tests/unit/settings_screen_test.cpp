@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "conversion/texts.h"
+#include "settings/settings_screen.h"
+#include "tests/unit/settings_fakes.h"
+
+namespace tobrino {
+namespace {
+
+using testing::FakeSettingsStore;
+
+const std::string kIni = "/opt/tobrino/au.ini";
+
+// A terminal that answers from a script of typed lines (the end of input after
+// the last) and records everything, in order: "> text" for what was written,
+// "< line" for each line read, "< END" for the end of input.
+class ScriptedTerminal final : public SettingsTerminal {
+ public:
+  explicit ScriptedTerminal(std::deque<std::string> typed) : typed_(std::move(typed)) {}
+
+  void Write(std::string_view text) override { log.push_back("> " + std::string(text)); }
+  bool ReadLine(std::string& line) override {
+    if (typed_.empty()) {
+      log.push_back("< END");
+      return false;
+    }
+    line = typed_.front();
+    typed_.pop_front();
+    log.push_back("< " + line);
+    return true;
+  }
+
+  std::vector<std::string> log;
+
+ private:
+  std::deque<std::string> typed_;
+};
+
+std::string Screen(RunSettings checks, bool apply) {
+  return "> " + SettingsScreenText(checks, apply);
+}
+std::string Prompt(bool apply) {
+  return "> " + SettingsPrompt(apply);
+}
+
+TEST(SettingsScreen, LooksLikeTheWindow) {
+  EXPECT_EQ(SettingsScreenText(RunSettings{1, 0, 1}, false),
+            "\nTobrino\n\n"
+            "  1 [x] 上書き確認する\n"
+            "  2 [ ] 終了時にメッセージを出す\n"
+            "  3 [x] モノラルに変換する\n"
+            "\n        v  バージョン情報\n\n"
+            "  o  OK     c  ｷｬﾝｾﾙ     -  (更新)\n\n");
+  EXPECT_EQ(SettingsScreenText(RunSettings{0, 1, 0}, true),
+            "\nTobrino\n\n"
+            "  1 [ ] 上書き確認する\n"
+            "  2 [x] 終了時にメッセージを出す\n"
+            "  3 [ ] モノラルに変換する\n"
+            "\n        v  バージョン情報\n\n"
+            "  o  OK     c  ｷｬﾝｾﾙ     a  更新\n\n");
+  EXPECT_EQ(SettingsPrompt(false), "[1 2 3 v o c] > ");
+  EXPECT_EQ(SettingsPrompt(true), "[1 2 3 v o c a] > ");
+  EXPECT_EQ(VersionScreenText(),
+            "\n  Tobrino  1.07\n  wav->au変換ソフトウェア\n  (C) 2026 Tobrino 開発チーム\n\n"
+            "  o  OK\n\n");
+}
+
+TEST(SettingsScreen, ToggleApplyThenCancel) {
+  FakeSettingsStore store;
+  store.lineEnd = "\n";
+  store.files[kIni] = "[Parameters]\nMessage=2\n";
+  ScriptedTerminal terminal({"1", "a", "c"});
+  EXPECT_EQ(RunSettingsScreen(terminal, store, kIni), 0);
+  const std::vector<std::string> expected = {
+      Screen({0, 1, 0}, false), Prompt(false), "< 1",  // loaded: "2" is checked
+      Screen({1, 1, 0}, true),  Prompt(true),  "< a",  // a click enables Apply
+      Screen({1, 1, 0}, false), Prompt(false), "< c",  // Apply wrote and disabled itself
+  };
+  EXPECT_EQ(terminal.log, expected);
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nMessage=1\nWarnOverWrite=1\nConvertToMono=0\n");
+}
+
+TEST(SettingsScreen, KeysThatDoNothing) {
+  FakeSettingsStore store;
+  // "a" with Apply disabled, unknown keys and blanks: the prompt again, no redraw.
+  ScriptedTerminal terminal({"a", "x", "", "12", " 2 "});
+  RunSettingsScreen(terminal, store, kIni);
+  const std::vector<std::string> expected = {
+      Screen({0, 0, 0}, false),
+      Prompt(false),
+      "< a",
+      Prompt(false),
+      "< x",
+      Prompt(false),
+      "< ",
+      Prompt(false),
+      "< 12",
+      Prompt(false),
+      "<  2 ",
+      Screen({0, 1, 0}, true),
+      Prompt(true),
+      "< END",
+      "> \n",
+  };
+  EXPECT_EQ(terminal.log, expected);
+  // The end of input is the close box: nothing was written.
+  EXPECT_TRUE(store.files.empty());
+  EXPECT_EQ(store.log, std::vector<std::string>{"read " + kIni});
+}
+
+TEST(SettingsScreen, OkWritesAllThreeAlsoWithApplyDisabled) {
+  FakeSettingsStore store;
+  store.lineEnd = "\n";
+  ScriptedTerminal terminal({"O"});
+  RunSettingsScreen(terminal, store, kIni);
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  EXPECT_EQ(terminal.log.back(), "< O");  // ended: nothing drawn after OK
+}
+
+TEST(SettingsScreen, AFailedWriteIsToldAndNothingEnds) {
+  FakeSettingsStore store;
+  store.files[kIni] = "[Parameters]\nMessage=1\n";
+  store.locked.insert(kIni);
+  ScriptedTerminal terminal({"3", "a", "o", "c"});
+  RunSettingsScreen(terminal, store, kIni);
+  const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix + "\n";
+  const std::vector<std::string> expected = {
+      Screen({0, 1, 0}, false),
+      Prompt(false),
+      "< 3",
+      Screen({0, 1, 1}, true),
+      Prompt(true),
+      "< a",
+      box,  // Apply stays enabled
+      Screen({0, 1, 1}, true),
+      Prompt(true),
+      "< o",
+      box,  // OK does not end
+      Screen({0, 1, 1}, true),
+      Prompt(true),
+      "< c",
+  };
+  EXPECT_EQ(terminal.log, expected);
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nMessage=1\n");
+}
+
+TEST(SettingsScreen, TheVersionViewAndBack) {
+  FakeSettingsStore store;
+  ScriptedTerminal terminal({"2", "v", "", "v"});
+  RunSettingsScreen(terminal, store, kIni);
+  const std::vector<std::string> expected = {
+      Screen({0, 0, 0}, false),
+      Prompt(false),
+      "< 2",
+      Screen({0, 1, 0}, true),
+      Prompt(true),
+      "< v",
+      "> " + VersionScreenText(),
+      "> [o] > ",
+      "< ",
+      // Back with the boxes and Apply as they were.
+      Screen({0, 1, 0}, true),
+      Prompt(true),
+      "< v",
+      "> " + VersionScreenText(),
+      "> [o] > ",
+      "< END",
+      "> \n",
+      Screen({0, 1, 0}, true),
+      Prompt(true),
+      "< END",
+      "> \n",
+  };
+  EXPECT_EQ(terminal.log, expected);
+  EXPECT_TRUE(store.files.empty());
+}
+
+TEST(SettingsScreen, ABoxToggledTwiceStillEnablesApply) {
+  FakeSettingsStore store;
+  store.lineEnd = "\n";
+  store.files[kIni] = "[Parameters]\nWarnOverWrite=1\nMessage=0\nConvertToMono=0\n";
+  ScriptedTerminal terminal({"1", "1", "a", "c"});
+  RunSettingsScreen(terminal, store, kIni);
+  EXPECT_EQ(terminal.log[6], Screen({1, 0, 0}, true));
+  EXPECT_EQ(terminal.log[9], Screen({1, 0, 0}, false));
+  EXPECT_EQ(store.log,
+            (std::vector<std::string>{"read " + kIni, "read " + kIni, "replace " + kIni}));
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=1\nMessage=0\nConvertToMono=0\n");
+}
+
+}  // namespace
+}  // namespace tobrino
