@@ -4,10 +4,16 @@
 
 namespace tobrino {
 
-std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, char separator) {
-  const std::size_t last = modulePath.rfind(separator);
-  std::string path(last == std::string_view::npos ? std::string_view()
-                                                  : modulePath.substr(0, last + 1));
+std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, char separator,
+                                                 CharWidthFn charWidth) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(modulePath.data());
+  std::size_t directory = 0;  // length up to and including the last separator
+  for (std::size_t i = 0; i < modulePath.size();) {
+    const std::size_t width = charWidth(bytes + i, modulePath.size() - i);
+    if (width == 1 && modulePath[i] == separator) directory = i + 1;
+    i += width;
+  }
+  std::string path(modulePath.substr(0, directory));
   path += kIniName;
   if (path.size() + 1 > kIniPathCapacity) return std::nullopt;
   return path;

@@ -20,9 +20,12 @@ inline constexpr char kIniName[] = "au.ini";
 inline constexpr std::size_t kIniPathCapacity = 1024;
 
 // The executable's directory (up to and including its last `separator`)
-// followed by "au.ini"; "au.ini" alone when the path holds no separator.
+// followed by "au.ini"; "au.ini" alone when the path holds no separator. The
+// path is read character by character, so that the second byte of a
+// double-byte character (0x5C in ソ, say) is never taken for a separator.
 // nullopt when the result and its terminator do not fit the 1024-byte buffer.
-std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, char separator);
+std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, char separator,
+                                                 CharWidthFn charWidth);
 
 // The three flags as a flag reads: on when the key's number is above 0, the
 // key missing (or the whole file, when `content` is nullopt) giving `fallback`.

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     if (i > 1) commandText += ' ';
     commandText += argv[i];
   }
-  const std::optional<std::string> iniPath = IniPathFromModulePath(ExecutablePath(), '/');
+  const std::optional<std::string> iniPath =
+      IniPathFromModulePath(ExecutablePath(), '/', Utf8CharWidth);
   if (commandText.empty()) return RunTerminalSettings(iniPath);
   return Convert(commandText, iniPath);
 }

@@ -6,21 +6,17 @@
 #include <string>
 
 #include "conversion/run.h"
+#include "settings/settings_window.h"
 #include "shell/command_line.h"
 #include "shell/settings_file.h"
+#include "shell/settings_store.h"
 #include "shell/texts.h"
 #include "shell/win32/app.h"
 #include "shell/win32/progress_window.h"
 #include "shell/win32/win32_host.h"
-#if __has_include("settings/settings_window.h")
-#include "settings/settings_window.h"
-#define TOBRINO_HAS_SETTINGS_WINDOW 1
-#endif
 
 namespace tobrino::win32 {
 namespace {
-
-constexpr char kSettingsClass[] = "AuSet";
 
 int StartupShowValue() {
   STARTUPINFOA startup{};
@@ -35,28 +31,15 @@ std::optional<std::string> FindIniPath() {
   char module[kIniPathCapacity];
   const DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
   if (length >= sizeof module) return std::nullopt;  // cut short: too long
-  std::optional<std::string> path = IniPathFromModulePath(std::string_view(module, length), '\\');
+  std::optional<std::string> path =
+      IniPathFromModulePath(std::string_view(module, length), '\\', AnsiCharWidth);
   if (path && path->find('\\') == std::string::npos) {
     char windows[MAX_PATH];
     const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
     if (n == 0 || n >= sizeof windows) return std::nullopt;
-    path = IniPathFromModulePath(std::string(windows, n) + "\\", '\\');
+    path = IniPathFromModulePath(std::string(windows, n) + "\\", '\\', AnsiCharWidth);
   }
   return path;
-}
-
-// The whole of au.ini, or nullopt when it cannot be read.
-std::optional<std::string> ReadIniFile(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    content.append(buffer, got);
-  CloseHandle(file);
-  return content;
 }
 
 bool RegisterTopClass(const char* name, WNDPROC procedure) {
@@ -94,7 +77,7 @@ int ConverterMode(std::string_view commandText) {
   auto* window = new Win32Window;
   auto* files = new Win32FileSystem;
   const RunSettings settings =
-      ReadRunSettings(g_iniPath ? ReadIniFile(*g_iniPath) : std::nullopt, 1);
+      ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
   auto* run = new Run(RunPlatform{*dialogs, *canvas, *window, *files, AnsiCharWidth}, settings);
   PrepareConversion(run, wavPath.c_str());
 
@@ -115,10 +98,9 @@ int ConverterMode(std::string_view commandText) {
 }
 
 int SettingsMode(int show) {
-#ifdef TOBRINO_HAS_SETTINGS_WINDOW
-  if (!RegisterTopClass(kSettingsClass, SettingsWindowProc)) return 0;
+  if (!RegisterTopClass(kSettingsWindowClass, SettingsWindowProc)) return 0;
   const HWND settings = CreateWindowExA(
-      0, kSettingsClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+      0, kSettingsWindowClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
       CW_USEDEFAULT, CW_USEDEFAULT, 326, 240, nullptr, nullptr, g_instance, nullptr);
   if (settings == nullptr) {
     ShowCreateFailed();
@@ -129,11 +111,6 @@ int SettingsMode(int show) {
   ShowWindow(settings, show);
   UpdateWindow(settings);
   return MainLoop(settings);
-#else
-  (void)show;
-  (void)kSettingsClass;
-  return 0;
-#endif
 }
 
 }  // namespace

@@ -60,17 +60,24 @@ TEST(WavPathFromCommandText, QuotedPathLosesItsQuotes) {
 }
 
 TEST(IniPath, ExecutableDirectoryPlusName) {
-  EXPECT_EQ(IniPathFromModulePath("C:\\Tools\\tobrino.exe", '\\'), "C:\\Tools\\au.ini");
-  EXPECT_EQ(IniPathFromModulePath("C:\\tobrino.exe", '\\'), "C:\\au.ini");
-  EXPECT_EQ(IniPathFromModulePath("tobrino.exe", '\\'), "au.ini");
-  EXPECT_EQ(IniPathFromModulePath("", '\\'), "au.ini");
-  EXPECT_EQ(IniPathFromModulePath("/usr/local/bin/tobrino", '/'), "/usr/local/bin/au.ini");
+  EXPECT_EQ(IniPathFromModulePath("C:\\Tools\\tobrino.exe", '\\', ShiftJisCharWidth),
+            "C:\\Tools\\au.ini");
+  EXPECT_EQ(IniPathFromModulePath("C:\\tobrino.exe", '\\', ShiftJisCharWidth), "C:\\au.ini");
+  EXPECT_EQ(IniPathFromModulePath("tobrino.exe", '\\', ShiftJisCharWidth), "au.ini");
+  EXPECT_EQ(IniPathFromModulePath("", '\\', ShiftJisCharWidth), "au.ini");
+  EXPECT_EQ(IniPathFromModulePath("/usr/local/bin/tobrino", '/', Utf8CharWidth),
+            "/usr/local/bin/au.ini");
   // The result and its terminator must fit 1024 bytes.
   const std::string fits = std::string(1016, 'd') + "\\t.exe";  // 1017 + "au.ini" = 1023
-  ASSERT_TRUE(IniPathFromModulePath(fits, '\\').has_value());
-  EXPECT_EQ(IniPathFromModulePath(fits, '\\')->size(), 1023u);
+  ASSERT_TRUE(IniPathFromModulePath(fits, '\\', ShiftJisCharWidth).has_value());
+  EXPECT_EQ(IniPathFromModulePath(fits, '\\', ShiftJisCharWidth)->size(), 1023u);
   const std::string tooLong = std::string(1017, 'd') + "\\t.exe";
-  EXPECT_FALSE(IniPathFromModulePath(tooLong, '\\').has_value());
+  EXPECT_FALSE(IniPathFromModulePath(tooLong, '\\', ShiftJisCharWidth).has_value());
+  // The second byte of ソ (0x83 0x5C) is not a folder separator.
+  EXPECT_EQ(IniPathFromModulePath("C:\\Tools\\\x83\x5C.exe", '\\', ShiftJisCharWidth),
+            "C:\\Tools\\au.ini");
+  EXPECT_EQ(IniPathFromModulePath("C:\\\x83\x5C\\t.exe", '\\', ShiftJisCharWidth),
+            "C:\\\x83\x5C\\au.ini");
 }
 
 TEST(IniReader, NumbersAsThePrivateProfileReadsThem) {
