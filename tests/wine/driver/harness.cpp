@@ -1,0 +1,607 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace wine_e2e {
+
+// ---------------------------------------------------------------------------
+// Reporting
+
+namespace {
+int g_failures = 0;
+const ULONGLONG g_start = GetTickCount64();
+
+// Seconds since the driver started, to show where the time goes.
+double Elapsed() {
+  return static_cast<double>(GetTickCount64() - g_start) / 1000.0;
+}
+}  // namespace
+
+std::string Show(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && u != '\\') {
+      out += c;
+    } else if (u == '\\') {
+      out += "\\\\";
+    } else if (u == '\n') {
+      out += "\\n";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+void Expect(bool ok, const std::string& what) {
+  std::printf("%s %6.2f %s\n", ok ? "  ok  " : "  FAIL", Elapsed(), what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++g_failures;
+}
+
+void ExpectBytes(const std::string& actual, const std::string& expected, const std::string& what) {
+  if (actual == expected) {
+    Expect(true, what + ": \"" + Show(actual) + "\"");
+    return;
+  }
+  Expect(false, what + "\n           got      \"" + Show(actual) + "\"\n           expected \"" +
+                    Show(expected) + "\"");
+}
+
+void ExpectEq(long long actual, long long expected, const std::string& what) {
+  Expect(actual == expected,
+         what + ": " + std::to_string(actual) +
+             (actual == expected ? "" : " (expected " + std::to_string(expected) + ")"));
+}
+
+void Require(bool ok, const std::string& what) {
+  Expect(ok, what);
+  if (!ok) throw Fatal{what};
+}
+
+void Note(const std::string& what) {
+  std::printf("  note %6.2f %s\n", Elapsed(), what.c_str());
+  std::fflush(stdout);
+}
+
+int FailureCount() {
+  return g_failures;
+}
+
+// ---------------------------------------------------------------------------
+// Waiting
+
+void WaitUntil(const std::function<bool()>& done, const std::string& what, DWORD timeoutMs) {
+  const ULONGLONG start = GetTickCount64();
+  while (!done()) {
+    if (GetTickCount64() - start > timeoutMs) {
+      throw Fatal{"timed out after " + std::to_string(timeoutMs / 1000) + " s waiting for " + what};
+    }
+    Sleep(10);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Fatal{"cannot create " + path};
+  DWORD put = 0;
+  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(file);
+  if (!ok || put != bytes.size()) throw Fatal{"cannot write " + path};
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveFolder(const std::string& folder) {
+  if (!FileExists(folder)) return;
+  for (const std::string& name : ListFolder(folder)) {
+    const std::string path = folder + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveFolder(path);
+    } else {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+void MakeEmptyFolder(const std::string& folder) {
+  RemoveFolder(folder);
+  // Creates every missing folder on the way.
+  for (std::size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
+    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    if (at == std::string::npos) break;
+  }
+  if (!ListFolder(folder).empty() || !FileExists(folder)) throw Fatal{"cannot empty " + folder};
+}
+
+std::int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool SameFileContents(const std::string& a, const std::string& b) {
+  const HANDLE fa = CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE fb = CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE;
+  std::vector<char> ba(1 << 20);
+  std::vector<char> bb(1 << 20);
+  while (same) {
+    DWORD ga = 0;
+    DWORD gb = 0;
+    same = ReadFile(fa, ba.data(), static_cast<DWORD>(ba.size()), &ga, nullptr) &&
+           ReadFile(fb, bb.data(), static_cast<DWORD>(bb.size()), &gb, nullptr) && ga == gb &&
+           std::memcmp(ba.data(), bb.data(), ga) == 0;
+    if (ga == 0) break;
+  }
+  if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
+  if (fb != INVALID_HANDLE_VALUE) CloseHandle(fb);
+  return same;
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TitleOf(HWND window) {
+  char text[2048] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::string ControlText(HWND control) {
+  char text[2048] = {};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 10000, &result);
+  return text;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+HWND FindChild(HWND parent, const char* cls, int id) {
+  for (const HWND child : ChildrenOf(parent)) {
+    if (GetDlgCtrlID(child) == id && lstrcmpiA(ClassOf(child).c_str(), cls) == 0) return child;
+  }
+  return nullptr;
+}
+
+RECT WindowRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+RECT RectIn(HWND window, HWND parent) {
+  RECT r = WindowRect(window);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// The program under test
+
+Program::Program(const std::string& exe, const std::string& commandText) {
+  std::string commandLine = "\"" + exe + "\" " + commandText;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info_)) {
+    throw Fatal{"cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")"};
+  }
+  Note("started: " + Show(commandLine));
+}
+
+Program::~Program() {
+  if (!Exited()) {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 10000);
+  }
+  CloseHandle(info_.hThread);
+  CloseHandle(info_.hProcess);
+}
+
+bool Program::Exited() const {
+  return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+DWORD Program::WaitExit(DWORD timeoutMs) {
+  WaitUntil([&] { return Exited(); }, "the program to exit", timeoutMs);
+  DWORD code = 0;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+namespace {
+
+struct EnumState {
+  DWORD pid;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTop(HWND window, LPARAM param) {
+  auto* state = reinterpret_cast<EnumState*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == state->pid) state->windows.push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> Program::TopWindows() const {
+  EnumState state{info_.dwProcessId, {}};
+  EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&state));
+  return state.windows;
+}
+
+bool IsVisibleDialog(HWND window) {
+  return IsWindowVisible(window) && ClassOf(window) == "#32770";
+}
+
+bool IsMessageBox(HWND window) {
+  return IsVisibleDialog(window) && FindChild(window, "Static", 0xFFFF) != nullptr;
+}
+
+HWND Program::WaitProgressWindow() {
+  return WaitFor<HWND>(
+      [&]() -> std::optional<HWND> {
+        for (const HWND w : TopWindows()) {
+          if (IsWindowVisible(w) && ClassOf(w) == "AuProg") return w;
+        }
+        return std::nullopt;
+      },
+      "the progress window");
+}
+
+HWND Program::VisibleDialog() const {
+  for (const HWND w : TopWindows()) {
+    if (IsVisibleDialog(w)) return w;
+  }
+  return nullptr;
+}
+
+HWND Program::WaitMessageBox() {
+  return WaitFor<HWND>(
+      [&]() -> std::optional<HWND> {
+        for (const HWND w : TopWindows()) {
+          if (IsMessageBox(w)) return w;
+        }
+        if (Exited()) throw Fatal{"the program exited instead of showing a message box"};
+        return std::nullopt;
+      },
+      "a message box");
+}
+
+HWND Program::WaitSaveAsDialog() {
+  return WaitFor<HWND>(
+      [&]() -> std::optional<HWND> {
+        for (const HWND w : TopWindows()) {
+          if (IsVisibleDialog(w) && !IsMessageBox(w) && FileNameEdit(w)) return w;
+        }
+        if (Exited()) throw Fatal{"the program exited instead of showing the Save As dialog"};
+        return std::nullopt;
+      },
+      "the Save As dialog");
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+namespace {
+
+constexpr int kMessageBoxIconId = 1088;
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+// The icon shown in the message box, told by its pixels: the standard icons
+// are drawn here over the box's background (the icon's transparent corner)
+// and compared pixel by pixel with the screen, until one matches: the box may
+// still be painting when it is first seen.
+Icon IdentifyIcon(HWND box) {
+  const HWND control = FindChild(box, "Static", kMessageBoxIconId);
+  if (!control || !IsWindowVisible(control)) return Icon::kNone;
+  DWORD_PTR handle = 0;
+  SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 10000, &handle);
+  if (handle == 0) return Icon::kNone;
+  const RECT r = WindowRect(control);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return Icon::kNone;
+
+  struct Candidate {
+    Icon icon;
+    LPCSTR id;
+  };
+  const Candidate candidates[] = {{Icon::kExclamation, IDI_EXCLAMATION},
+                                  {Icon::kHand, IDI_HAND},
+                                  {Icon::kAsterisk, IDI_ASTERISK},
+                                  {Icon::kQuestion, IDI_QUESTION}};
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  auto matching = [&]() -> Icon {
+    const Image shown = CaptureScreen(r);
+    const std::uint32_t background = shown.At(0, 0);
+    const HBRUSH brush =
+        CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+    Icon found = Icon::kUnknown;
+    for (const Candidate& c : candidates) {
+      const RECT all{0, 0, width, height};
+      FillRect(memory, &all, brush);
+      DrawIconEx(memory, 0, 0, LoadIconA(nullptr, c.id), width, height, 0, nullptr, DI_NORMAL);
+      GdiFlush();
+      const auto* p = static_cast<const std::uint32_t*>(bits);
+      bool same = true;
+      for (int i = 0; i < width * height && same; ++i) same = (p[i] & 0xFFFFFF) == shown.pixels[i];
+      if (same) {
+        found = c.icon;
+        break;
+      }
+    }
+    DeleteObject(brush);
+    return found;
+  };
+  Icon result = Icon::kUnknown;
+  try {
+    WaitUntil([&] { return (result = matching()) != Icon::kUnknown; }, "a known icon", 5000);
+  } catch (const Fatal&) {
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return result;
+}
+
+}  // namespace
+
+const char* IconName(Icon icon) {
+  switch (icon) {
+    case Icon::kNone:
+      return "no icon";
+    case Icon::kExclamation:
+      return "exclamation";
+    case Icon::kHand:
+      return "hand";
+    case Icon::kAsterisk:
+      return "asterisk";
+    case Icon::kQuestion:
+      return "question";
+    case Icon::kUnknown:
+      break;
+  }
+  return "an unknown icon";
+}
+
+MessageBoxView ReadMessageBox(HWND box) {
+  MessageBoxView view;
+  view.window = box;
+  view.owner = GetWindow(box, GW_OWNER);
+  view.caption = TitleOf(box);
+  if (const HWND text = FindChild(box, "Static", kMessageBoxTextId)) view.text = ControlText(text);
+  for (const HWND child : ChildrenOf(box)) {
+    if (IsWindowVisible(child) && lstrcmpiA(ClassOf(child).c_str(), "Button") == 0) {
+      view.buttons.push_back(GetDlgCtrlID(child));
+    }
+  }
+  std::sort(view.buttons.begin(), view.buttons.end());
+  view.icon = IdentifyIcon(box);
+  return view;
+}
+
+namespace {
+
+std::string ButtonNames(const std::vector<int>& ids) {
+  std::string names;
+  for (const int id : ids) {
+    const char* name = id == IDOK       ? "OK"
+                       : id == IDCANCEL ? "Cancel"
+                       : id == IDYES    ? "Yes"
+                       : id == IDNO     ? "No"
+                                        : nullptr;
+    if (!names.empty()) names += "+";
+    names += name ? name : std::to_string(id);
+  }
+  return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
+                      const std::string& what) {
+  std::vector<int> buttons;
+  switch (style & MB_TYPEMASK) {
+    case MB_OK:
+      buttons = {IDOK};
+      break;
+    case MB_YESNO:
+      buttons = {IDYES, IDNO};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {IDCANCEL, IDYES, IDNO};
+      break;
+    default:
+      throw Fatal{"style not covered here: " + Hex(style)};
+  }
+  std::sort(buttons.begin(), buttons.end());
+  const Icon icon = (style & MB_ICONMASK) == MB_ICONEXCLAMATION ? Icon::kExclamation : Icon::kNone;
+
+  ExpectBytes(box.caption, "Tobrino", what + ": caption");
+  ExpectBytes(box.text, text, what + ": text");
+  Expect(box.owner == owner, what + ": owned by the progress window");
+  Expect(box.buttons == buttons,
+         what + ": buttons " + ButtonNames(box.buttons) +
+             (box.buttons == buttons ? "" : ", expected " + ButtonNames(buttons)));
+  Expect(box.icon == icon,
+         what + ": " + IconName(box.icon) +
+             (box.icon == icon ? "" : std::string(", expected ") + IconName(icon)));
+}
+
+void PressButton(HWND dialog, int id) {
+  const HWND button = FindChild(dialog, "Button", id);
+  Require(button != nullptr, "the dialog has button " + std::to_string(id));
+  PostMessageA(button, BM_CLICK, 0, 0);
+  WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); },
+            "the dialog to close after pressing button " + std::to_string(id));
+}
+
+// ---------------------------------------------------------------------------
+// The Save As dialog
+
+HWND FileNameEdit(HWND dialog) {
+  // The file-name field is the dialog's one visible edit control, possibly
+  // inside a combo box.
+  HWND found = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        if (IsWindowVisible(child) && lstrcmpiA(ClassOf(child).c_str(), "Edit") == 0) {
+          *reinterpret_cast<HWND*>(param) = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void SaveAs(HWND dialog, const std::string& name) {
+  const HWND edit = FileNameEdit(dialog);
+  Require(edit != nullptr, "the Save As dialog has a file-name field");
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_ABORTIFHUNG,
+                      10000, &result);
+  PressButton(dialog, IDOK);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+Image CaptureScreen(const RECT& area) {
+  Image image;
+  image.width = area.right - area.left;
+  image.height = area.bottom - area.top;
+  if (image.width <= 0 || image.height <= 0) return image;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, image.width, image.height, screen, area.left, area.top, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  image.pixels.assign(p, p + static_cast<size_t>(image.width) * image.height);
+  for (std::uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return image;
+}
+
+void WriteBmp(const std::string& path, const Image& image) {
+  const int rowBytes = (image.width * 3 + 3) & ~3;
+  const DWORD dataSize = static_cast<DWORD>(rowBytes) * image.height;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER header{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + dataSize;
+  header.biSize = sizeof header;
+  header.biWidth = image.width;
+  header.biHeight = image.height;  // bottom-up
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = dataSize;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  for (int y = image.height - 1; y >= 0; --y) {
+    std::string row(static_cast<size_t>(rowBytes), '\0');
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.At(x, y);
+      row[x * 3] = static_cast<char>(p & 0xFF);
+      row[x * 3 + 1] = static_cast<char>((p >> 8) & 0xFF);
+      row[x * 3 + 2] = static_cast<char>((p >> 16) & 0xFF);
+    }
+    bytes += row;
+  }
+  WriteWholeFile(path, bytes);
+}
+
+}  // namespace wine_e2e

@@ -1,0 +1,164 @@
+// What the end-to-end scenarios are made of: reporting, waiting, files, the
+// program under test as a process, its windows, message boxes and dialogs,
+// and pixels read back from the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wine_e2e {
+
+// ---------------------------------------------------------------------------
+// Reporting
+
+// Thrown when a scenario cannot go on (a wait timed out, a window is missing).
+struct Fatal {
+  std::string what;
+};
+
+// Every check prints one line, "ok" or "FAIL", so that the log tells exactly
+// what was looked at.
+void Expect(bool ok, const std::string& what);
+// Compares two byte strings; a mismatch prints both, non-ASCII bytes as \xHH.
+void ExpectBytes(const std::string& actual, const std::string& expected, const std::string& what);
+void ExpectEq(long long actual, long long expected, const std::string& what);
+// Ends the scenario when `ok` is false.
+void Require(bool ok, const std::string& what);
+void Note(const std::string& what);
+int FailureCount();
+// Printable form of a byte string: ASCII as it is, other bytes as \xHH.
+std::string Show(const std::string& bytes);
+std::string Hex(std::uint64_t value);
+
+// ---------------------------------------------------------------------------
+// Waiting. Polls every 10 ms; a timeout is a Fatal naming what was awaited.
+
+inline constexpr DWORD kTimeoutMs = 60000;
+
+void WaitUntil(const std::function<bool()>& done, const std::string& what,
+               DWORD timeoutMs = kTimeoutMs);
+
+template <class T>
+T WaitFor(const std::function<std::optional<T>()>& probe, const std::string& what,
+          DWORD timeoutMs = kTimeoutMs) {
+  std::optional<T> result;
+  WaitUntil([&] { return (result = probe()).has_value(); }, what, timeoutMs);
+  return *result;
+}
+
+// ---------------------------------------------------------------------------
+// Files (paths in the ANSI code page)
+
+std::optional<std::string> ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Names of the files in a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& folder);
+// Removes the folder with everything in it, then creates it empty.
+void MakeEmptyFolder(const std::string& folder);
+void RemoveFolder(const std::string& folder);
+// Whether two files hold the same bytes, read in chunks (they may be large).
+bool SameFileContents(const std::string& a, const std::string& b);
+std::int64_t FileSize(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Windows
+
+std::string ClassOf(HWND window);
+// The window's own text, as the platform keeps it.
+std::string TitleOf(HWND window);
+// The text through WM_GETTEXT, which a control of another process answers.
+std::string ControlText(HWND control);
+std::vector<HWND> ChildrenOf(HWND parent);  // direct children only
+// The direct child of `parent` with this class (case-insensitive) and id.
+HWND FindChild(HWND parent, const char* cls, int id);
+RECT WindowRect(HWND window);
+// The window's rectangle in the client coordinates of `parent`.
+RECT RectIn(HWND window, HWND parent);
+
+// ---------------------------------------------------------------------------
+// The program under test
+
+class Program {
+ public:
+  // Starts `exe` with the command line `"exe" commandText`.
+  Program(const std::string& exe, const std::string& commandText);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  DWORD pid() const { return info_.dwProcessId; }
+  bool Exited() const;
+  // Waits for the end of the process and gives its exit code.
+  DWORD WaitExit(DWORD timeoutMs = kTimeoutMs);
+  // Every top-level window of the process, visible or not.
+  std::vector<HWND> TopWindows() const;
+  // The visible top-level window of class AuProg.
+  HWND WaitProgressWindow();
+  // A visible message box of the process (not the Save As dialog).
+  HWND WaitMessageBox();
+  HWND WaitSaveAsDialog();
+  // A visible message box or Save As dialog, if one is showing now.
+  HWND VisibleDialog() const;
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// A visible dialog of the standard class (message boxes and the Save As
+// dialog alike).
+bool IsVisibleDialog(HWND window);
+bool IsMessageBox(HWND window);
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+enum class Icon { kNone, kExclamation, kHand, kAsterisk, kQuestion, kUnknown };
+const char* IconName(Icon icon);
+
+struct MessageBoxView {
+  HWND window = nullptr;
+  HWND owner = nullptr;
+  std::string caption;
+  std::string text;
+  std::vector<int> buttons;  // ids of the visible buttons, ascending
+  Icon icon = Icon::kNone;
+};
+
+MessageBoxView ReadMessageBox(HWND box);
+// Checks caption "Tobrino", the text, the owner and what the style value
+// (buttons and icon, as given to MessageBoxA) shows.
+void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
+                      const std::string& what);
+// Presses the dialog's button `id` (BM_CLICK) and waits until the dialog has
+// gone.
+void PressButton(HWND dialog, int id);
+
+// ---------------------------------------------------------------------------
+// The Save As dialog
+
+// Its file-name edit control.
+HWND FileNameEdit(HWND dialog);
+// Types `name` into the file-name field and presses Save.
+void SaveAs(HWND dialog, const std::string& name);
+
+// ---------------------------------------------------------------------------
+// Pixels, read back from the screen
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Image CaptureScreen(const RECT& area);
+// Writes a 24-bit BMP file.
+void WriteBmp(const std::string& path, const Image& image);
+
+}  // namespace wine_e2e

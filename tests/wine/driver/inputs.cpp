@@ -1,0 +1,128 @@
+#include "inputs.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "tests/support/wav_builder.h"
+
+namespace wine_e2e {
+
+namespace {
+
+using tobrino::testing::MakeWav;
+using tobrino::testing::Samples16;
+using tobrino::testing::WavSpec;
+
+// A falling chirp on the left, a steady tone with a slow tremolo on the right:
+// both channels differ everywhere, so a wrong mix or channel order shows.
+std::string Voice16Stereo() {
+  const int rate = 44100;
+  const int frames = rate * 6 / 10;
+  std::vector<std::int16_t> samples;
+  for (int f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    const double left = std::sin(2 * M_PI * (880.0 - 600.0 * t) * t) * 26000.0;
+    const double right = std::sin(2 * M_PI * 330.0 * t) * (12000.0 + 8000.0 * std::sin(9.0 * t));
+    samples.push_back(static_cast<std::int16_t>(left));
+    samples.push_back(static_cast<std::int16_t>(right));
+  }
+  WavSpec s;
+  s.channels = 2;
+  s.rate = rate;
+  s.bits = 16;
+  s.data = Samples16(samples);
+  return MakeWav(s);
+}
+
+// 8-bit mono at 11025 Hz: a triangle wave over the whole range 0 to 255, with
+// a fmt size of 18 (two extra bytes) and a LIST chunk of odd size before the
+// data.
+std::string Tone8Mono() {
+  const int frames = 5513;
+  std::string data;
+  for (int f = 0; f < frames; ++f) {
+    const int phase = (f * 7) % 510;
+    data += static_cast<char>(phase < 256 ? phase : 509 - phase);
+  }
+  WavSpec s;
+  s.channels = 1;
+  s.rate = 11025;
+  s.bits = 8;
+  s.fmtSize = 18;
+  s.extraFmt = std::string(2, '\0');
+  s.chunksBefore = tobrino::testing::Chunk("LIST", std::string("INFOISFT\x05\0\0\0wine\0", 17));
+  s.data = data;
+  return MakeWav(s);
+}
+
+std::string Slow() {
+  std::string data;
+  std::uint32_t x = 12345;
+  for (int f = 0; f < kSlowFrames; ++f) {
+    x = x * 1103515245u + 12345u;
+    data += static_cast<char>((x >> 16) & 0xFF);
+  }
+  WavSpec s;
+  s.channels = 1;
+  s.rate = kSlowRate;
+  s.bits = 8;
+  s.data = data;
+  return MakeWav(s);
+}
+
+// A 16-bit header whose first four bytes say RIFX (big-endian).
+std::string Rifx() {
+  WavSpec s;
+  s.data = Samples16({0, 100, 200, 300});
+  std::string bytes = MakeWav(s);
+  bytes[3] = 'X';
+  return bytes;
+}
+
+std::string WithFormat(std::uint16_t tag, std::uint16_t bits, std::uint16_t channels) {
+  WavSpec s;
+  s.formatTag = tag;
+  s.bits = bits;
+  s.channels = channels;
+  s.blockAlign = 4;
+  s.data = std::string(400, '\x11');
+  return MakeWav(s);
+}
+
+// A JUNK chunk before "fmt ": the reader wants "fmt " right after "WAVE".
+std::string JunkFirst() {
+  tobrino::testing::Bytes b;
+  b.Text("RIFF").U32(60).Text("WAVE").Append(tobrino::testing::Chunk("JUNK", "abcd"));
+  b.Text("fmt ").U32(16).U16(1).U16(1).U32(8000).U32(16000).U16(2).U16(16);
+  b.Text("data").U32(4).U16(0).U16(0);
+  return b.str();
+}
+
+// A header and fmt chunk, then the file ends before any data chunk.
+std::string NoData() {
+  tobrino::testing::Bytes b;
+  b.Text("RIFF").U32(28).Text("WAVEfmt ").U32(16).U16(1).U16(1).U32(8000).U32(16000);
+  b.U16(2).U16(16).Text("LIST").U32(2).Text("xy");
+  return b.str();
+}
+
+}  // namespace
+
+std::vector<InputFile> MakeInputs() {
+  std::vector<InputFile> inputs;
+  inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}});
+  inputs.push_back({"tone8m", Tone8Mono(), {1}});
+  inputs.push_back({kSlowInput, Slow(), {1}});
+  inputs.push_back({"empty", "", {}});
+  inputs.push_back({"short", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), {}});
+  inputs.push_back({"rifx", Rifx(), {}});
+  inputs.push_back({"junk_first", JunkFirst(), {}});
+  inputs.push_back({"no_data", NoData(), {}});
+  inputs.push_back({"float", WithFormat(3, 16, 1), {}});
+  inputs.push_back({"extensible", WithFormat(0xFFFE, 16, 1), {}});
+  inputs.push_back({"pcm24", WithFormat(1, 24, 1), {}});
+  inputs.push_back({"no_channels", WithFormat(1, 16, 0), {}});
+  return inputs;
+}
+
+}  // namespace wine_e2e

@@ -1,0 +1,27 @@
+// The WAV files that the scenarios convert, made here, and the reference
+// outputs that the native command makes from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wine_e2e {
+
+struct InputFile {
+  const char* name;
+  std::string bytes;
+  // For each value (0 or 1 of ConvertToMono) the native command makes a
+  // reference AU file from this input.
+  std::vector<int> referenceMono;
+};
+
+// Every input, made afresh (deterministic).
+std::vector<InputFile> MakeInputs();
+
+// The slow input: 8-bit mono at 1 Hz, each frame makes 8000 output bytes, so
+// that a conversion lasts long enough to be interrupted on purpose.
+inline constexpr char kSlowInput[] = "slow";
+inline constexpr int kSlowFrames = 30000;
+inline constexpr int kSlowRate = 1;
+
+}  // namespace wine_e2e

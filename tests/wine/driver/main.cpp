@@ -1,0 +1,128 @@
+// The end-to-end test driver: a Win32 console program that runs under Wine,
+// starts the real tobrino.exe and works it as a user would.
+//
+//   driver inputs SESSION              writes the inputs and the list of
+//                                      references for the native command
+//   driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...
+//                                      runs the scenarios; exit code 0 when
+//                                      every check passed
+//   driver list                        prints the scenarios' names
+//
+// SESSION and PROGRAM are Windows paths (Z:\... for the build folders).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "harness.h"
+#include "inputs.h"
+#include "scenario.h"
+
+namespace wine_e2e {
+namespace {
+
+// The expected texts are written in UTF-8 in the scenarios and compiled to
+// Shift-JIS; these bytes, from the code page's table, prove the compiler did
+// so.
+void CheckTextEncoding() {
+  struct Known {
+    const char* compiled;
+    const char* bytes;
+  };
+  const Known known[] = {
+      {"中止", "\x92\x86\x8E\x7E"},
+      {"変換を中断しますか？",
+       "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
+      {"変換が終了しました。",
+       "\x95\xCF\x8A\xB7\x82\xAA\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42"},
+      {"このファイルが見つかりません",
+       "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+       "\x82\xDC\x82\xB9\x82\xF1"},
+      {"名前を付けて保存", "\x96\xBC\x91\x4F\x82\xF0\x95\x74\x82\xAF\x82\xC4\x95\xDB\x91\xB6"},
+  };
+  for (const Known& k : known) ExpectBytes(k.compiled, k.bytes, "the driver's Shift-JIS text");
+  ExpectEq(GetACP(), 932, "the ANSI code page");
+}
+
+int WriteInputs(const std::string& session) {
+  MakeEmptyFolder(session + "\\inputs");
+  std::string list;
+  for (const InputFile& input : MakeInputs()) {
+    WriteWholeFile(session + "\\inputs\\" + input.name + ".wav", input.bytes);
+    for (const int mono : input.referenceMono) {
+      list += std::string(input.name) + " " + std::to_string(mono) + "\n";
+    }
+  }
+  WriteWholeFile(session + "\\references.txt", list);
+  return 0;
+}
+
+int RunScenarios(int argc, char** argv) {
+  Session& session = CurrentSession();
+  session.folder = argv[2];
+  session.program = argv[3];
+  std::vector<std::string> names;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+      session.shots = argv[++i];
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  std::printf("== checks of the driver itself\n");
+  CheckTextEncoding();
+  if (FailureCount() > 0) return 1;
+
+  int passed = 0;
+  int failed = 0;
+  for (const std::string& name : names) {
+    const ScenarioEntry* entry = nullptr;
+    for (const ScenarioEntry& e : Scenarios()) {
+      if (name == e.name) entry = &e;
+    }
+    std::printf("== scenario %s\n", name.c_str());
+    std::fflush(stdout);
+    const int before = FailureCount();
+    if (!entry) {
+      Expect(false, "no scenario of that name");
+    } else {
+      session.scenario = name;
+      try {
+        entry->run();
+      } catch (const Fatal& fatal) {
+        Expect(false, "scenario stopped: " + fatal.what);
+      }
+    }
+    const bool ok = FailureCount() == before;
+    std::printf("== %s %s\n", ok ? "PASSED" : "FAILED", name.c_str());
+    (ok ? passed : failed) += 1;
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace wine_e2e
+
+int main(int argc, char** argv) {
+  using namespace wine_e2e;
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::string command = argc > 1 ? argv[1] : "";
+  try {
+    if (command == "inputs" && argc == 3) return WriteInputs(argv[2]);
+    if (command == "run" && argc >= 5) return RunScenarios(argc, argv);
+    if (command == "list" && argc == 2) {
+      for (const ScenarioEntry& e : Scenarios()) std::printf("%s\n", e.name);
+      return 0;
+    }
+  } catch (const Fatal& fatal) {
+    std::printf("driver: %s\n", fatal.what.c_str());
+    return 1;
+  }
+  std::printf(
+      "usage: driver inputs SESSION\n"
+      "       driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...\n"
+      "       driver list\n");
+  return 2;
+}

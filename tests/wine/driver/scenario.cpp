@@ -1,0 +1,180 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace wine_e2e {
+
+std::vector<ScenarioEntry>& Scenarios() {
+  static std::vector<ScenarioEntry> entries;
+  return entries;
+}
+
+Session& CurrentSession() {
+  static Session session;
+  return session;
+}
+
+std::string ScratchFolder(const std::string& name) {
+  return "C:\\tobrino-tests\\" + CurrentSession().scenario + "\\" + name;
+}
+
+Scratch::Scratch(const std::string& folder, const Flags& flags)
+    : folder_(folder), exe_(folder + "\\tobrino.exe"), failuresBefore_(FailureCount()) {
+  MakeEmptyFolder(folder_);
+  if (!CopyFileA(CurrentSession().program.c_str(), exe_.c_str(), FALSE)) {
+    throw Fatal{"cannot copy " + CurrentSession().program + " to " + exe_};
+  }
+  WriteWholeFile(Path("au.ini"),
+                 "[Parameters]\r\nWarnOverWrite=" + std::to_string(flags.warnOverWrite) +
+                     "\r\nMessage=" + std::to_string(flags.message) +
+                     "\r\nConvertToMono=" + std::to_string(flags.convertToMono) + "\r\n");
+}
+
+Scratch::~Scratch() {
+  if (FailureCount() == failuresBefore_ && !std::uncaught_exceptions()) RemoveFolder(folder_);
+}
+
+void Scratch::PutInput(const std::string& input, const std::string& name) const {
+  const std::string from = CurrentSession().folder + "\\inputs\\" + input + ".wav";
+  if (!CopyFileA(from.c_str(), Path(name).c_str(), FALSE)) {
+    throw Fatal{"cannot copy the input " + from + " to " + Path(name)};
+  }
+}
+
+void Scratch::Put(const std::string& name, const std::string& bytes) const {
+  WriteWholeFile(Path(name), bytes);
+}
+
+void Scratch::ExpectFiles(std::vector<std::string> names, const std::string& what) const {
+  names.push_back("au.ini");
+  names.push_back("tobrino.exe");
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> found = ListFolder(folder_);
+  auto join = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& n : list) {
+      if (!text.empty()) text += ", ";
+      text += Show(n);
+    }
+    return text;
+  };
+  Expect(found == names, what + ": files " + join(found) +
+                             (found == names ? "" : " (expected " + join(names) + ")"));
+}
+
+std::string ReferencePath(const std::string& input, int mono) {
+  return CurrentSession().folder + "\\refs\\" + input + "-m" + std::to_string(mono) + "\\" + input +
+         ".au";
+}
+
+void ExpectReference(const std::string& path, const std::string& input, int mono,
+                     const std::string& what) {
+  const std::string reference = ReferencePath(input, mono);
+  Require(FileExists(reference), "the native reference exists: " + reference);
+  const std::int64_t size = FileSize(path);
+  const bool same = SameFileContents(path, reference);
+  Expect(same, what + ": " + Show(path) + " (" + std::to_string(size) +
+                   " bytes) equals the native command's output for " + input +
+                   " with ConvertToMono=" + std::to_string(mono) +
+                   (same ? "" : " (" + std::to_string(FileSize(reference)) + " bytes)"));
+}
+
+void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what) {
+  const std::optional<std::string> content = ReadWholeFile(path);
+  Expect(content && *content == bytes,
+         what + ": " + Show(path) + (content ? " is unchanged" : " is missing"));
+}
+
+void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
+                     const std::string& what) {
+  bool dialogSeen = false;
+  bool hiddenSeen = false;
+  WaitUntil(
+      [&] {
+        if (const HWND dialog = program.VisibleDialog(); dialog && !dialogSeen) {
+          dialogSeen = true;
+          Note("unexpected dialog: \"" + Show(TitleOf(dialog)) + "\" \"" +
+               Show(ReadMessageBox(dialog).text) + "\"");
+        }
+        if (progressStaysVisible && IsWindow(progress) && !IsWindowVisible(progress)) {
+          hiddenSeen = true;
+        }
+        return program.Exited();
+      },
+      what + ": the program to exit");
+  Expect(!dialogSeen, what + ": no further message box or dialog");
+  if (progressStaysVisible) Expect(!hiddenSeen, what + ": the progress window visible until exit");
+  ExpectEq(program.WaitExit(), 0, what + ": exit code");
+}
+
+void Shot(const std::string& name, HWND window) {
+  const Session& session = CurrentSession();
+  if (session.shots.empty()) return;
+  // Let the window finish painting before the picture is taken.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);
+  WriteBmp(session.shots + "\\" + name + ".bmp", CaptureScreen(WindowRect(window)));
+  Note("screenshot " + name);
+}
+
+BarReading ReadBar(HWND frame) {
+  RECT client{};
+  GetClientRect(frame, &client);
+  MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const Image image = CaptureScreen(client);
+  BarReading bar;
+  constexpr std::uint32_t kBlue = 0x0000FF;
+  constexpr std::uint32_t kBlack = 0x000000;
+  const int w = image.width;
+  const int h = image.height;
+  if (w < 3 || h < 3) {
+    bar.problem = "the frame has no room for a bar";
+    return bar;
+  }
+  const int middle = h / 2;
+  // The frame control draws its own border along its edges, over the bar's
+  // outline when it paints after the bar; its colour is the platform's.
+  const std::uint32_t border = image.At(w - 1, middle);
+  auto onEdge = [&](std::uint32_t p) { return p == kBlack || p == border; };
+  int edge = 1;
+  while (edge < w && image.At(edge, middle) == kBlue) ++edge;
+  if (edge >= w || edge < 2 || image.At(edge, middle) != kBlack) {
+    bar.problem = "no blue run ending in a black edge on the middle row (pixel " +
+                  std::to_string(edge) + " is " + Hex(edge < w ? image.At(edge, middle) : 0) + ")";
+    return bar;
+  }
+  bar.width = edge + 1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < bar.width; ++x) {
+      const std::uint32_t p = image.At(x, y);
+      const bool frameEdge = x == 0 || y == 0 || y == h - 1;
+      const bool ok = frameEdge ? onEdge(p) : x == bar.width - 1 ? p == kBlack : p == kBlue;
+      if (!ok) {
+        bar.problem = "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + Hex(p);
+        return bar;
+      }
+    }
+  }
+  if (bar.width < w && image.At(bar.width, middle) == kBlue) {
+    bar.problem = "blue beyond the black edge";
+    return bar;
+  }
+  bar.valid = true;
+  return bar;
+}
+
+std::vector<int> BarWidths(long long frames, long long channels, int right) {
+  std::vector<int> widths{right / 5};
+  for (long long i = 0; i < channels; ++i) {
+    for (long long k = 0; k < frames; k += 10000) {
+      const long long p = ((frames * i + k) * 60) / (frames * channels);
+      widths.push_back(static_cast<int>((right * (p + 20)) / 100));
+    }
+  }
+  widths.push_back(static_cast<int>((static_cast<long long>(right) * 4) / 5));
+  widths.push_back(right);
+  return widths;
+}
+
+}  // namespace wine_e2e

@@ -1,0 +1,109 @@
+// The frame of a scenario: registration, the session it runs in, a scratch
+// folder with its own copy of the program and au.ini, the reference outputs,
+// and the checks that many scenarios share.
+//
+// A scenario is a function declared with SCENARIO(name); the test list reads
+// these names from the sources, so a new scenario needs nothing else.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace wine_e2e {
+
+struct ScenarioEntry {
+  const char* name;
+  void (*run)();
+};
+
+std::vector<ScenarioEntry>& Scenarios();
+
+struct RegisterScenario {
+  RegisterScenario(const char* name, void (*run)()) { Scenarios().push_back({name, run}); }
+};
+
+#define SCENARIO(name)                                                                \
+  static void Scenario_##name();                                                      \
+  static const ::wine_e2e::RegisterScenario kScenario_##name(#name, Scenario_##name); \
+  static void Scenario_##name()
+
+// Where the session keeps its inputs and references, and the program under
+// test. Set once by main.
+struct Session {
+  std::string folder;    // Windows path of the session folder
+  std::string program;   // Windows path of the built tobrino.exe
+  std::string shots;     // folder for screenshots; empty: none are taken
+  std::string scenario;  // the scenario running now
+};
+Session& CurrentSession();
+
+// The three settings of au.ini.
+struct Flags {
+  int warnOverWrite = 1;
+  int message = 1;
+  int convertToMono = 1;
+};
+
+// A folder of its own for one run: a copy of tobrino.exe and an au.ini with
+// the given flags, nothing else. It is removed again when no check failed
+// while it existed, and kept for a look otherwise.
+class Scratch {
+ public:
+  Scratch(const std::string& folder, const Flags& flags);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& folder() const { return folder_; }
+  const std::string& exe() const { return exe_; }
+  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+  // Copies the session's input `input` (inputs.cpp) to `name` in the folder.
+  void PutInput(const std::string& input, const std::string& name) const;
+  void Put(const std::string& name, const std::string& bytes) const;
+  // Expects exactly these files in the folder, besides tobrino.exe and au.ini.
+  void ExpectFiles(std::vector<std::string> names, const std::string& what) const;
+
+ private:
+  std::string folder_;
+  std::string exe_;
+  int failuresBefore_;
+};
+
+// The scratch folder for a scenario's case: C:\tobrino-tests\<scenario>\<name>.
+std::string ScratchFolder(const std::string& name);
+
+// The native command's output for `input` with ConvertToMono `mono`.
+std::string ReferencePath(const std::string& input, int mono);
+// Expects the file to hold exactly the reference's bytes.
+void ExpectReference(const std::string& path, const std::string& input, int mono,
+                     const std::string& what);
+// Expects the file to hold exactly `bytes`.
+void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what);
+
+// Watches the program until it exits: no message box or dialog may appear;
+// when `progressStaysVisible` the progress window may not be hidden. Checks
+// the exit code 0.
+void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
+                     const std::string& what);
+
+// Saves a picture of the window as <shots>\<name>.bmp when screenshots are
+// wanted.
+void Shot(const std::string& name, HWND window);
+
+// The progress bar as read from the screen.
+struct BarReading {
+  bool valid = false;
+  int width = 0;        // ProgressWidth: the x just past the bar's right edge
+  std::string problem;  // why it is not a valid bar
+};
+// Reads the bar inside the progress frame: black outline, blue inside, from
+// the frame's left edge to its width.
+BarReading ReadBar(HWND frame);
+// The widths that the run gives the bar for an input, in the order it sets
+// them: the start, every milestone, 80 % and 100 %.
+std::vector<int> BarWidths(long long frames, long long channels, int right);
+
+}  // namespace wine_e2e
