@@ -16,7 +16,10 @@ Session& CurrentSession() {
 }
 
 std::string ScratchFolder(const std::string& name) {
-  return "C:\\tobrino-tests\\" + CurrentSession().scenario + "\\" + name;
+  // Hyphens rather than underscores: they stay readable in the boxes' texts.
+  std::string folder = "C:\\tobrino-tests\\" + CurrentSession().scenario + "\\" + name;
+  std::replace(folder.begin(), folder.end(), '_', '-');
+  return folder;
 }
 
 Scratch::Scratch(const std::string& folder, const Flags& flags)

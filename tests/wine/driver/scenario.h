@@ -72,7 +72,8 @@ class Scratch {
   int failuresBefore_;
 };
 
-// The scratch folder for a scenario's case: C:\tobrino-tests\<scenario>\<name>.
+// The scratch folder for a scenario's case: C:\tobrino-tests\<scenario>\<name>,
+// with hyphens for underscores.
 std::string ScratchFolder(const std::string& name);
 
 // The native command's output for `input` with ConvertToMono `mono`.

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of tobrino.exe: the progress window and each of
+# its message boxes and the Save As dialog, as the end-to-end scenarios show
+# them under Xvfb and Wine, saved as PNG files in docs/.
+#   tests/wine/screenshots.sh [BUILD]
+# BUILD is a native build configured with -DTOBRINO_WIN_BUILD_DIR (by default
+# build-wine, which test.sh makes).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$root/build-wine}")
+[ -f "$build/CMakeCache.txt" ] || {
+  echo "screenshots.sh: no build in $build (run test.sh, or configure one)" >&2
+  exit 1
+}
+win_build=$(sed -n 's/^TOBRINO_WIN_BUILD_DIR:PATH=//p' "$build/CMakeCache.txt")
+[ -n "$win_build" ] || {
+  echo "screenshots.sh: $build was configured without TOBRINO_WIN_BUILD_DIR" >&2
+  exit 1
+}
+command -v convert >/dev/null || {
+  echo "screenshots.sh: ImageMagick's convert is missing: run tools/install_deps.sh test" >&2
+  exit 1
+}
+
+cmake --build "$win_build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" --target tobrino wine_driver
+driver=$build/tests/wine/driver/driver.exe
+program=$win_build/shell/win32/tobrino.exe
+session=$build/tests/wine/screenshots
+session_sh=$root/tests/wine/session.sh
+
+trap '"$session_sh" stop "$session"' EXIT
+"$session_sh" start "$session" "$driver" "$program" "$build/shell/posix/tobrino"
+mkdir -p "$session/shots"
+shots_windows="Z:${session//\//\\}\\shots"
+"$session_sh" scenario "$session" "$driver" "$program" --shots "$shots_windows" \
+  progress_window refused_inputs finished_conversions overwrite_question access_failure \
+  >"$session/shots.log" 2>&1 || {
+  cat "$session/shots.log"
+  echo "screenshots.sh: a scenario failed; no picture was replaced" >&2
+  exit 1
+}
+
+count=0
+for bmp in "$session/shots"/*.bmp; do
+  name=$(basename "$bmp" .bmp)
+  convert "$bmp" -strip "$root/docs/$name.png"
+  echo "docs/$name.png"
+  count=$((count + 1))
+done
+[ "$count" -gt 0 ] || {
+  echo "screenshots.sh: no picture was taken" >&2
+  exit 1
+}
