@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -87,21 +86,30 @@ class AbortRequests {
   std::uint64_t lastToken_ = 0;  // the run's thread only
 };
 
-class RunThreading : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform.files.files["voice.wav"] = StereoInput();
-    platform.files.files["voice.au"] = "the user's old file";
-    run = std::make_unique<tobrino::Run>(platform.Platform(), RunSettings{0, 1, 0});
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-  }
+// 8-bit mono at 1000 Hz, 140000 frames: more than a million outputs in one
+// channel, and fourteen milestones.
+std::string LongMonoInput() {
+  WavSpec s;
+  s.bits = 8;
+  s.rate = 1000;
+  std::string data(140000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131) & 0xFF);
+  s.data = data;
+  return MakeWav(s);
+}
 
-  // Runs the conversion while requests arrive, answering every abort
-  // question with `answer`. Before the first frame and after every milestone
-  // the run waits for a fresh request, so questions are certain to come.
-  void ConvertWhileAborting(int answer) {
-    AbortRequests requests(*run);
+// One conversion of `wav` while abort requests arrive from another thread,
+// every question answered with `answer`. Before the first frame and after
+// every milestone the run waits for a fresh request, so questions are certain
+// to come.
+struct AbortedConversion {
+  AbortedConversion(const std::string& wav, int answer) {
+    platform.files.files["voice.wav"] = wav;
+    platform.files.files["voice.au"] = "the user's old file";
+    tobrino::Run run(platform.Platform(), RunSettings{0, 1, 0});
+    run.progressWindow = kProgressWindow;
+    run.progressFrame = kProgressFrame;
+    AbortRequests requests(run);
     platform.afterCall = [&](const std::string& call) {
       if (call == kAbortBox) {
         ++questions;
@@ -109,15 +117,17 @@ class RunThreading : public ::testing::Test {
       }
       if (call.rfind("bar ", 0) == 0) requests.Serve();
     };
-    ConversionRun(*run, "voice.wav");
+    ConversionRun(run, "voice.wav");
     requests.Stop();
+    platform.afterCall = nullptr;
+    ending = run.ending;
     requestsMade = requests.requests();
     widthFell = requests.widthFell();
     widestSeen = requests.widestSeen();
   }
 
   FakePlatform platform;
-  std::unique_ptr<tobrino::Run> run;
+  RunEnding ending = RunEnding::kNone;
   int questions = 0;
   std::uint64_t requestsMade = 0;
   bool widthFell = false;
@@ -125,9 +135,9 @@ class RunThreading : public ::testing::Test {
 };
 
 // The file that a run without any abort request writes.
-std::string UninterruptedOutput() {
+std::string UninterruptedOutput(const std::string& wav) {
   FakePlatform platform;
-  platform.files.files["voice.wav"] = StereoInput();
+  platform.files.files["voice.wav"] = wav;
   Run run(platform.Platform(), RunSettings{0, 1, 0});
   run.progressWindow = kProgressWindow;
   run.progressFrame = kProgressFrame;
@@ -136,39 +146,48 @@ std::string UninterruptedOutput() {
   return platform.files.files.at("voice.au");
 }
 
-TEST(RunThreadingBaseline, UninterruptedRunWritesTheWholeFile) {
+TEST(RunThreading, UninterruptedRunsWriteTheWholeFile) {
   // 25000 frames at 11025 Hz: 18141 output frames of 2 channels after the header.
-  EXPECT_EQ(UninterruptedOutput().size(), 24u + 18141u * 2u);
+  EXPECT_EQ(UninterruptedOutput(StereoInput()).size(), 24u + 18141u * 2u);
+  EXPECT_EQ(UninterruptedOutput(LongMonoInput()).size(), 24u + 1120001u);
 }
 
-TEST_F(RunThreading, RequestsAnsweredNoLeaveTheFileAsAnUninterruptedRunWritesIt) {
-  ConvertWhileAborting(box::kIdNo);
-
-  EXPECT_EQ(run->ending, RunEnding::kFinished);
-  // One before the first frame and one after each of the six milestones, at least.
-  EXPECT_GE(questions, 7);
-  EXPECT_GE(requestsMade, 7u);
-  EXPECT_EQ(platform.files.files.at("voice.au"), UninterruptedOutput());
-  EXPECT_EQ(platform.endCount, 1);
-  EXPECT_EQ(CallsStartingWith(platform.calls, "box ").back(),
-            Box(box::kOk, "変換が終了しました。"));
-  EXPECT_FALSE(widthFell) << "the bar's width went back while the run went on";
-  EXPECT_LE(widestSeen, 289);
+TEST(RunThreading, RequestsAnsweredNoLeaveTheFileAsAnUninterruptedRunWritesIt) {
+  const struct {
+    const char* what;
+    std::string wav;
+    int questions;  // at least: one before the first frame, one after each milestone
+  } cases[] = {
+      {"16-bit stereo, 25000 frames", StereoInput(), 1 + 6},
+      {"8-bit mono, a million outputs", LongMonoInput(), 1 + 14},
+  };
+  for (const auto& c : cases) {
+    const AbortedConversion a(c.wav, box::kIdNo);
+    EXPECT_EQ(a.ending, RunEnding::kFinished) << c.what;
+    EXPECT_GE(a.questions, c.questions) << c.what;
+    EXPECT_GE(a.requestsMade, static_cast<std::uint64_t>(c.questions)) << c.what;
+    EXPECT_TRUE(a.platform.files.files.at("voice.au") == UninterruptedOutput(c.wav)) << c.what;
+    EXPECT_EQ(a.platform.endCount, 1) << c.what;
+    EXPECT_EQ(CallsStartingWith(a.platform.calls, "box ").back(),
+              Box(box::kOk, "変換が終了しました。"))
+        << c.what;
+    EXPECT_FALSE(a.widthFell) << c.what << ": the bar's width went back while the run went on";
+    EXPECT_LE(a.widestSeen, 289) << c.what;
+  }
 }
 
-TEST_F(RunThreading, RequestAnsweredYesWritesNothing) {
-  ConvertWhileAborting(box::kIdYes);
-
-  EXPECT_EQ(run->ending, RunEnding::kAborted);
-  EXPECT_EQ(questions, 1);
-  EXPECT_EQ(CallsStartingWith(platform.calls, "box "), std::vector<std::string>{kAbortBox});
-  EXPECT_EQ(platform.endCount, 1);
-  EXPECT_EQ(platform.files.files.size(), 2u);
-  EXPECT_EQ(platform.files.files.at("voice.au"), "the user's old file");
-  for (const std::string& entry : platform.files.log) {
+TEST(RunThreading, RequestAnsweredYesWritesNothing) {
+  const AbortedConversion a(StereoInput(), box::kIdYes);
+  EXPECT_EQ(a.ending, RunEnding::kAborted);
+  EXPECT_EQ(a.questions, 1);
+  EXPECT_EQ(CallsStartingWith(a.platform.calls, "box "), std::vector<std::string>{kAbortBox});
+  EXPECT_EQ(a.platform.endCount, 1);
+  EXPECT_EQ(a.platform.files.files.size(), 2u);
+  EXPECT_EQ(a.platform.files.files.at("voice.au"), "the user's old file");
+  for (const std::string& entry : a.platform.files.log) {
     EXPECT_EQ(entry.rfind("open ", 0), 0u) << "the aborted run touched a file: " << entry;
   }
-  EXPECT_FALSE(widthFell);
+  EXPECT_FALSE(a.widthFell);
 }
 
 }  // namespace
