@@ -5,6 +5,7 @@
 //   build/bench/core_bench
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -37,12 +38,14 @@ std::vector<std::int16_t> Signal(std::int32_t rate, std::int32_t channels, doubl
   return samples;
 }
 
-// Args: rate, channels, bits.
+// Args: rate, channels, bits, seconds. A minute of samples stays in the
+// processor's caches; ten minutes come from memory, as an hour's do.
 void BM_ConvertChannel(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   const auto channels = static_cast<std::int32_t>(state.range(1));
   const bool sixteenBit = state.range(2) == 16;
-  const std::vector<std::int16_t> samples = Signal(rate, channels, 60.0, sixteenBit);
+  const auto seconds = static_cast<double>(state.range(3));
+  const std::vector<std::int16_t> samples = Signal(rate, channels, seconds, sixteenBit);
   const auto frames = static_cast<std::int32_t>(samples.size() / channels) - 1;
   const std::int64_t outputFrames = OutputFrameCount(frames, rate);
   std::vector<std::uint8_t> output(static_cast<std::size_t>(outputFrames * channels));
@@ -54,34 +57,37 @@ void BM_ConvertChannel(benchmark::State& state) {
   job.sixteenBit = sixteenBit;
   job.output = output.data();
   job.outputFrames = static_cast<std::int32_t>(outputFrames);
-  std::int64_t checks = 0;
+  // Stands for the run's work after a frame: one relaxed read of the abort
+  // flag, and a milestone every 10000 frames.
+  std::atomic<std::int32_t> runFlag{1};
+  std::int64_t milestones = 0;
   for (auto _ : state) {
     for (std::int32_t c = 0; c < channels; ++c) {
       job.channel = c;
-      // Stands for the run's per-frame work: one flag read, milestones.
       ConvertChannel(job, [&](std::int32_t k) {
-        benchmark::DoNotOptimize(k);
-        ++checks;
+        if (runFlag.load(std::memory_order_relaxed) == 0) return false;
+        if (k % 10000 == 0) ++milestones;
         return true;
       });
     }
+    benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(checks);
+  benchmark::DoNotOptimize(milestones);
+  // Items are input frames, counted over all channels.
   state.SetItemsProcessed(state.iterations() * frames * channels);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * frames * channels, benchmark::Counter::kIsRate);
   state.counters["outputs/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * outputFrames * channels,
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertChannel)
-    ->ArgNames({"rate", "ch", "bits"})
-    ->Args({44100, 1, 16})
-    ->Args({44100, 2, 16})
-    ->Args({48000, 1, 16})
-    ->Args({11025, 2, 8})
-    ->Args({8000, 1, 16})
+    ->ArgNames({"rate", "ch", "bits", "s"})
+    ->Args({44100, 1, 16, 60})
+    ->Args({44100, 1, 16, 600})
+    ->Args({44100, 2, 16, 60})
+    ->Args({48000, 1, 16, 60})
+    ->Args({11025, 2, 8, 60})
+    ->Args({8000, 1, 16, 60})
     ->Unit(benchmark::kMillisecond);
 
 // Values spread over the whole input range, as the 16-bit loop produces them.
@@ -103,8 +109,7 @@ void BM_CompanderTable(benchmark::State& state) {
     for (const double v : values) sum += compand(v);
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["values/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * values.size(), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_CompanderTable);
 
@@ -115,8 +120,7 @@ void BM_CompanderFormula(benchmark::State& state) {
     for (const double v : values) sum += CompandDirect(v);
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["values/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * values.size(), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_CompanderFormula);
 

@@ -10,8 +10,12 @@ namespace {
 
 const double kLn129 = std::log(129.0);
 
-std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-double FromBits(std::uint64_t b) { return std::bit_cast<double>(b); }
+std::uint64_t Bits(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+double FromBits(std::uint64_t b) {
+  return std::bit_cast<double>(b);
+}
 
 }  // namespace
 
@@ -55,6 +59,25 @@ Compander::Compander() {
       }
     }
     bucket.threshold = FromBits(hi);
+  }
+
+  // Walk up through the buckets: each change of byte, inside a bucket or at
+  // the start of one, ends the range of the byte before it.
+  limit_.fill(std::numeric_limits<double>::infinity());
+  for (int b = 0; b < 256; ++b) outcome_[b] = {static_cast<std::uint8_t>(b), 0};
+  std::uint8_t current = buckets_[0].before;
+  for (int i = 0; i < kBuckets; ++i) {
+    const Bucket& bucket = buckets_[i];
+    start_[i] = bucket.before;
+    if (bucket.before != current) {
+      limit_[current] = static_cast<double>(i) / kBucketsPerUnit;
+      outcome_[current][1] = bucket.before;
+    }
+    if (bucket.after != bucket.before) {
+      limit_[bucket.before] = bucket.threshold;
+      outcome_[bucket.before][1] = bucket.after;
+    }
+    current = bucket.after;
   }
 }
 

@@ -15,6 +15,11 @@ std::uint8_t CompandDirect(double v);
 // Gives exactly CompandDirect's byte from precomputed decision thresholds:
 // the curve is monotone on each side of the centre, so each bucket of 1/64
 // holds at most one place where the byte changes.
+//
+// The lookup is two small tables: the byte at the start of v's bucket, then
+// the one place where that byte gives way to the next. Values below the
+// centre give 0x00 to 0x7F and values at or above it 0x80 to 0xFF, so every
+// byte covers one unbroken range of v and has exactly one such place.
 class Compander {
  public:
   static const Compander& Get();
@@ -22,8 +27,9 @@ class Compander {
   std::uint8_t operator()(double v) const {
     if (v > 255.0) return 0x80;
     if (v < 0.0) return 0x00;
-    const Bucket& b = buckets_[static_cast<int>(v * kBucketsPerUnit)];
-    return v >= b.threshold ? b.after : b.before;
+    const std::uint8_t b = start_[static_cast<int>(v * kBucketsPerUnit)];
+    // An index rather than a branch: the comparison goes either way at random.
+    return outcome_[b][v >= limit_[b] ? 1 : 0];
   }
 
   static constexpr int kBucketsPerUnit = 64;
@@ -36,9 +42,17 @@ class Compander {
   };
   const std::array<Bucket, kBuckets>& buckets() const { return buckets_; }
 
+  // The first value above byte b's range, and the byte found there; infinity
+  // for the byte of the range's top end.
+  double Limit(std::uint8_t b) const { return limit_[b]; }
+  std::uint8_t Following(std::uint8_t b) const { return outcome_[b][1]; }
+
  private:
   Compander();
   std::array<Bucket, kBuckets> buckets_;
+  std::array<std::uint8_t, kBuckets> start_;
+  std::array<double, 256> limit_;
+  std::array<std::array<std::uint8_t, 2>, 256> outcome_;  // b itself, then the next byte
 };
 
 }  // namespace tobrino

@@ -5,6 +5,7 @@
 // points the outcome turns on the last bit of a result.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "conversion/compander.h"
@@ -32,43 +33,175 @@ struct ChannelJob {
   std::int32_t outputFrames = 0;
 };
 
-// Converts one channel. After every input frame k it calls afterFrame(k);
-// when that returns false the conversion stops there and this returns false.
+// m of input frame k, before the rule for the last frame: the last output
+// index that frame k can serve, trunc((8000.0 / rate) * (k + 1)) with `step`
+// = 8000.0 / rate. Never decreasing in k, as rounding is monotonic.
+inline std::int64_t LastOutputServed(double step, std::int64_t k) {
+  return static_cast<std::int64_t>(step * (static_cast<double>(k) + 1.0));
+}
+
+// Output x as a position in input frames, in exact integers: x * rate =
+// 8000 * whole + part, 0 <= part < 8000. Advance() moves on to output x + 1.
+class OutputPosition {
+ public:
+  OutputPosition(std::int32_t rate, std::int64_t x)
+      : wholeStep_(rate / 8000),
+        partStep_(rate % 8000),
+        whole_(x * rate / 8000),
+        part_(x * rate % 8000) {}
+  std::int64_t whole() const { return whole_; }
+  std::int64_t part() const { return part_; }
+  void Advance() {
+    part_ += partStep_;
+    // Arithmetic, not a branch: the carry comes irregularly.
+    const std::int64_t carry = part_ >= 8000 ? 1 : 0;
+    part_ -= 8000 * carry;
+    whole_ += wholeStep_ + carry;
+  }
+
+ private:
+  std::int64_t wholeStep_, partStep_;
+  std::int64_t whole_, part_;
+};
+
+// The first input frame whose m reaches output x, by the rule above, for
+// x * rate below 2^50; `at` is x's OutputPosition.
 //
-// Output x is the channel interpolated at (x / 8000.0) * rate and is produced
-// at the first input frame k with trunc((8000.0 / rate) * (k + 1)) >= x. At
+// With X = x * rate / 8000 exactly, frame k reaches x when the double
+// (8000.0 / rate) * (k + 1) is at least x; two roundings of relative size
+// 2^-53 each put it within 3 * 2^-53 * (x + 8000 / rate) of the exact
+// 8000 (k + 1) / rate. When X is not whole, the exact value for frame
+// floor(X) lies at least 1 / rate above x and the one for frame floor(X) - 1
+// at least 1 / rate below it, and the roundings are smaller than that while
+// x * rate < 2^50: the answer is floor(X). When X is whole, the exact value
+// for frame X - 1 is x itself, and only the rule can tell whether the
+// rounding leaves it short: the answer is X - 1 or X.
+inline std::int64_t FirstFrameServing(double step, std::int64_t x, const OutputPosition& at) {
+  const std::int64_t k = at.whole();
+  if (at.part() != 0 || k == 0) return k;
+  return LastOutputServed(step, k - 1) >= x ? k - 1 : k;
+}
+
+// The outputs of one channel: which frame produces each, and its value and
+// byte. Output x is the channel interpolated at (x / 8000.0) * rate, produced
+// at the first input frame k with trunc((8000.0 / rate) * (k + 1)) >= x; at
 // the last input frame the outputs run on to the last output frame, so none
-// keeps the buffer's zero fill.
+// keeps the buffer's zero fill. An index past the last output frame is never
+// stored, so it is not computed either.
+template <bool kSixteenBit>
+class ChannelOutputs {
+ public:
+  // Outputs are worked out this many at a time, in passes with short
+  // bodies, so that the processor can overlap many outputs.
+  static constexpr std::int64_t kBlock = 256;
+
+  explicit ChannelOutputs(const ChannelJob& job)
+      : in_(job.samples + job.channel),
+        out_(job.output + job.channel),
+        stride_(job.channels),
+        intRate_(job.rate),
+        rate_(job.rate),
+        step_(kOutputRate / rate_),
+        lastFrame_(std::int64_t{job.frames} - 1),
+        lastOutput_(std::int64_t{job.outputFrames} - 1),
+        // Outputs up to here come from frames before the last one, and x *
+        // rate <= 8000 * (n - 1) < 2^45 for them; the rest from the last frame.
+        regularEnd_(std::min(job.frames >= 2 ? LastOutputServed(step_, lastFrame_ - 1) : -1,
+                             lastOutput_)) {}
+
+  std::int64_t lastFrame() const { return lastFrame_; }
+  std::int64_t lastOutput() const { return lastOutput_; }
+  OutputPosition PositionOf(std::int64_t x) const { return OutputPosition(intRate_, x); }
+
+  // The frame of output x, whose OutputPosition is `at`.
+  std::int64_t FrameOf(std::int64_t x, const OutputPosition& at) const {
+    return x <= regularEnd_ ? FirstFrameServing(step_, x, at) : lastFrame_;
+  }
+
+  // Frames and values of outputs first .. first + count - 1; `at` is first's
+  // position and moves past them.
+  void Work(std::int64_t first, std::int64_t count, OutputPosition& at, std::int64_t* frames,
+            double* values) const {
+    for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
+      const std::int64_t x = first + i;
+      const std::int64_t k = FrameOf(x, at);
+      const double l = in_[k * stride_];
+      const double d = static_cast<double>(in_[(k + 1) * stride_]) - l;
+      const double pos = (static_cast<double>(x) / kOutputRate) * rate_;
+      double v = ((pos - static_cast<double>(k)) * d) + l;
+      if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
+      frames[i] = k;
+      values[i] = v;
+    }
+  }
+
+  void Store(std::int64_t x, double v) const { out_[x * stride_] = compand_(v); }
+
+ private:
+  const Compander& compand_ = Compander::Get();
+  const std::int16_t* in_;
+  std::uint8_t* out_;
+  std::int64_t stride_;
+  std::int32_t intRate_;
+  double rate_;
+  double step_;
+  std::int64_t lastFrame_;
+  std::int64_t lastOutput_;
+  std::int64_t regularEnd_;
+};
+
+// Converts one channel. After input frames it calls afterFrame(k), the run's
+// abort check and progress milestone; when that returns false the conversion
+// stops there and this returns false.
+//
+// The loop runs over outputs and finds each one's frame directly. Above 8000
+// Hz most input frames produce nothing, and those are not visited one by
+// one: afterFrame(k) is called, in order, for every frame k that is a
+// multiple of 10000, for every frame just before a producing frame, and for
+// the last frame; never twice for one frame. A frame left out lies inside a
+// run of frames that produce nothing, so a flag found set at the next call
+// meets the same outputs, and the same milestones before and after it, as at
+// that frame itself.
+template <bool kSixteenBit, class AfterFrame>
+bool ConvertChannelOf(const ChannelJob& job, AfterFrame&& afterFrame) {
+  if (job.frames < 1) return true;
+  const ChannelOutputs<kSixteenBit> outputs(job);
+  const std::int64_t lastOutput = outputs.lastOutput();
+  constexpr std::int64_t kBlock = ChannelOutputs<kSixteenBit>::kBlock;
+
+  // afterFrame for every frame from the last one told up to `frame`: those
+  // that are milestones, and `frame` itself.
+  std::int64_t milestone = 0;  // the next multiple of 10000 not yet told
+  auto tellFramesUpTo = [&](std::int64_t frame) {
+    for (; milestone < frame; milestone += 10000) {
+      if (!afterFrame(static_cast<std::int32_t>(milestone))) return false;
+    }
+    if (milestone == frame) milestone += 10000;
+    return afterFrame(static_cast<std::int32_t>(frame));
+  };
+  std::int64_t told = 0;  // the frame of the output before; output 0 is frame 0's
+
+  std::int64_t frames[kBlock];
+  double values[kBlock];
+  OutputPosition at = outputs.PositionOf(0);
+  for (std::int64_t x = 0; x <= lastOutput; x += kBlock) {
+    const std::int64_t count = std::min(kBlock, lastOutput + 1 - x);
+    outputs.Work(x, count, at, frames, values);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (frames[i] != told) {
+        if (!tellFramesUpTo(frames[i] - 1)) return false;
+        told = frames[i];
+      }
+      outputs.Store(x + i, values[i]);
+    }
+  }
+  return tellFramesUpTo(outputs.lastFrame());
+}
+
 template <class AfterFrame>
 bool ConvertChannel(const ChannelJob& job, AfterFrame&& afterFrame) {
-  const Compander& compand = Compander::Get();
-  const std::int16_t* samples = job.samples;
-  const std::int64_t stride = job.channels;
-  const double rate = job.rate;
-  const double step = kOutputRate / rate;
-  const std::int64_t lastOutput = std::int64_t{job.outputFrames} - 1;
-  std::uint8_t* const out = job.output + job.channel;
-  std::int64_t next = 0;  // the next output index j
-  for (std::int32_t k = 0; k < job.frames; ++k) {
-    std::int64_t m = static_cast<std::int64_t>(step * (static_cast<double>(k) + 1.0));
-    if (k == job.frames - 1 && m < lastOutput) m = lastOutput;
-    if (m >= next) {
-      const std::int64_t at = k * stride + job.channel;
-      const double l = samples[at];
-      const double d = static_cast<double>(samples[at + stride]) - l;
-      const double dk = k;
-      const std::int64_t end = m < lastOutput ? m : lastOutput;
-      for (std::int64_t x = next; x <= end; ++x) {
-        const double pos = (static_cast<double>(x) / kOutputRate) * rate;
-        double v = ((pos - dk) * d) + l;
-        if (job.sixteenBit) v = (v * 0.00390625) + 128.0;
-        out[x * stride] = compand(v);
-      }
-      next = m + 1;
-    }
-    if (!afterFrame(k)) return false;
-  }
-  return true;
+  return job.sixteenBit ? ConvertChannelOf<true>(job, afterFrame)
+                        : ConvertChannelOf<false>(job, afterFrame);
 }
 
 }  // namespace tobrino

@@ -1,0 +1,363 @@
+// The shortcuts of the fast paths against the plain rules they replace: the
+// frame of an output found without a search, the channel loop that skips the
+// frames that produce nothing, the compander's per-byte limits, and the WAV
+// reader that shares the first touch of SampleBuffer with a second thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "conversion/compander.h"
+#include "conversion/resampler.h"
+#include "conversion/run.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The frame of an output.
+
+// The first frame k with LastOutputServed(step, k) >= x, by bisection over
+// the rule itself.
+std::int64_t FirstFrameByBisection(double step, std::int64_t x) {
+  std::int64_t hi = 1;
+  while (LastOutputServed(step, hi) < x) hi *= 2;
+  std::int64_t lo = 0;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (LastOutputServed(step, mid) >= x) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+TEST(FirstFrameServing, EqualsTheRuleFromTheFirstOutputToTheLast) {
+  const std::int32_t rates[] = {1,      2,      3,       7,         19,    125,   4000,
+                                7999,   8000,   8001,    11025,     12345, 16000, 22050,
+                                24000,  32000,  44100,   48000,     88200, 96000, 176400,
+                                192000, 352800, 1000003, 2147483647};
+  std::mt19937_64 random(5);
+  for (const std::int32_t rate : rates) {
+    const double step = 8000.0 / rate;
+    // The largest output that any input gives from a frame before its last.
+    const std::int64_t top = LastOutputServed(step, std::int64_t{INT32_MAX} - 2);
+    auto check = [&](std::int64_t x, const OutputPosition& at) {
+      const std::int64_t fast = FirstFrameServing(step, x, at);
+      const std::int64_t plain = FirstFrameByBisection(step, x);
+      if (fast == plain) return true;
+      ADD_FAILURE() << "x " << x << " at " << rate << " Hz: frame " << fast << ", not " << plain;
+      return false;
+    };
+    // Outputs in a row, the position advanced as the loop advances it.
+    OutputPosition at(rate, 0);
+    for (std::int64_t x = 0; x <= std::min<std::int64_t>(top, 20000); ++x, at.Advance()) {
+      ASSERT_TRUE(check(x, at));
+      ASSERT_EQ(at.whole(), OutputPosition(rate, x).whole());
+      ASSERT_EQ(at.part(), OutputPosition(rate, x).part());
+    }
+    // The last outputs of the longest input, and outputs anywhere.
+    OutputPosition high(rate, std::max<std::int64_t>(0, top - 5000));
+    for (std::int64_t x = std::max<std::int64_t>(0, top - 5000); x <= top; ++x, high.Advance()) {
+      ASSERT_TRUE(check(x, high));
+    }
+    for (int i = 0; i < 5000; ++i) {
+      const auto x = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(top + 1));
+      ASSERT_TRUE(check(x, OutputPosition(rate, x)));
+    }
+    // Outputs that land on a frame exactly, where the rounding decides.
+    const std::int64_t period = 8000 / std::gcd(8000, rate);
+    for (std::int64_t j = 0; j < 5000 && j * period <= top; ++j) {
+      ASSERT_TRUE(check(j * period, OutputPosition(rate, j * period)));
+      const std::int64_t x = top / period * period - j * period;
+      if (x >= 0) {
+        ASSERT_TRUE(check(x, OutputPosition(rate, x)));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The channel loop and its calls after frames.
+
+// The channel conversion as the plain rule has it: every input frame, its
+// outputs, then the call after it. `stored` is how many outputs of the
+// channel had been stored at each call.
+void PlainConversion(const std::vector<std::int16_t>& withCopy, std::int32_t n, std::int32_t ch,
+                     std::int32_t channel, std::int32_t rate, bool sixteen,
+                     std::int64_t outputFrames, std::vector<std::uint8_t>& out,
+                     std::vector<std::int64_t>& stored) {
+  std::int64_t j = 0;
+  std::int64_t count = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int64_t m = static_cast<std::int64_t>((8000.0 / rate) * static_cast<double>(k + 1));
+    if (k == n - 1 && m < outputFrames - 1) m = outputFrames - 1;
+    if (m >= j) {
+      const double l = withCopy[static_cast<std::size_t>(k * ch + channel)];
+      const double d = withCopy[static_cast<std::size_t>((k + 1) * ch + channel)] - l;
+      for (std::int64_t x = j; x <= m; ++x) {
+        const double pos = (static_cast<double>(x) / 8000.0) * rate;
+        double v = ((pos - k) * d) + l;
+        if (sixteen) v = (v * 0.00390625) + 128.0;
+        if (x < outputFrames) {
+          out[static_cast<std::size_t>(x * ch + channel)] = CompandDirect(v);
+          ++count;
+        }
+      }
+      j = m + 1;
+    }
+    stored.push_back(count);
+  }
+}
+
+struct Call {
+  std::int32_t frame;
+  std::int64_t stored;
+};
+
+struct LoopCase {
+  std::int32_t rate, frames, channels;
+  bool sixteen;
+};
+
+// Signals that never give the byte 0x00, so that a byte still 0 in the
+// output buffer is one not stored yet.
+std::vector<std::int16_t> NonZeroSignal(std::int32_t frames, std::int32_t ch, bool sixteen,
+                                        std::mt19937& random) {
+  std::vector<std::int16_t> s(static_cast<std::size_t>(frames) * ch);
+  for (auto& v : s) {
+    v = sixteen ? static_cast<std::int16_t>(static_cast<int>(random() % 60001) - 30000)
+                : static_cast<std::int16_t>(16 + random() % 240);
+  }
+  for (std::int32_t c = 0; c < ch; ++c)
+    s.push_back(s[static_cast<std::size_t>((frames - 1) * ch + c)]);
+  return s;
+}
+
+TEST(ConvertChannel, CallsAfterFramesMeetTheOutputsOfThePlainLoop) {
+  const LoopCase cases[] = {
+      {44100, 60000, 1, true},    {48000, 50000, 2, true}, {11025, 30000, 2, false},
+      {8000, 25000, 1, false},    {22050, 40001, 3, true}, {96000, 120000, 1, true},
+      {7999, 20000, 1, true},     {19, 19, 1, true},       {44100, 88641, 1, false},
+      {192000, 300000, 1, false}, {1, 3, 1, false},        {4000, 30001, 2, false},
+      {8001, 10000, 1, true},     {176400, 1, 1, true},
+  };
+  std::mt19937 random(11);
+  for (const LoopCase& c : cases) {
+    const std::vector<std::int16_t> samples =
+        NonZeroSignal(c.frames, c.channels, c.sixteen, random);
+    const std::int64_t outputFrames = OutputFrameCount(c.frames, c.rate);
+    const auto bytes = static_cast<std::size_t>(outputFrames * c.channels);
+    std::vector<std::uint8_t> plain(bytes, 0), fast(bytes, 0);
+    for (std::int32_t channel = 0; channel < c.channels; ++channel) {
+      const std::string what = "rate " + std::to_string(c.rate) + " frames " +
+                               std::to_string(c.frames) + " channel " + std::to_string(channel);
+      std::vector<std::int64_t> plainStored;
+      PlainConversion(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames,
+                      plain, plainStored);
+
+      ChannelJob job{
+          samples.data(), c.frames,  c.channels,  channel,
+          c.rate,         c.sixteen, fast.data(), static_cast<std::int32_t>(outputFrames)};
+      std::vector<Call> calls;
+      std::int64_t cursor = 0;  // outputs of this channel stored so far
+      ASSERT_TRUE(ConvertChannel(job, [&](std::int32_t k) {
+        while (cursor < outputFrames &&
+               fast[static_cast<std::size_t>(cursor * c.channels + channel)] != 0) {
+          ++cursor;
+        }
+        calls.push_back({k, cursor});
+        return true;
+      })) << what;
+
+      ASSERT_FALSE(calls.empty()) << what;
+      ASSERT_EQ(calls.back().frame, c.frames - 1) << what << ": the last frame is told";
+      for (std::size_t i = 1; i < calls.size(); ++i) {
+        ASSERT_LT(calls[i - 1].frame, calls[i].frame) << what << ": calls in order, none twice";
+      }
+      // Every milestone is told, and whatever frame a flag is set after, the
+      // next call finds what the plain loop had stored at that frame.
+      std::size_t next = 0;
+      for (std::int32_t k = 0; k < c.frames; ++k) {
+        while (calls[next].frame < k) ++next;
+        if (k % 10000 == 0) {
+          ASSERT_EQ(calls[next].frame, k) << what << ": milestone " << k;
+        }
+        ASSERT_EQ(calls[next].stored, plainStored[static_cast<std::size_t>(k)])
+            << what << ": frame " << k << ", told at frame " << calls[next].frame;
+      }
+    }
+    EXPECT_EQ(fast, plain) << "rate " << c.rate << " frames " << c.frames;
+  }
+}
+
+TEST(ConvertChannel, StoppingAtACallLeavesExactlyTheOutputsBeforeIt) {
+  std::mt19937 random(12);
+  const std::vector<std::int16_t> samples = NonZeroSignal(50000, 1, true, random);
+  const std::int64_t outputFrames = OutputFrameCount(50000, 44100);
+  std::vector<std::uint8_t> whole(static_cast<std::size_t>(outputFrames), 0);
+  std::vector<std::int64_t> plainStored;
+  PlainConversion(samples, 50000, 1, 0, 44100, true, outputFrames, whole, plainStored);
+  for (const std::int32_t stopAfter : {0, 1, 5, 6, 9999, 10000, 10001, 33333, 49998, 49999}) {
+    std::vector<std::uint8_t> out(whole.size(), 0);
+    ChannelJob job{samples.data(), 50000, 1,          0,
+                   44100,          true,  out.data(), static_cast<std::int32_t>(outputFrames)};
+    std::int32_t stoppedAt = -1;
+    const bool done = ConvertChannel(job, [&](std::int32_t k) {
+      if (k < stopAfter) return true;
+      stoppedAt = k;
+      return false;
+    });
+    ASSERT_FALSE(done);
+    ASSERT_GE(stoppedAt, stopAfter);
+    const std::int64_t expected = plainStored[static_cast<std::size_t>(stoppedAt)];
+    for (std::int64_t x = 0; x < outputFrames; ++x) {
+      ASSERT_EQ(out[static_cast<std::size_t>(x)],
+                x < expected ? whole[static_cast<std::size_t>(x)] : 0)
+          << "stopped after frame " << stoppedAt << ", output " << x;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The compander's limits.
+
+TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
+  const Compander& c = Compander::Get();
+  int finite = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const double limit = c.Limit(byte);
+    if (std::isinf(limit)) {
+      // The top of the range: 255 and everything up to it give 0x80.
+      EXPECT_EQ(b, 0x80);
+      EXPECT_EQ(CompandDirect(255.0), 0x80);
+      continue;
+    }
+    ++finite;
+    EXPECT_EQ(CompandDirect(limit), c.Following(byte)) << "byte " << b;
+    EXPECT_EQ(CompandDirect(std::nextafter(limit, 0.0)), b) << "byte " << b;
+    // Below the centre the byte rises by one, above it falls by one, and at
+    // the centre 0x7F gives way to 0xFF.
+    const int expected = b < 0x7F ? b + 1 : (b == 0x7F ? 0xFF : b - 1);
+    EXPECT_EQ(c.Following(byte), expected) << "byte " << b;
+  }
+  EXPECT_EQ(finite, 255);
+  EXPECT_EQ(c.Limit(0x7F), 128.0);
+}
+
+// ---------------------------------------------------------------------------
+// The WAV reader with a second thread touching SampleBuffer.
+
+// A file system holding one file, whose reads stop delivering at `failAt`
+// bytes (every byte when it is past the end).
+class OneFile final : public FileSystem {
+ public:
+  OneFile(std::string bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+
+  std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
+    failure = OpenFailure::kNone;
+    return std::make_unique<Source>(bytes_, failAt_);
+  }
+  bool CreateNew(const char*) override { return false; }
+  std::unique_ptr<ByteSink> CreateAlways(const char*, bool&) override { return nullptr; }
+  bool Remove(const char*) override { return false; }
+
+ private:
+  class Source final : public ByteSource {
+   public:
+    Source(const std::string& bytes, std::size_t failAt) : bytes_(bytes), failAt_(failAt) {}
+    std::int64_t Read(void* into, std::size_t bytes) override {
+      const std::size_t end = std::min(bytes_.size(), failAt_);
+      if (position_ >= end) return position_ >= bytes_.size() ? 0 : -1;
+      const std::size_t n = std::min(bytes, end - position_);
+      std::memcpy(into, bytes_.data() + position_, n);
+      position_ += n;
+      return static_cast<std::int64_t>(n);
+    }
+    bool Move(std::int64_t distance) override {
+      position_ = static_cast<std::size_t>(static_cast<std::int64_t>(position_) + distance);
+      return true;
+    }
+    std::int64_t Position() override { return static_cast<std::int64_t>(position_); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+   private:
+    const std::string& bytes_;
+    std::size_t failAt_;
+    std::size_t position_ = 0;
+  };
+
+  std::string bytes_;
+  std::size_t failAt_;
+};
+
+struct ReaderCase {
+  std::uint16_t channels, bits;
+  bool mix;
+  std::size_t frames;  // SampleBuffer of 16 MiB or more: the touching thread runs
+};
+
+TEST(LoadWave, LargeFilesReadWithATouchingThreadMatchAPlainReading) {
+  const ReaderCase cases[] = {
+      {1, 16, false, 9000000}, {2, 16, true, 9000000},  {2, 8, false, 4500000},
+      {2, 8, true, 9000000},   {3, 16, false, 3000000},
+  };
+  std::mt19937 random(13);
+  for (const ReaderCase& c : cases) {
+    const std::size_t dataBytes = c.frames * c.channels * c.bits / 8;
+    std::string data(dataBytes, '\0');
+    for (auto& byte : data) byte = static_cast<char>(random());
+    WavSpec spec;
+    spec.channels = c.channels;
+    spec.bits = c.bits;
+    spec.rate = 44100;
+    spec.data = data;
+    const std::string wav = MakeWav(spec);
+    const std::size_t header = wav.size() - dataBytes;
+    // Whole, then with the reads failing at a few places in the data.
+    for (const std::size_t failAt :
+         {wav.size(), header + dataBytes / 7, header + dataBytes / 2 + 3, header + dataBytes - 5}) {
+      const std::string what = std::to_string(c.channels) + " ch " + std::to_string(c.bits) +
+                               "-bit" + (c.mix ? " mixed" : "") + ", failing at " +
+                               std::to_string(failAt - header);
+      OneFile files(wav, failAt);
+      FakePlatform host;
+      RunPlatform platform{host, host, host, files, Utf8CharWidth};
+      tobrino::Run run(platform, RunSettings{0, 0, c.mix ? 1 : 0});
+      ASSERT_EQ(LoadWave(run, "in.wav"), 1) << what;
+      // What a plain reading gives: the bytes that arrived, zero after them.
+      auto byteAt = [&](std::size_t i) -> int {
+        return header + i < failAt ? static_cast<unsigned char>(data[i]) : 0;
+      };
+      auto sample = [&](std::size_t index) -> int {
+        if (c.bits == 8) return byteAt(index);
+        return static_cast<std::int16_t>(byteAt(2 * index) | byteAt(2 * index + 1) << 8);
+      };
+      const std::size_t kept = c.mix ? 1 : c.channels;
+      ASSERT_EQ(run.SampleBuffer.size(), (c.frames + 1) * kept) << what;
+      const std::int16_t* values = run.SampleBuffer.data();
+      for (std::size_t f = 0; f < c.frames; ++f) {
+        for (std::size_t ch = 0; ch < kept; ++ch) {
+          const int expected =
+              c.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2 : sample(f * c.channels + ch);
+          ASSERT_EQ(values[f * kept + ch], expected) << what << ": frame " << f;
+        }
+      }
+      for (std::size_t ch = 0; ch < kept; ++ch) {
+        ASSERT_EQ(values[c.frames * kept + ch], values[(c.frames - 1) * kept + ch]) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrino::testing
