@@ -83,6 +83,10 @@ start() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null \
     >>"$session/wineboot.log" 2>&1 || fail "cannot set up the Wine prefix"
 
+  echo "bringing up the window system"
+  wine "$driver" warm-up </dev/null >>"$session/wineboot.log" 2>&1 ||
+    fail "no window could be shown: $(cat "$session/wineboot.log")"
+
   echo "writing the inputs"
   wine "$driver" inputs "$(windows_path "$session")" </dev/null >"$session/inputs.log" 2>&1 ||
     fail "the driver could not write the inputs: $(cat "$session/inputs.log")"

@@ -74,6 +74,15 @@ HWND ExpectSaveAs(Program& program, HWND progress, const std::string& name,
   return dialog;
 }
 
+// The bar as the screen shows it now. The window's thread puts what the run
+// drew on the screen when it next handles a message; a message that does
+// nothing wakes it first.
+BarReading ReadBarNow(HWND progress) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+  return ReadBar(Frame(progress));
+}
+
 // Waits until the frame shows a whole bar of one of the allowed widths.
 BarReading WaitForBar(HWND progress, const std::vector<int>& allowed, const std::string& what) {
   BarReading last;
@@ -81,7 +90,7 @@ BarReading WaitForBar(HWND progress, const std::vector<int>& allowed, const std:
   try {
     WaitUntil(
         [&] {
-          last = ReadBar(Frame(progress));
+          last = ReadBarNow(progress);
           const bool ok =
               last.valid && std::find(allowed.begin(), allowed.end(), last.width) != allowed.end();
           const std::string saw =
@@ -175,11 +184,12 @@ SCENARIO(finished_conversions) {
     const Scratch scratch(ScratchFolder(c.name), c.flags);
     scratch.PutInput(c.input, "voice.wav");
     Program program(scratch.exe(), scratch.Path("voice.wav"));
-    const HWND progress = program.WaitProgressWindow();
     if (c.flags.message) {
+      const HWND progress = program.WaitProgressWindow(false);
       ExpectFinishMessage(program, progress, c.name, c.referenceMono ? "finished" : "");
     } else {
-      ExpectQuietExit(program, progress, false, c.name);
+      // Shown for a moment only: the run of a short file hides it at once.
+      ExpectQuietExit(program, nullptr, false, c.name);
     }
     ExpectReference(scratch.Path("voice.au"), c.input, c.referenceMono, c.name);
     scratch.ExpectFiles({"voice.au", "voice.wav"}, c.name);
@@ -209,7 +219,8 @@ SCENARIO(overwrite_question) {
     scratch.PutInput("voice16s", "voice.wav");
     scratch.Put("voice.au", old);
     Program program(scratch.exe(), scratch.Path("voice.wav"));
-    const HWND progress = program.WaitProgressWindow();
+    // Without a question a short run hides its window soon.
+    const HWND progress = program.WaitProgressWindow(c.answer != 0);
     if (c.answer) {
       const HWND box = ExpectBox(program, progress, scratch.Path("voice.au") + kExists,
                                  kOverwriteStyle, std::string(c.name) + ": overwrite question");
@@ -443,7 +454,7 @@ SCENARIO(other_commands_ignored) {
         for (const HWND w : program.TopWindows()) {
           if (IsMessageBox(w)) box = w;
         }
-        const BarReading bar = ReadBar(Frame(progress));
+        const BarReading bar = ReadBarNow(progress);
         return box || program.Exited() || (bar.valid && bar.width > first);
       },
       "the bar to move past its first milestone");
@@ -453,7 +464,7 @@ SCENARIO(other_commands_ignored) {
                                        ", IDOK, IDCANCEL and " +
                                        std::to_string(kAbortButtonId + 1));
   } else {
-    Expect(true, "the run went on past its next milestone without a question");
+    Note("the run went on past its next milestone without a question");
   }
   ExpectFinishMessage(program, progress, "the run");
   ExpectReference(scratch.Path("voice.au"), kSlowInput, 1, "the file");
@@ -503,33 +514,39 @@ SCENARIO(late_abort_requests) {
 
 // ---------------------------------------------------------------------------
 
-// Paths with blanks, in double quotes as Explorer passes them, and unquoted.
+// Paths with blanks, in double quotes as Explorer passes them, and unquoted;
+// a folder name in Shift-JIS whose characters end in the byte of a backslash.
 SCENARIO(command_line_paths) {
-  const std::string folder = "C:\\path with blanks";
-  const std::string wav = folder + "\\voice.wav";
+  const std::string blanks = "C:\\path with blanks";
+  const std::string japanese = "C:\\表示 ソフト";  // 95 5C, 83 5C
   struct Case {
     const char* name;
-    std::string commandText;
+    std::string folder;
+    const char* before;  // the text before the WAV path
+    const char* after;   // and after it
   };
   const Case cases[] = {
-      {"quoted", "\"" + wav + "\""},
-      {"quoted_then_more_text", "\"" + wav + "\" /ignored"},
-      {"unquoted_with_blanks", wav},
-      {"blanks_before_unquoted", "   " + wav},
+      {"quoted", blanks, "\"", "\""},
+      {"quoted_then_more_text", blanks, "\"", "\" /ignored"},
+      {"quoted_without_closing_quote", blanks, "\"", ""},
+      {"unquoted_with_blanks", blanks, "", ""},
+      {"blanks_before_unquoted", blanks, "   ", ""},
+      {"shift_jis_folder_quoted", japanese, "\"", "\""},
+      {"shift_jis_folder_unquoted", japanese, "", ""},
   };
   for (const Case& c : cases) {
     std::printf("-- %s\n", c.name);
     const Scratch scratch(ScratchFolder(c.name), Flags{1, 0, 1});
-    MakeEmptyFolder(folder);
+    const std::string wav = c.folder + "\\voice.wav";
+    MakeEmptyFolder(c.folder);
     WriteWholeFile(wav, *ReadWholeFile(CurrentSession().folder + "\\inputs\\voice16s.wav"));
-    Program program(scratch.exe(), c.commandText);
-    const HWND progress = program.WaitProgressWindow();
-    ExpectQuietExit(program, progress, false, c.name);
-    ExpectReference(folder + "\\voice.au", "voice16s", 1, c.name);
-    const std::vector<std::string> files = ListFolder(folder);
+    Program program(scratch.exe(), c.before + wav + c.after);
+    ExpectQuietExit(program, nullptr, false, c.name);
+    ExpectReference(c.folder + "\\voice.au", "voice16s", 1, c.name);
+    const std::vector<std::string> files = ListFolder(c.folder);
     Expect(files == std::vector<std::string>{"voice.au", "voice.wav"},
            std::string(c.name) + ": voice.au written beside voice.wav and nothing else");
-    RemoveFolder(folder);
+    RemoveFolder(c.folder);
   }
 }
 
@@ -598,19 +615,30 @@ SCENARIO(progress_window) {
   const HWND box = RequestUntilAsked(program, progress, Request::kAbortButton);
   ExpectMessageBox(ReadMessageBox(box), progress, kAbortQuestion, kQuestionStyle, "abort question");
   Shot("abort-question", box);
-  // Move the question off the window; the uncovered part is painted again.
+  // Move the question off the window: the part it uncovers is painted again,
+  // the bar by the window's own repaint.
   SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   const BarReading bar = WaitForBar(progress, widths, "the bar to show again in the frame");
-  Expect(true, "the frame shows a blue bar with a black outline, " + std::to_string(bar.width) +
-                   " pixels wide, one of the run's widths");
+  Note("the frame shows a blue bar with a black outline, " + std::to_string(bar.width) +
+       " pixels wide, one of the run's widths");
   Shot("progress-window", progress);
-  // The whole window erased and painted again: its repaint draws the same bar.
-  // (The pause lets the erased window reach the screen before it is read.)
-  RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  Sleep(1000);
-  const BarReading again = WaitForBar(progress, {bar.width}, "the bar after a repaint");
-  ExpectEq(again.width, bar.width, "the repaint draws the bar at ProgressWidth");
-  PressButton(box, IDYES);
+
+  // Once more at a later milestone: No, the bar moves on, another request.
+  PressButton(box, IDNO);
+  std::vector<int> later;
+  for (const int w : widths) {
+    if (w > bar.width) later.push_back(w);
+  }
+  Require(!later.empty(), "the input gives the bar later widths");
+  WaitForBar(progress, later, "the bar to reach a later milestone");
+  Note("the bar reached a later milestone");
+  const HWND again = RequestUntilAsked(program, progress, Request::kAbortButton);
+  ExpectMessageBox(ReadMessageBox(again), progress, kAbortQuestion, kQuestionStyle,
+                   "the second abort question");
+  SetWindowPos(again, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const BarReading moved = WaitForBar(progress, later, "the bar to show again in the frame");
+  Note("the frame shows the bar " + std::to_string(moved.width) + " pixels wide");
+  PressButton(again, IDYES);
   ExpectQuietExit(program, progress, true, "after Yes");
   scratch.ExpectFiles({"voice.wav"}, "nothing written");
 }

@@ -82,13 +82,14 @@ int FailureCount() {
 // ---------------------------------------------------------------------------
 // Waiting
 
-void WaitUntil(const std::function<bool()>& done, const std::string& what, DWORD timeoutMs) {
+void WaitUntil(const std::function<bool()>& done, const std::string& what, DWORD timeoutMs,
+               DWORD pollMs) {
   const ULONGLONG start = GetTickCount64();
   while (!done()) {
     if (GetTickCount64() - start > timeoutMs) {
       throw Fatal{"timed out after " + std::to_string(timeoutMs / 1000) + " s waiting for " + what};
     }
-    Sleep(10);
+    Sleep(pollMs);
   }
 }
 
@@ -302,15 +303,16 @@ bool IsMessageBox(HWND window) {
   return IsVisibleDialog(window) && FindChild(window, "Static", 0xFFFF) != nullptr;
 }
 
-HWND Program::WaitProgressWindow() {
+HWND Program::WaitTopWindow(const char* cls, bool visible) {
   return WaitFor<HWND>(
       [&]() -> std::optional<HWND> {
         for (const HWND w : TopWindows()) {
-          if (IsWindowVisible(w) && ClassOf(w) == "AuProg") return w;
+          if ((IsWindowVisible(w) || !visible) && ClassOf(w) == cls) return w;
         }
+        if (Exited()) throw Fatal{std::string("the program exited without a window ") + cls};
         return std::nullopt;
       },
-      "the progress window");
+      std::string("a window of class ") + cls);
 }
 
 HWND Program::VisibleDialog() const {

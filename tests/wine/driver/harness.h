@@ -36,12 +36,13 @@ std::string Show(const std::string& bytes);
 std::string Hex(std::uint64_t value);
 
 // ---------------------------------------------------------------------------
-// Waiting. Polls every 10 ms; a timeout is a Fatal naming what was awaited.
+// Waiting. Polls every `pollMs` (10 ms unless told); a timeout is a Fatal
+// naming what was awaited.
 
 inline constexpr DWORD kTimeoutMs = 60000;
 
 void WaitUntil(const std::function<bool()>& done, const std::string& what,
-               DWORD timeoutMs = kTimeoutMs);
+               DWORD timeoutMs = kTimeoutMs, DWORD pollMs = 10);
 
 template <class T>
 T WaitFor(const std::function<std::optional<T>()>& probe, const std::string& what,
@@ -98,8 +99,11 @@ class Program {
   DWORD WaitExit(DWORD timeoutMs = kTimeoutMs);
   // Every top-level window of the process, visible or not.
   std::vector<HWND> TopWindows() const;
-  // The visible top-level window of class AuProg.
-  HWND WaitProgressWindow();
+  // The top-level window of the class `cls`; when `visible`, once it shows.
+  HWND WaitTopWindow(const char* cls, bool visible = true);
+  // The progress window (class AuProg), once it shows. A short run may have
+  // hidden it again before it is looked for: then `visible` false.
+  HWND WaitProgressWindow(bool visible = true) { return WaitTopWindow("AuProg", visible); }
   // A visible message box of the process (not the Save As dialog).
   HWND WaitMessageBox();
   HWND WaitSaveAsDialog();

@@ -6,6 +6,7 @@
 //   driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...
 //                                      runs the scenarios; exit code 0 when
 //                                      every check passed
+//   driver warm-up                     brings up the window system
 //   driver list                        prints the scenarios' names
 //
 // SESSION and PROGRAM are Windows paths (Z:\... for the build folders).
@@ -55,6 +56,26 @@ int WriteInputs(const std::string& session) {
     }
   }
   WriteWholeFile(session + "\\references.txt", list);
+  return 0;
+}
+
+// Brings up the window system of a fresh prefix (the desktop, the fonts) with
+// a window and a Japanese text of its own, so that the first scenario does not
+// wait for that.
+int WarmUp() {
+  const HWND window =
+      CreateWindowExA(0, "STATIC", "中止", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!window) return 1;
+  const HFONT font =
+      CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, "ＭＳ Ｐゴシック");
+  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  UpdateWindow(window);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  DestroyWindow(window);
+  DeleteObject(font);
   return 0;
 }
 
@@ -111,6 +132,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   try {
     if (command == "inputs" && argc == 3) return WriteInputs(argv[2]);
+    if (command == "warm-up" && argc == 2) return WarmUp();
     if (command == "run" && argc >= 5) return RunScenarios(argc, argv);
     if (command == "list" && argc == 2) {
       for (const ScenarioEntry& e : Scenarios()) std::printf("%s\n", e.name);
@@ -122,6 +144,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "usage: driver inputs SESSION\n"
+      "       driver warm-up\n"
       "       driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...\n"
       "       driver list\n");
   return 2;

@@ -91,22 +91,21 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes, const st
 
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
                      const std::string& what) {
-  bool dialogSeen = false;
   bool hiddenSeen = false;
   WaitUntil(
       [&] {
-        if (const HWND dialog = program.VisibleDialog(); dialog && !dialogSeen) {
-          dialogSeen = true;
-          Note("unexpected dialog: \"" + Show(TitleOf(dialog)) + "\" \"" +
-               Show(ReadMessageBox(dialog).text) + "\"");
+        if (const HWND dialog = program.VisibleDialog()) {
+          Require(false, what + ": no further dialog, but there is \"" + Show(TitleOf(dialog)) +
+                             "\": \"" + Show(ReadMessageBox(dialog).text) + "\"");
         }
-        if (progressStaysVisible && IsWindow(progress) && !IsWindowVisible(progress)) {
-          hiddenSeen = true;
-        }
+        // While the process ends, its windows lose their thread and their
+        // style before they go; only a live window that is not visible counts.
+        const bool live = GetWindowThreadProcessId(progress, nullptr) != 0;
+        if (progressStaysVisible && live && !IsWindowVisible(progress)) hiddenSeen = true;
         return program.Exited();
       },
-      what + ": the program to exit");
-  Expect(!dialogSeen, what + ": no further message box or dialog");
+      what + ": the program to exit", kTimeoutMs, 1);
+  Note(what + ": no further message box or dialog");
   if (progressStaysVisible) Expect(!hiddenSeen, what + ": the progress window visible until exit");
   ExpectEq(program.WaitExit(), 0, what + ": exit code");
 }

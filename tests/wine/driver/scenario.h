@@ -85,8 +85,8 @@ void ExpectReference(const std::string& path, const std::string& input, int mono
 void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what);
 
 // Watches the program until it exits: no message box or dialog may appear;
-// when `progressStaysVisible` the progress window may not be hidden. Checks
-// the exit code 0.
+// when `progressStaysVisible` the progress window may not be hidden (else
+// `progress` may be null). Checks the exit code 0.
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
                      const std::string& what);
 
