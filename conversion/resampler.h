@@ -94,6 +94,7 @@ class ChannelOutputs {
   // Outputs are worked out this many at a time, in passes with short
   // bodies, so that the processor can overlap many outputs.
   static constexpr std::int64_t kBlock = 256;
+  static constexpr std::int64_t kPrefetchFrames = 1024;
 
   explicit ChannelOutputs(const ChannelJob& job)
       : in_(job.samples + job.channel),
@@ -125,6 +126,11 @@ class ChannelOutputs {
     for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
       const std::int64_t x = first + i;
       const std::int64_t k = FrameOf(x, at);
+      // The samples a few blocks on, asked for early: measured faster
+      // than leaving the memory stream to the processor alone.
+#if defined(__GNUC__)
+      __builtin_prefetch(in_ + std::min(k + kPrefetchFrames, lastFrame_) * stride_);
+#endif
       const double l = in_[k * stride_];
       const double d = static_cast<double>(in_[(k + 1) * stride_]) - l;
       const double pos = (static_cast<double>(x) / kOutputRate) * rate_;
@@ -135,7 +141,9 @@ class ChannelOutputs {
     }
   }
 
-  void Store(std::int64_t x, double v) const { out_[x * stride_] = compand_(v); }
+  void Store(std::int64_t x, double v) const {
+    out_[x * stride_] = compand_(v);
+  }
 
  private:
   const Compander& compand_ = Compander::Get();
