@@ -111,7 +111,7 @@ void BM_CompanderTable(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
-BENCHMARK(BM_CompanderTable);
+BENCHMARK(BM_CompanderTable)->Unit(benchmark::kMillisecond);
 
 void BM_CompanderFormula(benchmark::State& state) {
   const std::vector<double> values = CompanderInputs();
@@ -122,7 +122,7 @@ void BM_CompanderFormula(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
-BENCHMARK(BM_CompanderFormula);
+BENCHMARK(BM_CompanderFormula)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tobrino
