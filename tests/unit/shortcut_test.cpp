@@ -316,12 +316,12 @@ TEST(LoadWave, LargeFilesReadWithATouchingThreadMatchAPlainReading) {
     const std::size_t dataBytes = c.frames * c.channels * c.bits / 8;
     std::string data(dataBytes, '\0');
     for (auto& byte : data) byte = static_cast<char>(random());
-    WavSpec spec;
-    spec.channels = c.channels;
-    spec.bits = c.bits;
-    spec.rate = 44100;
-    spec.data = data;
-    const std::string wav = MakeWav(spec);
+    WavSpec file;
+    file.channels = c.channels;
+    file.bits = c.bits;
+    file.rate = 44100;
+    file.data = data;
+    const std::string wav = MakeWav(file);
     const std::size_t header = wav.size() - dataBytes;
     // Whole, then with the reads failing at a few places in the data.
     for (const std::size_t failAt :
