@@ -44,6 +44,7 @@ PosixTerminal::~PosixTerminal() {
 }
 
 void PosixTerminal::Write(std::string_view text) {
+  interruptsAtWrite_ = g_interrupts.load(std::memory_order_relaxed);
   while (!text.empty()) {
     const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
@@ -55,9 +56,8 @@ void PosixTerminal::Write(std::string_view text) {
 Terminal::Answer PosixTerminal::ReadLine(std::string& line) {
   line.clear();
   if (tty_ < 0) return Answer::kEnd;
-  const int interruptsBefore = g_interrupts.load(std::memory_order_relaxed);
   for (;;) {
-    if (g_interrupts.load(std::memory_order_relaxed) != interruptsBefore) {
+    if (g_interrupts.load(std::memory_order_relaxed) != interruptsAtWrite_) {
       return Answer::kInterrupted;
     }
     pollfd waiting{tty_, POLLIN, 0};

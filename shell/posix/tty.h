@@ -21,6 +21,9 @@ class PosixTerminal final : public Terminal {
  private:
   int tty_ = -1;
   bool showsProgress_ = false;
+  // Interrupts counted when the last text was written: one that comes after
+  // a prompt has been shown answers that prompt, even before it is read.
+  int interruptsAtWrite_ = 0;
 };
 
 // Ctrl-C (SIGINT) and SIGTERM become abort requests: `runFlag` := 0. A prompt
