@@ -86,6 +86,9 @@ start() {
   echo "bringing up the window system"
   wine "$driver" warm-up </dev/null >>"$session/wineboot.log" 2>&1 ||
     fail "no window could be shown: $(cat "$session/wineboot.log")"
+  # One process keeps the desktop for the whole session (wineserver -k ends
+  # it): else each scenario's program would start a desktop process of its own.
+  wine "$driver" hold </dev/null >"$session/hold.log" 2>&1 &
 
   echo "writing the inputs"
   wine "$driver" inputs "$(windows_path "$session")" </dev/null >"$session/inputs.log" 2>&1 ||
@@ -117,7 +120,16 @@ scenario() {
   shift 2
   [ -s "$session/display" ] || fail "no session in $session: start it first"
   wine_environment
-  exec wine "$driver" run "$(windows_path "$session")" "$(windows_path "$program")" "$@" </dev/null
+  # The driver's report goes through a file: a helper process that Wine starts
+  # on the way may outlive the driver, and must not keep the caller's output
+  # open after it.
+  local report="$session/report-$$.log" status=0
+  echo "session.sh: the driver is started at $(date +%s.%N)"
+  wine "$driver" run "$(windows_path "$session")" "$(windows_path "$program")" "$@" \
+    </dev/null >"$report" 2>&1 || status=$?
+  cat "$report"
+  rm -f "$report"
+  return "$status"
 }
 
 stop() {

@@ -79,7 +79,7 @@ HWND ExpectSaveAs(Program& program, HWND progress, const std::string& name,
 // nothing wakes it first.
 BarReading ReadBarNow(HWND progress) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+  SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
   return ReadBar(Frame(progress));
 }
 
@@ -362,7 +362,7 @@ const char* RequestName(Request r) {
 void MakeRequest(HWND progress, Request r) {
   DWORD_PTR result = 0;
   auto send = [&](HWND to, UINT message, WPARAM w, LPARAM l) {
-    SendMessageTimeoutA(to, message, w, l, SMTO_ABORTIFHUNG, 10000, &result);
+    SendMessageTimeoutA(to, message, w, l, SMTO_NORMAL, 10000, &result);
   };
   switch (r) {
     case Request::kAbortButton:

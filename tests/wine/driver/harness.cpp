@@ -206,8 +206,8 @@ std::string TitleOf(HWND window) {
 std::string ControlText(HWND control) {
   char text[2048] = {};
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 10000, &result);
+  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                      10000, &result);
   return text;
 }
 
@@ -362,7 +362,7 @@ Icon IdentifyIcon(HWND box) {
   const HWND control = FindChild(box, "Static", kMessageBoxIconId);
   if (!control || !IsWindowVisible(control)) return Icon::kNone;
   DWORD_PTR handle = 0;
-  SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 10000, &handle);
+  SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_NORMAL, 10000, &handle);
   if (handle == 0) return Icon::kNone;
   const RECT r = WindowRect(control);
   const int width = r.right - r.left;
@@ -539,7 +539,7 @@ void SaveAs(HWND dialog, const std::string& name) {
   const HWND edit = FileNameEdit(dialog);
   Require(edit != nullptr, "the Save As dialog has a file-name field");
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_ABORTIFHUNG,
+  SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL,
                       10000, &result);
   PressButton(dialog, IDOK);
 }

@@ -7,6 +7,7 @@
 //                                      runs the scenarios; exit code 0 when
 //                                      every check passed
 //   driver warm-up                     brings up the window system
+//   driver hold                        keeps the desktop in use, until killed
 //   driver list                        prints the scenarios' names
 //
 // SESSION and PROGRAM are Windows paths (Z:\... for the build folders).
@@ -46,6 +47,14 @@ void CheckTextEncoding() {
   ExpectEq(GetACP(), 932, "the ANSI code page");
 }
 
+// Seconds since 1970, to set the driver's own times beside its session's.
+double WallClock() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<double>(ticks - 116444736000000000ULL) / 1e7;
+}
+
 int WriteInputs(const std::string& session) {
   MakeEmptyFolder(session + "\\inputs");
   std::string list;
@@ -79,6 +88,18 @@ int WarmUp() {
   return 0;
 }
 
+// Keeps the session's desktop in use until the session ends. Without a
+// process on it the desktop closes between two scenarios, and the next program
+// starts a new desktop process, which would inherit that program's output.
+int Hold() {
+  const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+  if (!window) return 1;
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
+}
+
 int RunScenarios(int argc, char** argv) {
   Session& session = CurrentSession();
   session.folder = argv[2];
@@ -91,6 +112,7 @@ int RunScenarios(int argc, char** argv) {
       names.push_back(argv[i]);
     }
   }
+  std::printf("driver starts at %.2f\n", WallClock());
   std::printf("== checks of the driver itself\n");
   CheckTextEncoding();
   if (FailureCount() > 0) return 1;
@@ -119,6 +141,7 @@ int RunScenarios(int argc, char** argv) {
     std::printf("== %s %s\n", ok ? "PASSED" : "FAILED", name.c_str());
     (ok ? passed : failed) += 1;
   }
+  std::printf("driver ends at %.2f\n", WallClock());
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 && passed > 0 ? 0 : 1;
 }
@@ -133,6 +156,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "inputs" && argc == 3) return WriteInputs(argv[2]);
     if (command == "warm-up" && argc == 2) return WarmUp();
+    if (command == "hold" && argc == 2) return Hold();
     if (command == "run" && argc >= 5) return RunScenarios(argc, argv);
     if (command == "list" && argc == 2) {
       for (const ScenarioEntry& e : Scenarios()) std::printf("%s\n", e.name);
@@ -145,6 +169,7 @@ int main(int argc, char** argv) {
   std::printf(
       "usage: driver inputs SESSION\n"
       "       driver warm-up\n"
+      "       driver hold\n"
       "       driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...\n"
       "       driver list\n");
   return 2;

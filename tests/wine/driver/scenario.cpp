@@ -98,10 +98,12 @@ void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
           Require(false, what + ": no further dialog, but there is \"" + Show(TitleOf(dialog)) +
                              "\": \"" + Show(ReadMessageBox(dialog).text) + "\"");
         }
-        // While the process ends, its windows lose their thread and their
-        // style before they go; only a live window that is not visible counts.
-        const bool live = GetWindowThreadProcessId(progress, nullptr) != 0;
-        if (progressStaysVisible && live && !IsWindowVisible(progress)) hiddenSeen = true;
+        // When the process ends, its windows lose their thread, their style and
+        // their visibility at once, before they go: a window that is not
+        // visible counts only when it still has its thread after that.
+        const bool visible = IsWindowVisible(progress) != FALSE;
+        const bool live = GetWindowThreadProcessId(progress, nullptr) != 0;  // read second
+        if (progressStaysVisible && !visible && live) hiddenSeen = true;
         return program.Exited();
       },
       what + ": the program to exit", kTimeoutMs, 1);
