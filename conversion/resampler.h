@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "conversion/compander.h"
+#include "conversion/sample_reading.h"
 
 namespace tobrino {
 
@@ -31,6 +32,8 @@ struct ChannelJob {
   bool sixteenBit = false;                // scale 16-bit values into 0..256
   std::uint8_t* output = nullptr;         // outputFrames * channels bytes
   std::int32_t outputFrames = 0;
+  // The reading that is still filling `samples`, or nullptr when all are in.
+  const SampleReading* reading = nullptr;
 };
 
 // m of input frame k, before the rule for the last frame: the last output
@@ -194,6 +197,11 @@ bool ConvertChannelOf(const ChannelJob& job, AfterFrame&& afterFrame) {
   OutputPosition at = outputs.PositionOf(0);
   for (std::int64_t x = 0; x <= lastOutput; x += kBlock) {
     const std::int64_t count = std::min(kBlock, lastOutput + 1 - x);
+    if (job.reading != nullptr) {
+      // The block reads frames up to the one after its last output's frame.
+      const std::int64_t last = x + count - 1;
+      job.reading->WaitForFrames(outputs.FrameOf(last, outputs.PositionOf(last)) + 2);
+    }
     outputs.Work(x, count, at, frames, values);
     for (std::int64_t i = 0; i < count; ++i) {
       if (frames[i] != told) {

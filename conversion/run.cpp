@@ -75,6 +75,7 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
 }
 
 void FinishRun(Run& run) {
+  run.reading.reset();  // stops a reading that still fills SampleBuffer
   run.SampleBuffer.reset();
   run.OutputBuffer.reset();
   if (run.progressWindow != 0) run.platform.window.EndProgram(run.progressWindow);
@@ -82,7 +83,7 @@ void FinishRun(Run& run) {
 
 void ConversionRun(Run& run, const char* wavPath) {
   run.RunFlag.store(1, std::memory_order_relaxed);
-  if (!LoadWave(run, wavPath)) return;
+  if (!LoadWave(run, wavPath, /*readBeside=*/true)) return;
   const std::int32_t n = run.InputFrames;
   const std::int32_t ch = run.waveFormat.channels;
   const std::int32_t rate = run.waveFormat.sampleRate;
@@ -121,6 +122,7 @@ void ConversionRun(Run& run, const char* wavPath) {
   job.channels = ch;
   job.rate = rate;
   job.sixteenBit = run.waveFormat.bitsPerSample == 16;
+  job.reading = run.reading.get();
   job.output = run.OutputBuffer.data();
   job.outputFrames = run.OutputFrames;
   for (std::int32_t i = 0; i < ch; ++i) {
@@ -142,6 +144,7 @@ void ConversionRun(Run& run, const char* wavPath) {
       return;
     }
   }
+  run.reading.reset();  // every frame has been read: the file is closed
   drawBar(static_cast<std::int32_t>((std::int64_t{frame.right} * 4) / 5));
 
   if (SaveAu(run, outputPath.c_str()) == SaveResult::kCancelled) {

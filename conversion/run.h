@@ -8,6 +8,7 @@
 
 #include "conversion/heap_array.h"
 #include "conversion/platform.h"
+#include "conversion/sample_reading.h"
 
 namespace tobrino {
 
@@ -72,6 +73,8 @@ struct Run {
   WaveFormat waveFormat{};
   std::int32_t InputFrames = 0;
   HeapArray<std::int16_t> SampleBuffer;  // (InputFrames + 1) * channels values
+  // The reading into SampleBuffer while it goes on beside the conversion.
+  std::unique_ptr<SampleReading> reading;
   std::int32_t OutputFrames = 0;
   HeapArray<std::uint8_t> OutputBuffer;  // OutputFrames * channels bytes
   AuHeader auHeader{};
@@ -96,8 +99,10 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
                     int bottom);
 
 // Reads the WAV file into SampleBuffer; 1 on success. On failure it has shown
-// its message and called FinishRun, and gives 0.
-int LoadWave(Run& run, const char* path);
+// its message and called FinishRun, and gives 0. With `readBeside`, the
+// sample data may still be arriving when it returns (run.reading tells when
+// a frame is in place); nothing can fail any more by then.
+int LoadWave(Run& run, const char* path, bool readBeside = false);
 
 enum class SaveResult { kWritten, kCancelled };
 

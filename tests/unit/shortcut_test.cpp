@@ -1,14 +1,17 @@
 // The shortcuts of the fast paths against the plain rules they replace: the
 // frame of an output found without a search, the channel loop that skips the
-// frames that produce nothing, the compander's per-byte limits, and the WAV
-// reader that shares the first touch of SampleBuffer with a second thread.
+// frames that produce nothing, the compander's per-byte limits, and the
+// sample data read block by block while the conversion follows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "conversion/compander.h"
@@ -255,18 +258,21 @@ TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
 }
 
 // ---------------------------------------------------------------------------
-// The WAV reader with a second thread touching SampleBuffer.
+// The sample data read block by block, beside the conversion.
 
 // A file system holding one file, whose reads stop delivering at `failAt`
-// bytes (every byte when it is past the end).
+// bytes (every byte when it is past the end) and may each take a while.
 class OneFile final : public FileSystem {
  public:
-  OneFile(std::string bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+  OneFile(std::string bytes, std::size_t failAt,
+          std::chrono::microseconds perRead = std::chrono::microseconds(0))
+      : bytes_(std::move(bytes)), failAt_(failAt), perRead_(perRead) {}
 
   std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
     failure = OpenFailure::kNone;
-    return std::make_unique<Source>(bytes_, failAt_);
+    return std::make_unique<Source>(bytes_, failAt_, perRead_, reads_);
   }
+  int reads() const { return reads_.load(); }
   bool CreateNew(const char*) override { return false; }
   std::unique_ptr<ByteSink> CreateAlways(const char*, bool&) override { return nullptr; }
   bool Remove(const char*) override { return false; }
@@ -274,8 +280,12 @@ class OneFile final : public FileSystem {
  private:
   class Source final : public ByteSource {
    public:
-    Source(const std::string& bytes, std::size_t failAt) : bytes_(bytes), failAt_(failAt) {}
+    Source(const std::string& bytes, std::size_t failAt, std::chrono::microseconds perRead,
+           std::atomic<int>& reads)
+        : bytes_(bytes), failAt_(failAt), perRead_(perRead), reads_(reads) {}
     std::int64_t Read(void* into, std::size_t bytes) override {
+      reads_.fetch_add(1);
+      if (perRead_.count() > 0) std::this_thread::sleep_for(perRead_);
       const std::size_t end = std::min(bytes_.size(), failAt_);
       if (position_ >= end) return position_ >= bytes_.size() ? 0 : -1;
       const std::size_t n = std::min(bytes, end - position_);
@@ -293,20 +303,24 @@ class OneFile final : public FileSystem {
    private:
     const std::string& bytes_;
     std::size_t failAt_;
+    std::chrono::microseconds perRead_;
+    std::atomic<int>& reads_;
     std::size_t position_ = 0;
   };
 
   std::string bytes_;
   std::size_t failAt_;
+  std::chrono::microseconds perRead_;
+  std::atomic<int> reads_{0};
 };
 
 struct ReaderCase {
   std::uint16_t channels, bits;
   bool mix;
-  std::size_t frames;  // SampleBuffer of 16 MiB or more: the touching thread runs
+  std::size_t frames;  // many blocks of reading
 };
 
-TEST(LoadWave, LargeFilesReadWithATouchingThreadMatchAPlainReading) {
+TEST(LoadWave, LargeFilesReadBlockByBlockMatchAPlainReading) {
   const ReaderCase cases[] = {
       {1, 16, false, 9000000}, {2, 16, true, 9000000},  {2, 8, false, 4500000},
       {2, 8, true, 9000000},   {3, 16, false, 3000000},
@@ -357,6 +371,77 @@ TEST(LoadWave, LargeFilesReadWithATouchingThreadMatchAPlainReading) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace tobrino::testing
+
+namespace tobrino::testing {
+namespace {
+
+std::string LongStereo(std::size_t frames) {
+  WavSpec file;
+  file.channels = 2;
+  file.rate = 44100;
+  std::vector<std::int16_t> values(frames * 2);
+  std::mt19937 random(21);
+  for (auto& v : values) v = static_cast<std::int16_t>(random());
+  file.data = Samples16(values);
+  return MakeWav(file);
+}
+
+// The conversion follows a reading that is slower than itself: it waits for
+// each frame and writes what it writes when the file is all there at once.
+TEST(ConversionRun, ConvertsWhileTheSamplesArriveAndWritesTheSame) {
+  const std::string wav = LongStereo(2000000);  // 8 MB: eight blocks of reading
+  std::string written[2];
+  for (int slow = 0; slow < 2; ++slow) {
+    FakePlatform host;
+    OneFile input(wav, wav.size(), std::chrono::microseconds(slow ? 20000 : 0));
+    struct Files final : FileSystem {
+      OneFile& in;
+      FakeFileSystem& out;
+      Files(OneFile& i, FakeFileSystem& o) : in(i), out(o) {}
+      std::unique_ptr<ByteSource> OpenForReading(const char* p, OpenFailure& f) override {
+        return in.OpenForReading(p, f);
+      }
+      bool CreateNew(const char* p) override { return out.CreateNew(p); }
+      std::unique_ptr<ByteSink> CreateAlways(const char* p, bool& e) override {
+        return out.CreateAlways(p, e);
+      }
+      bool Remove(const char* p) override { return out.Remove(p); }
+    } files(input, host.files);
+    RunPlatform platform{host, host, host, files, Utf8CharWidth};
+    tobrino::Run run(platform, RunSettings{0, 0, 1});
+    run.progressWindow = kProgressWindow;
+    run.progressFrame = kProgressFrame;
+    ConversionRun(run, "in.wav");
+    ASSERT_EQ(run.ending, RunEnding::kFinished);
+    EXPECT_GE(input.reads(), 8);
+    written[slow] = host.files.files.at("in.au");
+  }
+  EXPECT_TRUE(written[0] == written[1]);
+}
+
+// Stopped while the reading still goes on: the reading stops too, nothing is
+// written, and the buffers go.
+TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
+  const std::string wav = LongStereo(2000000);
+  FakePlatform host;
+  OneFile input(wav, wav.size(), std::chrono::microseconds(20000));
+  RunPlatform platform{host, host, host, input, Utf8CharWidth};
+  tobrino::Run run(platform, RunSettings{0, 0, 1});
+  run.progressWindow = kProgressWindow;
+  run.progressFrame = kProgressFrame;
+  host.answers = {box::kIdYes};
+  host.afterCall = [&](const std::string& call) {
+    if (call == "bar 0,0,57,25") run.RunFlag.store(0);
+  };
+  ConversionRun(run, "in.wav");
+  EXPECT_EQ(run.ending, RunEnding::kAborted);
+  EXPECT_FALSE(run.SampleBuffer);
+  EXPECT_FALSE(run.reading);
+  EXPECT_LT(input.reads(), 8);  // header reads and a block or two, not the whole file
 }
 
 }  // namespace

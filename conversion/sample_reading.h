@@ -1,0 +1,62 @@
+// Reading the sample data of a WAV file into SampleBuffer, on a thread of its
+// own where the standard library has threads, so that the run can convert
+// the frames that have arrived while the rest is still being read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "conversion/platform.h"
+
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define TOBRINO_READING_THREAD 0  // libstdc++ of the Win32 thread model: no std::thread
+#else
+#define TOBRINO_READING_THREAD 1
+#include <thread>
+#endif
+
+namespace tobrino {
+
+// How the packed frames of the data chunk become SampleBuffer values.
+struct SampleLayout {
+  std::int32_t frames = 0;    // InputFrames
+  std::int32_t channels = 0;  // in the file
+  int bytesPerSample = 0;     // 1 or 2
+  bool mix = false;           // two channels mixed into one
+};
+
+// Fills `samples` ((frames + 1) * kept channels values, zero already) from
+// `file`, which is positioned at the first sample: frame after frame, mixing
+// a stereo pair as it arrives, then frame `frames` as a copy of the one
+// before. What the file fails to deliver stays zero.
+class SampleReading {
+ public:
+  SampleReading(std::unique_ptr<ByteSource> file, const SampleLayout& layout,
+                std::int16_t* samples);
+  // Stops the reading where it is and closes the file.
+  ~SampleReading();
+  SampleReading(const SampleReading&) = delete;
+  SampleReading& operator=(const SampleReading&) = delete;
+
+  // Returns once frames 0 .. count - 1 are in place (frame `frames`, the
+  // copy, counts as the last).
+  void WaitForFrames(std::int64_t count) const;
+  // Returns once every frame is in place.
+  void Finish() const { WaitForFrames(std::int64_t{layout_.frames} + 1); }
+
+ private:
+  void ReadAll();
+  void Publish(std::int64_t frames);
+
+  std::unique_ptr<ByteSource> file_;
+  const SampleLayout layout_;
+  std::int16_t* const samples_;
+  std::atomic<std::int64_t> ready_{0};  // frames in place
+  std::atomic<bool> stop_{false};
+#if TOBRINO_READING_THREAD
+  std::thread thread_;
+#endif
+};
+
+}  // namespace tobrino
