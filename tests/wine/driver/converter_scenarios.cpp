@@ -107,9 +107,11 @@ BarReading WaitForBar(HWND progress, const std::vector<int>& allowed, const std:
   return last;
 }
 
-std::vector<int> SlowWidthsDuringLoop() {
-  std::vector<int> widths = BarWidths(kSlowFrames, 1, kFrameWidth);
-  widths.resize(widths.size() - 2);  // 80 % and 100 % come after the loop
+// The bar's widths while a mono input is converted: 80 % and 100 % come after
+// the loop.
+std::vector<int> WidthsDuringLoop(int frames) {
+  std::vector<int> widths = BarWidths(frames, 1, kFrameWidth);
+  widths.resize(widths.size() - 2);
   return widths;
 }
 
@@ -556,7 +558,7 @@ SCENARIO(command_line_paths) {
 // place, controls, and the bar drawn inside the frame.
 SCENARIO(progress_window) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
-  scratch.PutInput(kSlowInput, "voice.wav");
+  scratch.PutInput(kLongInput, "voice.wav");
   Program program(scratch.exe(), scratch.Path("voice.wav"));
   const HWND progress = program.WaitProgressWindow();
 
@@ -610,7 +612,7 @@ SCENARIO(progress_window) {
   }
 
   // The bar, while the abort question holds the run still.
-  const std::vector<int> widths = SlowWidthsDuringLoop();
+  const std::vector<int> widths = WidthsDuringLoop(kLongFrames);
   Note("widths the run gives this input during the loop: " + Describe(widths));
   const HWND box = RequestUntilAsked(program, progress, Request::kAbortButton);
   ExpectMessageBox(ReadMessageBox(box), progress, kAbortQuestion, kQuestionStyle, "abort question");

@@ -55,10 +55,11 @@ std::string Tone8Mono() {
   return MakeWav(s);
 }
 
-std::string Slow() {
+// 8-bit mono at 1 Hz, noise over the whole byte range.
+std::string Slow(int frames) {
   std::string data;
   std::uint32_t x = 12345;
-  for (int f = 0; f < kSlowFrames; ++f) {
+  for (int f = 0; f < frames; ++f) {
     x = x * 1103515245u + 12345u;
     data += static_cast<char>((x >> 16) & 0xFF);
   }
@@ -112,7 +113,8 @@ std::vector<InputFile> MakeInputs() {
   std::vector<InputFile> inputs;
   inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}});
   inputs.push_back({"tone8m", Tone8Mono(), {1}});
-  inputs.push_back({kSlowInput, Slow(), {1}});
+  inputs.push_back({kSlowInput, Slow(kSlowFrames), {1}});
+  inputs.push_back({kLongInput, Slow(kLongFrames), {}});
   inputs.push_back({"empty", "", {}});
   inputs.push_back({"short", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), {}});
   inputs.push_back({"rifx", Rifx(), {}});

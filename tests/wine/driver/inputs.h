@@ -24,4 +24,9 @@ inline constexpr char kSlowInput[] = "slow";
 inline constexpr int kSlowFrames = 30000;
 inline constexpr int kSlowRate = 1;
 
+// Like the slow input, but with ten milestones of the bar: its conversion
+// lasts seconds (and takes 800 MB); it is never saved, so it has no reference.
+inline constexpr char kLongInput[] = "long";
+inline constexpr int kLongFrames = 100000;
+
 }  // namespace wine_e2e
