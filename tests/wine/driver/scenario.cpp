@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace wine_e2e {
 
@@ -115,10 +116,17 @@ void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
 void Shot(const std::string& name, HWND window) {
   const Session& session = CurrentSession();
   if (session.shots.empty()) return;
-  // Let the window finish painting before the picture is taken.
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(300);
-  WriteBmp(session.shots + "\\" + name + ".bmp", CaptureScreen(WindowRect(window)));
+  // The picture is taken once the window has finished painting: two captures
+  // a moment apart agree.
+  Image last = CaptureScreen(WindowRect(window));
+  for (int tries = 0; tries < 20; ++tries) {
+    Sleep(250);
+    Image now = CaptureScreen(WindowRect(window));
+    const bool same = now.pixels == last.pixels;
+    last = std::move(now);
+    if (same) break;
+  }
+  WriteBmp(session.shots + "\\" + name + ".bmp", last);
   Note("screenshot " + name);
 }
 
