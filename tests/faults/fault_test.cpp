@@ -282,22 +282,18 @@ TEST_F(Faults, ExistingFileOnAFullDiskIsKeptWhenTheOverwriteQuestionIsAsked) {
                             "Tobrino: voice.au" + kExistsAsked, "existing file, full disk");
 }
 
-TEST_F(Faults, ExistingFileReplacedByAgreementOnAFullDiskIsNotRemoved) {
+TEST_F(Faults, ExistingFileReplacedByAgreementOnAFullDiskIsKeptWhole) {
   // WarnOverWrite=0 is the user's standing agreement to replace the file. The
-  // file is emptied to be written, the disk fills, and what fit stays: a file
-  // that was there before the run is never removed.
+  // new file is written beside it and takes its place only when complete; the
+  // disk fills first, so the user's file stays as it was and nothing else is
+  // left behind.
   const std::string failed = SmallDisk("size=128k");
   if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
   Settings(0);
   WriteFile(work() / "voice.wav", Wav(20000));
   WriteFile(work() / "voice.au", "the user's own file");
-  const Finished f = Run("voice.wav");
-  EXPECT_EQ(f.exitCode, 1);
-  EXPECT_EQ(f.err, "Tobrino: voice.au" + kAccess + "\n");
-  ASSERT_TRUE(fs::exists(work() / "voice.au"));
-  const std::string left = ReadFile(work() / "voice.au");
-  EXPECT_EQ(left.substr(0, 4), ".snd");
-  EXPECT_LT(left.size(), 24u + 160001u);
+  ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
+                            "Tobrino: voice.au" + kAccess + "\n", "agreed, full disk");
 }
 
 TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {

@@ -94,7 +94,7 @@ class Cli : public ::testing::Test {
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(work())) {
-      names.push_back(fs::relative(e.path(), work()).string());
+      names.push_back(e.path().lexically_relative(work()).string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -275,6 +275,36 @@ TEST_F(Cli, CtrlCAsksWhetherToStop) {
     EXPECT_EQ(t.Exit(), 1);
     EXPECT_FALSE(fs::exists(work() / "slow.au"));
   }
+}
+
+}  // namespace
+}  // namespace tobrino::testing
+
+namespace tobrino::testing {
+namespace {
+
+// Replacing a file writes the new one beside it and renames it into place:
+// the file keeps its permissions, a link keeps naming it, and no other file
+// is left in the folder.
+TEST_F(Cli, ReplacingKeepsPermissionsAndLinks) {
+  Settings(0, 0, 1);
+  WriteFile(work() / "voice.wav", Wav16(1, 8000, 100));
+  WriteFile(work() / "voice.au", "old");
+  fs::permissions(work() / "voice.au",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(Run({"voice.wav"}).exitCode, 0);
+  EXPECT_EQ(fs::status(work() / "voice.au").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string first = ReadFile(work() / "voice.au");
+  EXPECT_EQ(first.substr(0, 4), ".snd");
+
+  fs::rename(work() / "voice.au", work() / "real.au");
+  fs::create_symlink("real.au", work() / "voice.au");
+  WriteFile(work() / "real.au", "old");
+  ASSERT_EQ(Run({"voice.wav"}).exitCode, 0);
+  EXPECT_TRUE(fs::is_symlink(work() / "voice.au"));
+  EXPECT_EQ(ReadFile(work() / "real.au"), first);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"real.au", "voice.au", "voice.wav"}));
 }
 
 }  // namespace
