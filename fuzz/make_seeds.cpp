@@ -45,8 +45,8 @@ std::vector<Seed> Seeds() {
   auto add = [&](std::string name, std::string wav, std::string control = Control(0, 0)) {
     seeds.push_back({std::move(name), std::move(wav) + control});
   };
-  auto spec = [](int bits, int channels, std::uint32_t rate, std::size_t frames) {
-    WavSpec s;
+  auto fields = [](int bits, int channels, std::uint32_t rate, std::size_t frames) {
+    WavFields s;
     s.bits = static_cast<std::uint16_t>(bits);
     s.channels = static_cast<std::uint16_t>(channels);
     s.rate = rate;
@@ -65,13 +65,13 @@ std::vector<Seed> Seeds() {
         control = static_cast<std::uint8_t>(control * 37 + 11);
         add("valid-" + std::to_string(bits) + "bit-" + std::to_string(channels) + "ch-" +
                 std::to_string(rate) + "hz",
-            MakeWav(spec(bits, channels, rate, frames)),
+            MakeWav(fields(bits, channels, rate, frames)),
             Control(static_cast<std::uint8_t>(control ^ 0x5A), control));
       }
     }
   }
   // One stereo file under each answer and each fault.
-  const WavSpec stereo = spec(16, 2, 22050, 40);
+  const WavFields stereo = fields(16, 2, 22050, 40);
   for (int a = 0; a < 256; a += 17) {
     for (int b : {0x00, 0x05, 0x0F, 0x13, 0x1B, 0x21, 0x2A, 0x55, 0x9D, 0xE6, 0x33, 0x3F}) {
       add("answers-" + std::to_string(a) + "-" + std::to_string(b), MakeWav(stereo),
@@ -80,14 +80,14 @@ std::vector<Seed> Seeds() {
   }
 
   // The reader's refusals, in the order it checks.
-  const std::string good = MakeWav(spec(16, 1, 8000, 4));
+  const std::string good = MakeWav(fields(16, 1, 8000, 4));
   auto changed = [&](std::size_t at, const std::string& bytes) {
     std::string s = good;
     s.replace(at, bytes.size(), bytes);
     return s;
   };
   auto with = [&](auto change) {
-    WavSpec s = spec(16, 1, 8000, 4);
+    WavFields s = fields(16, 1, 8000, 4);
     change(s);
     return MakeWav(s);
   };
@@ -105,28 +105,28 @@ std::vector<Seed> Seeds() {
                                      .Append(good.substr(12))
                                      .str());
   add("refused-fmt-tab", changed(12, "fmt\t"));
-  add("refused-float", with([](WavSpec& s) { s.formatTag = 3; }));
-  add("refused-extensible", with([](WavSpec& s) {
+  add("refused-float", with([](WavFields& s) { s.formatTag = 3; }));
+  add("refused-extensible", with([](WavFields& s) {
         s.formatTag = 0xFFFE;
         s.fmtSize = 40;
         s.extraFmt = Bytes().U16(22).U16(16).U32(4).Zeros(16).str();
       }));
-  add("refused-tag-0", with([](WavSpec& s) { s.formatTag = 0; }));
+  add("refused-tag-0", with([](WavFields& s) { s.formatTag = 0; }));
   for (int bits : {0, 4, 12, 24, 32, 65535}) {
     add("refused-" + std::to_string(bits) + "-bits",
-        with([&](WavSpec& s) { s.bits = static_cast<std::uint16_t>(bits); }));
+        with([&](WavFields& s) { s.bits = static_cast<std::uint16_t>(bits); }));
   }
   for (int channels : {0, 0xFFFF, 0x8000, 0x8001}) {
-    add("refused-channels-" + std::to_string(channels), with([&](WavSpec& s) {
+    add("refused-channels-" + std::to_string(channels), with([&](WavFields& s) {
           s.channels = static_cast<std::uint16_t>(channels);
           s.blockAlign = 2;
         }));
   }
-  add("refused-block-align-0", with([](WavSpec& s) { s.blockAlign = 0; }));
-  add("refused-block-align-negative", with([](WavSpec& s) { s.blockAlign = 0x8000; }));
-  add("refused-data-size-0", with([](WavSpec& s) { s.dataSize = 0; }));
-  add("refused-data-size-negative", with([](WavSpec& s) { s.dataSize = 0x80000000; }));
-  add("refused-data-less-than-a-frame", with([](WavSpec& s) {
+  add("refused-block-align-0", with([](WavFields& s) { s.blockAlign = 0; }));
+  add("refused-block-align-negative", with([](WavFields& s) { s.blockAlign = 0x8000; }));
+  add("refused-data-size-0", with([](WavFields& s) { s.dataSize = 0; }));
+  add("refused-data-size-negative", with([](WavFields& s) { s.dataSize = 0x80000000; }));
+  add("refused-data-less-than-a-frame", with([](WavFields& s) {
         s.channels = 2;
         s.data = Samples16({5});
       }));
@@ -136,55 +136,55 @@ std::vector<Seed> Seeds() {
   add("refused-end-before-data-size", good.substr(0, 42), "");
   add("refused-end-after-data-id", good.substr(0, 40), "");
   add("refused-chunk-past-the-end",
-      with([](WavSpec& s) { s.chunksBefore = Bytes().Text("JUNK").U32(0xFFFFFFFF).str(); }));
-  add("refused-fmt-size-huge", with([](WavSpec& s) { s.fmtSize = 0x7FFFFFFF; }));
-  add("refused-fmt-size-negative", with([](WavSpec& s) { s.fmtSize = 0x80000000; }));
-  add("refused-fmt-size-before-start", with([](WavSpec& s) { s.fmtSize = 0xFFFFFFEB; }));
-  add("refused-rate-0", with([](WavSpec& s) { s.rate = 0; }));
-  add("refused-rate-negative", with([](WavSpec& s) { s.rate = 0x80000000; }));
+      with([](WavFields& s) { s.chunksBefore = Bytes().Text("JUNK").U32(0xFFFFFFFF).str(); }));
+  add("refused-fmt-size-huge", with([](WavFields& s) { s.fmtSize = 0x7FFFFFFF; }));
+  add("refused-fmt-size-negative", with([](WavFields& s) { s.fmtSize = 0x80000000; }));
+  add("refused-fmt-size-before-start", with([](WavFields& s) { s.fmtSize = 0xFFFFFFEB; }));
+  add("refused-rate-0", with([](WavFields& s) { s.rate = 0; }));
+  add("refused-rate-negative", with([](WavFields& s) { s.rate = 0x80000000; }));
 
   // Odd layouts the reader accepts.
-  add("odd-chunk-sizes", with([](WavSpec& s) {
+  add("odd-chunk-sizes", with([](WavFields& s) {
         s.chunksBefore = Chunk("LIST", "abc") + Chunk("JUNK", "d") + Chunk("fact", "");
       }));
-  add("fmt-size-18", with([](WavSpec& s) {
+  add("fmt-size-18", with([](WavFields& s) {
         s.fmtSize = 18;
         s.extraFmt = Bytes().U16(0).str();
       }));
-  add("fmt-size-20-list", with([](WavSpec& s) {
+  add("fmt-size-20-list", with([](WavFields& s) {
         s.fmtSize = 20;
         s.extraFmt = "xyzw";
         s.chunksBefore = Chunk("LIST", "INFOISFT");
       }));
   // fmt size 12 moves back 4 bytes: block align and bits are read as an id.
-  add("refused-fmt-size-12", with([](WavSpec& s) { s.fmtSize = 12; }));
-  add("refused-fmt-size-0", with([](WavSpec& s) { s.fmtSize = 0; }));
+  add("refused-fmt-size-12", with([](WavFields& s) { s.fmtSize = 12; }));
+  add("refused-fmt-size-0", with([](WavFields& s) { s.fmtSize = 0; }));
   // fmt size 4: the walk starts at the sample rate, which spells "data"; the
   // byte rate is read as the data size.
   {
-    std::string s = with([](WavSpec& w) {
+    std::string s = with([](WavFields& w) {
       w.fmtSize = 4;
       w.rate = 0x61746164;
     });
     s.replace(28, 4, Bytes().U32(8).str());
     add("fmt-size-4-rate-spells-data", s);
   }
-  add("data-cut-short", with([](WavSpec& s) { s.dataSize = 0x7FFFFFFF; }));
-  add("data-cut-inside-a-frame", with([](WavSpec& s) {
+  add("data-cut-short", with([](WavFields& s) { s.dataSize = 0x7FFFFFFF; }));
+  add("data-cut-inside-a-frame", with([](WavFields& s) {
         s.channels = 2;
         s.data = Samples16({1, 2, 3, 4, 5});
         s.dataSize = 10;
       }));
-  add("data-part-frame", with([](WavSpec& s) {
+  add("data-part-frame", with([](WavFields& s) {
         s.channels = 2;
         s.data = Samples16({1, 2, 3, 4, 5});
       }));
-  add("block-align-disagrees", with([](WavSpec& s) { s.blockAlign = 3; }));
-  add("block-align-huge", with([](WavSpec& s) { s.blockAlign = 0x7FFF; }));
+  add("block-align-disagrees", with([](WavFields& s) { s.blockAlign = 3; }));
+  add("block-align-huge", with([](WavFields& s) { s.blockAlign = 0x7FFF; }));
   add("riff-size-0", changed(4, std::string(4, '\0')));
-  add("one-frame", MakeWav(spec(8, 1, 44100, 1)));
-  add("rate-1-many-channels", MakeWav(spec(8, 40, 1, 2)));
-  add("many-channels", MakeWav(spec(16, 300, 8000, 1)));
+  add("one-frame", MakeWav(fields(8, 1, 44100, 1)));
+  add("rate-1-many-channels", MakeWav(fields(8, 40, 1, 2)));
+  add("many-channels", MakeWav(fields(16, 300, 8000, 1)));
   return seeds;
 }
 

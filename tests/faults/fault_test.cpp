@@ -56,7 +56,7 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 
 // 8-bit mono at 1000 Hz: the AU file is eight times the size of the samples.
 std::string Wav(std::size_t frames) {
-  WavSpec s;
+  WavFields s;
   s.bits = 8;
   s.rate = 1000;
   std::string data(frames, '\0');

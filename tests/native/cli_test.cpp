@@ -42,7 +42,7 @@ std::string Output(const std::string& command) {
 }
 
 std::string Wav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames) {
-  WavSpec s;
+  WavFields s;
   s.channels = channels;
   s.rate = rate;
   std::vector<std::int16_t> v(frames * channels);
@@ -54,7 +54,7 @@ std::string Wav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames
 
 // Slow to convert by nature: at 1 Hz every input frame gives 8000 outputs.
 std::string SlowWav(std::size_t frames = 20000) {
-  WavSpec s;
+  WavFields s;
   s.rate = 1;
   s.bits = 8;
   std::string data(frames, '\0');
@@ -147,10 +147,10 @@ TEST_F(Cli, AnnouncesTheEndWhenSet) {
 TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
   std::string rifx = Wav16(1, 8000, 10);
   rifx[3] = 'X';
-  WavSpec floating;
+  WavFields floating;
   floating.formatTag = 3;
   floating.data = Samples16({1, 2});
-  WavSpec wide;
+  WavFields wide;
   wide.bits = 24;
   wide.data = std::string(6, '\1');
   const struct {

@@ -35,7 +35,7 @@ class Bytes {
   std::string data_;
 };
 
-struct WavSpec {
+struct WavFields {
   std::uint16_t formatTag = 1;
   std::uint16_t channels = 1;
   std::uint32_t rate = 8000;
@@ -48,7 +48,7 @@ struct WavSpec {
   std::string data;            // the sample bytes
 };
 
-inline std::string MakeWav(const WavSpec& s) {
+inline std::string MakeWav(const WavFields& s) {
   const std::uint16_t block = s.blockAlign >= 0
                                   ? static_cast<std::uint16_t>(s.blockAlign)
                                   : static_cast<std::uint16_t>(s.channels * (s.bits / 8));

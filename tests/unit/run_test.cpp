@@ -36,7 +36,7 @@ struct Conversion {
 };
 
 std::string Mono16(std::size_t frames, std::uint32_t rate = 8000) {
-  WavSpec s;
+  WavFields s;
   s.rate = rate;
   std::vector<std::int16_t> values(frames);
   for (std::size_t i = 0; i < frames; ++i) values[i] = static_cast<std::int16_t>(i * 37);
@@ -63,7 +63,7 @@ std::string CleanOutput(const std::string& wav, RunSettings settings) {
 TEST(ConversionRun, WritesTheAuFileBeside) {
   // 2 channels, 4 frames at 16000 Hz: 3 output frames, a 30-byte file.
   Conversion c;
-  WavSpec s;
+  WavFields s;
   s.channels = 2;
   s.rate = 16000;
   s.data = Samples16({0, 0, 256, -256, 512, 256, 768, 0});
@@ -114,7 +114,7 @@ TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
   EXPECT_EQ(mono.run->ProgressWidth.load(), 289);
 
   Conversion stereo;
-  WavSpec s;
+  WavFields s;
   s.channels = 2;
   s.data = Samples16(std::vector<std::int16_t>(50000, 3));
   stereo.files()["voice.wav"] = MakeWav(s);
@@ -422,7 +422,7 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
   } cases[] = {
       {"rate 0", "voice.wav",
        [] {
-         WavSpec s;
+         WavFields s;
          s.rate = 0;
          s.data = Samples16({1});
          return MakeWav(s);
@@ -430,7 +430,7 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
        "サポートされていない形式です"},
       {"negative rate", "voice.wav",
        [] {
-         WavSpec s;
+         WavFields s;
          s.rate = 0x80000000;
          s.data = Samples16({1});
          return MakeWav(s);
@@ -438,7 +438,7 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
        "サポートされていない形式です"},
       {"output over 2^31 - 1 bytes", "voice.wav",
        [] {
-         WavSpec s;
+         WavFields s;
          s.rate = 1;
          s.bits = 8;
          s.data = std::string(300000, '\x80');

@@ -20,7 +20,7 @@ const std::string kAbortBox = Box(box::kYesNo, "変換を中断しますか？")
 
 // 16-bit stereo, 25000 frames: the bar has three milestones in each channel.
 std::string StereoInput() {
-  WavSpec s;
+  WavFields s;
   s.channels = 2;
   s.rate = 11025;
   std::vector<std::int16_t> values(2 * 25000);
@@ -89,7 +89,7 @@ class AbortRequests {
 // 8-bit mono at 1000 Hz, 140000 frames: more than a million outputs in one
 // channel, and fourteen milestones.
 std::string LongMonoInput() {
-  WavSpec s;
+  WavFields s;
   s.bits = 8;
   s.rate = 1000;
   std::string data(140000, '\0');

@@ -330,7 +330,7 @@ TEST(LoadWave, LargeFilesReadBlockByBlockMatchAPlainReading) {
     const std::size_t dataBytes = c.frames * c.channels * c.bits / 8;
     std::string data(dataBytes, '\0');
     for (auto& byte : data) byte = static_cast<char>(random());
-    WavSpec file;
+    WavFields file;
     file.channels = c.channels;
     file.bits = c.bits;
     file.rate = 44100;
@@ -380,7 +380,7 @@ namespace tobrino::testing {
 namespace {
 
 std::string LongStereo(std::size_t frames) {
-  WavSpec file;
+  WavFields file;
   file.channels = 2;
   file.rate = 44100;
   std::vector<std::int16_t> values(frames * 2);

@@ -165,7 +165,7 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
   // An existing output, the overwrite question answered n, then a new name.
   Host h;
   FakeFileSystem files;
-  WavSpec s;
+  WavFields s;
   s.data = Samples16({0, 100, 200});
   files.files["voice.wav"] = MakeWav(s);
   files.files["voice.au"] = "old";

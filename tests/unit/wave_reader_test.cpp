@@ -38,8 +38,8 @@ struct Loader {
   }
 };
 
-std::string WavWith(const std::function<void(WavSpec&)>& change) {
-  WavSpec s;
+std::string WavWith(const std::function<void(WavFields&)>& change) {
+  WavFields s;
   s.data = Samples16({1, 2, 3, 4});
   change(s);
   return MakeWav(s);
@@ -50,7 +50,7 @@ std::string Truncated(const std::string& s, std::size_t length) {
 }
 
 TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
-  const std::string good = WavWith([](WavSpec&) {});
+  const std::string good = WavWith([](WavFields&) {});
   std::string rifx = good;
   rifx[3] = 'X';
   std::string bigEndianWave = good;
@@ -73,41 +73,41 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
            .Append(good.substr(12))
            .str(),
        kNotWave},
-      {"float", WavWith([](WavSpec& s) { s.formatTag = 3; }), kUnsupported},
-      {"extensible", WavWith([](WavSpec& s) { s.formatTag = 0xFFFE; }), kUnsupported},
-      {"24-bit", WavWith([](WavSpec& s) { s.bits = 24; }), kUnsupported},
-      {"4-bit", WavWith([](WavSpec& s) { s.bits = 4; }), kUnsupported},
-      {"no channel", WavWith([](WavSpec& s) { s.channels = 0; }), kUnsupported},
-      {"negative channels", WavWith([](WavSpec& s) { s.channels = 0xFFFF; }), kUnsupported},
+      {"float", WavWith([](WavFields& s) { s.formatTag = 3; }), kUnsupported},
+      {"extensible", WavWith([](WavFields& s) { s.formatTag = 0xFFFE; }), kUnsupported},
+      {"24-bit", WavWith([](WavFields& s) { s.bits = 24; }), kUnsupported},
+      {"4-bit", WavWith([](WavFields& s) { s.bits = 4; }), kUnsupported},
+      {"no channel", WavWith([](WavFields& s) { s.channels = 0; }), kUnsupported},
+      {"negative channels", WavWith([](WavFields& s) { s.channels = 0xFFFF; }), kUnsupported},
       // The first failing check decides: RIFX before the format tag.
       {"RIFX and float",
        [&] {
-         std::string b = WavWith([](WavSpec& s) { s.formatTag = 3; });
+         std::string b = WavWith([](WavFields& s) { s.formatTag = 3; });
          b[3] = 'X';
          return b;
        }(),
        kNotWave},
       {"ends after fmt", Truncated(good, 36), kNotWave},
       {"ends in a chunk id", Truncated(good, 38), kNotWave},
-      {"ends in a chunk size", WavWith([](WavSpec& s) {
+      {"ends in a chunk size", WavWith([](WavFields& s) {
                                  s.chunksBefore = "LIST\x02";
                                  s.data.clear();
                                  s.dataSize = 0;
                                }).substr(0, 41),
        kNotWave},
-      {"no data chunk", MakeWav(WavSpec{}).substr(0, 36) + Chunk("LIST", "abcd"), kNotWave},
+      {"no data chunk", MakeWav(WavFields{}).substr(0, 36) + Chunk("LIST", "abcd"), kNotWave},
       {"ends before the data size", Truncated(good, 42), kNotWave},
       {"chunk size past the end",
-       WavWith([](WavSpec& s) { s.chunksBefore = Bytes().Text("LIST").U32(0xFFFFFFF0).str(); }),
+       WavWith([](WavFields& s) { s.chunksBefore = Bytes().Text("LIST").U32(0xFFFFFFF0).str(); }),
        kNotWave},
       {"fmt size far below 16",
-       WavWith([](WavSpec& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
-      {"block align 0", WavWith([](WavSpec& s) { s.blockAlign = 0; }), kNotWave},
-      {"data size 0", WavWith([](WavSpec& s) { s.dataSize = 0; }), kNotWave},
-      {"data size below one frame", WavWith([](WavSpec& s) { s.dataSize = 1; }), kNotWave},
-      {"data size of 2^31 or more", WavWith([](WavSpec& s) { s.dataSize = 0x80000000; }), kNotWave},
-      {"negative block align", WavWith([](WavSpec& s) { s.blockAlign = 0xFFFE; }), kNotWave},
-      {"data claimed, none present", WavWith([](WavSpec& s) {
+       WavWith([](WavFields& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
+      {"block align 0", WavWith([](WavFields& s) { s.blockAlign = 0; }), kNotWave},
+      {"data size 0", WavWith([](WavFields& s) { s.dataSize = 0; }), kNotWave},
+      {"data size below one frame", WavWith([](WavFields& s) { s.dataSize = 1; }), kNotWave},
+      {"data size of 2^31 or more", WavWith([](WavFields& s) { s.dataSize = 0x80000000; }), kNotWave},
+      {"negative block align", WavWith([](WavFields& s) { s.blockAlign = 0xFFFE; }), kNotWave},
+      {"data claimed, none present", WavWith([](WavFields& s) {
          s.data.clear();
          s.dataSize = 100;
        }),
@@ -131,7 +131,7 @@ TEST(LoadWave, MissingFileShowsPathAndText) {
 
 TEST(LoadWave, FileThatCannotBeOpenedIsAFailedRead) {
   Loader l;
-  l.platform.files.files["in.wav"] = WavWith([](WavSpec&) {});
+  l.platform.files.files["in.wav"] = WavWith([](WavFields&) {});
   l.platform.files.unreadable.insert("in.wav");
   EXPECT_EQ(l.LoadPath("in.wav"), 0);
   EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, kCannotRead), "end 0x100"));
@@ -165,15 +165,15 @@ TEST(LoadWave, AcceptsWhatTheHeaderDoesNotTest) {
   } cases[] = {
       {"RIFF size 0",
        [] {
-         std::string b = WavWith([](WavSpec&) {});
+         std::string b = WavWith([](WavFields&) {});
          b.replace(4, 4, std::string(4, '\0'));
          return b;
        }()},
-      {"byte rate and block align disagree", WavWith([](WavSpec& s) {
+      {"byte rate and block align disagree", WavWith([](WavFields& s) {
          s.blockAlign = 1;
          s.dataSize = 2;
        })},
-      {"odd rate", WavWith([](WavSpec& s) { s.rate = 12345; })},
+      {"odd rate", WavWith([](WavFields& s) { s.rate = 12345; })},
   };
   for (const auto& c : cases) {
     Loader l;
@@ -196,7 +196,7 @@ TEST(LoadWave, ChunkWalkSkipsExactlyWhatSizesSay) {
   };
   for (const auto& c : cases) {
     Loader l;
-    WavSpec s;
+    WavFields s;
     s.fmtSize = c.fmtSize;
     s.extraFmt = c.extraFmt;
     s.chunksBefore = c.chunks;
@@ -208,7 +208,7 @@ TEST(LoadWave, ChunkWalkSkipsExactlyWhatSizesSay) {
 
 TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
   Loader l;
-  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(l.Load(WavWith([](WavFields& s) {
     s.channels = 2;
     s.data = Samples16({1, 2, 3, 4, 5, 6});  // 12 bytes present
     s.dataSize = 10;                         // 2 whole frames of 4
@@ -221,7 +221,7 @@ TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
 TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
   // The data size claims 8 frames; the file holds 5 and one byte.
   Loader l;
-  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(l.Load(WavWith([](WavFields& s) {
     s.data = Samples16({10, 20, 30, 40, 50}) + "\x01";
     s.dataSize = 16;
   })),
@@ -231,7 +231,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
 
   // A size claimed far beyond the file allocates for what is there.
   Loader huge;
-  ASSERT_EQ(huge.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(huge.Load(WavWith([](WavFields& s) {
     s.bits = 8;
     s.channels = 3;
     s.data = Samples8({1, 2, 3, 4, 5, 6});
@@ -244,7 +244,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
 
 TEST(LoadWave, StereoMixTruncates) {
   Loader eight;
-  ASSERT_EQ(eight.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(eight.Load(WavWith([](WavFields& s) {
                          s.bits = 8;
                          s.channels = 2;
                          s.data = Samples8({255, 0, 1, 2, 128, 128});
@@ -257,7 +257,7 @@ TEST(LoadWave, StereoMixTruncates) {
   EXPECT_EQ(eight.run->waveFormat.byteRate, 16000u);
 
   Loader sixteen;
-  ASSERT_EQ(sixteen.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(sixteen.Load(WavWith([](WavFields& s) {
                            s.channels = 2;
                            s.data = Samples16({-3, 0, 32767, 32767, -32768, -32768, 3, 0});
                          }),
@@ -268,11 +268,11 @@ TEST(LoadWave, StereoMixTruncates) {
 
 TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
   Loader mono;
-  ASSERT_EQ(mono.Load(WavWith([](WavSpec& s) { s.data = Samples16({5, 6}); }), true), 1);
+  ASSERT_EQ(mono.Load(WavWith([](WavFields& s) { s.data = Samples16({5, 6}); }), true), 1);
   EXPECT_THAT(mono.Values(), ElementsAre(5, 6, 6));
 
   Loader three;
-  ASSERT_EQ(three.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(three.Load(WavWith([](WavFields& s) {
                          s.channels = 3;
                          s.data = Samples16({1, 2, 3, 4, 5, 6});
                        }),
@@ -282,7 +282,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
   EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 
   Loader stereoKept;
-  ASSERT_EQ(stereoKept.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(stereoKept.Load(WavWith([](WavFields& s) {
                               s.channels = 2;
                               s.data = Samples16({1, 2, 3, 4});
                             }),
@@ -294,7 +294,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
 
 TEST(LoadWave, EightBitValuesStayUnsigned) {
   Loader l;
-  ASSERT_EQ(l.Load(WavWith([](WavSpec& s) {
+  ASSERT_EQ(l.Load(WavWith([](WavFields& s) {
     s.bits = 8;
     s.data = Samples8({128, 128, 0, 255});
   })),
@@ -317,7 +317,7 @@ TEST(LoadWave, BlockReadingMatchesFrameByFrame) {
       x = x * 1103515245u + 12345u;
       data += static_cast<char>(x >> 16);
     }
-    WavSpec s;
+    WavFields s;
     s.channels = layout.channels;
     s.bits = layout.bits;
     s.data = data;

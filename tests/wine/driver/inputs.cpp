@@ -11,7 +11,7 @@ namespace {
 
 using tobrino::testing::MakeWav;
 using tobrino::testing::Samples16;
-using tobrino::testing::WavSpec;
+using tobrino::testing::WavFields;
 
 // A falling chirp on the left, a steady tone with a slow tremolo on the right:
 // both channels differ everywhere, so a wrong mix or channel order shows.
@@ -26,7 +26,7 @@ std::string Voice16Stereo() {
     samples.push_back(static_cast<std::int16_t>(left));
     samples.push_back(static_cast<std::int16_t>(right));
   }
-  WavSpec s;
+  WavFields s;
   s.channels = 2;
   s.rate = rate;
   s.bits = 16;
@@ -44,7 +44,7 @@ std::string Tone8Mono() {
     const int phase = (f * 7) % 510;
     data += static_cast<char>(phase < 256 ? phase : 509 - phase);
   }
-  WavSpec s;
+  WavFields s;
   s.channels = 1;
   s.rate = 11025;
   s.bits = 8;
@@ -63,7 +63,7 @@ std::string Slow(int frames) {
     x = x * 1103515245u + 12345u;
     data += static_cast<char>((x >> 16) & 0xFF);
   }
-  WavSpec s;
+  WavFields s;
   s.channels = 1;
   s.rate = kSlowRate;
   s.bits = 8;
@@ -73,7 +73,7 @@ std::string Slow(int frames) {
 
 // A 16-bit header whose first four bytes say RIFX (big-endian).
 std::string Rifx() {
-  WavSpec s;
+  WavFields s;
   s.data = Samples16({0, 100, 200, 300});
   std::string bytes = MakeWav(s);
   bytes[3] = 'X';
@@ -81,7 +81,7 @@ std::string Rifx() {
 }
 
 std::string WithFormat(std::uint16_t tag, std::uint16_t bits, std::uint16_t channels) {
-  WavSpec s;
+  WavFields s;
   s.formatTag = tag;
   s.bits = bits;
   s.channels = channels;
