@@ -30,6 +30,7 @@
 #include "conversion/run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -40,19 +41,6 @@ namespace fs = std::filesystem;
 const std::string kAccess = "\nこのファイルにアクセスできません。";
 const std::string kExistsAsked = "\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n";
 const std::string kFinished = "変換が終了しました。";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << "cannot write " << p;
-}
 
 // 8-bit mono at 1000 Hz: the AU file is eight times the size of the samples.
 std::string Wav(std::size_t frames) {

@@ -10,24 +10,13 @@
 #include <sstream>
 
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
 // The output of a command line, or "" when it cannot run.
 std::string Output(const std::string& command) {
