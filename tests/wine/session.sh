@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One session of the Windows program's end-to-end tests: an Xvfb display, a
 # fresh Wine prefix with one persistent wineserver, the test inputs and the
-# native command's reference outputs, all kept in the folder SESSION.
+# native command's reference outputs, all kept in the folder SESSION, and when
+# run as root a small tmpfs at SESSION/full for the scenarios that fill a disk.
 #
 #   session.sh start SESSION DRIVER PROGRAM NATIVE
 #       DRIVER the test driver (driver.exe), PROGRAM the tobrino.exe under
@@ -45,6 +46,28 @@ fail() {
   exit 1
 }
 
+# The small file system of the session, where the scenarios fill the disk.
+release_full_disk() {
+  if mountpoint -q "$session/full" 2>/dev/null; then
+    umount "$session/full" || fail "cannot unmount $session/full"
+  fi
+}
+
+# Mounts it when running as root; else the file full-disk tells why not, and
+# the scenarios that need it are skipped.
+mount_full_disk() {
+  mkdir -p "$session/full"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not running as root, so no small file system can be mounted" >"$session/full-disk"
+  elif mount -t tmpfs -o size=4m,mode=0777 tobrino-full "$session/full" \
+    2>"$session/mount.log" </dev/null; then
+    echo "mounted" >"$session/full-disk"
+    echo "a 4 MiB tmpfs mounted at $session/full"
+  else
+    echo "mounting a tmpfs failed: $(cat "$session/mount.log")" >"$session/full-disk"
+  fi
+}
+
 start() {
   [ $# -eq 3 ] || usage
   local driver=$1 program=$2 native=$3
@@ -57,8 +80,10 @@ start() {
   locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' ||
     fail "the ja_JP.UTF-8 locale is missing: run tools/install_deps.sh test"
 
+  release_full_disk
   rm -rf "$session"
   mkdir -p "$session"
+  mount_full_disk
   # Every process started here outlives this script: none may keep its
   # standard streams, or whoever reads them would wait for ever.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
@@ -136,6 +161,7 @@ stop() {
   [ -d "$session" ] || return 0
   wine_environment
   wineserver -k 2>/dev/null || true
+  release_full_disk
   if [ -f "$session/xvfb.pid" ]; then
     kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     rm -f "$session/xvfb.pid" "$session/display"

@@ -241,15 +241,20 @@ RECT RectIn(HWND window, HWND parent) {
 // ---------------------------------------------------------------------------
 // The program under test
 
-Program::Program(const std::string& exe, const std::string& commandText) {
+Program::Program(const std::string& exe, const std::string& commandText, std::optional<WORD> show) {
   std::string commandLine = "\"" + exe + "\" " + commandText;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  if (show) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = *show;
+  }
   if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info_)) {
     throw Fatal{"cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")"};
   }
-  Note("started: " + Show(commandLine));
+  Note("started: " + Show(commandLine) +
+       (show ? ", start-up show value " + std::to_string(*show) : ""));
 }
 
 Program::~Program() {
@@ -270,6 +275,12 @@ DWORD Program::WaitExit(DWORD timeoutMs) {
   DWORD code = 0;
   GetExitCodeProcess(info_.hProcess, &code);
   return code;
+}
+
+void Program::WaitIdle() {
+  const DWORD waited = WaitForInputIdle(info_.hProcess, kTimeoutMs);
+  if (waited == WAIT_TIMEOUT) throw Fatal{"timed out waiting for the program to wait for input"};
+  if (waited != 0) throw Fatal{"the program cannot be waited for (" + Hex(waited) + ")"};
 }
 
 namespace {
@@ -478,7 +489,7 @@ std::string ButtonNames(const std::vector<int>& ids) {
 }  // namespace
 
 void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
-                      const std::string& what) {
+                      const std::string& what, const char* ownerName) {
   std::vector<int> buttons;
   switch (style & MB_TYPEMASK) {
     case MB_OK:
@@ -498,7 +509,7 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& 
 
   ExpectBytes(box.caption, "Tobrino", what + ": caption");
   ExpectBytes(box.text, text, what + ": text");
-  Expect(box.owner == owner, what + ": owned by the progress window");
+  Expect(box.owner == owner, what + ": owned by " + ownerName);
   Expect(box.buttons == buttons,
          what + ": buttons " + ButtonNames(box.buttons) +
              (box.buttons == buttons ? "" : ", expected " + ButtonNames(buttons)));

@@ -21,6 +21,12 @@ struct Fatal {
   std::string what;
 };
 
+// Thrown when a scenario cannot run here at all (what it needs is missing);
+// it then counts as skipped, neither passed nor failed.
+struct Skipped {
+  std::string why;
+};
+
 // Every check prints one line, "ok" or "FAIL", so that the log tells exactly
 // what was looked at.
 void Expect(bool ok, const std::string& what);
@@ -87,8 +93,10 @@ RECT RectIn(HWND window, HWND parent);
 
 class Program {
  public:
-  // Starts `exe` with the command line `"exe" commandText`.
-  Program(const std::string& exe, const std::string& commandText);
+  // Starts `exe` with the command line `"exe" commandText`. With `show`, the
+  // start-up information carries that show value (STARTF_USESHOWWINDOW).
+  Program(const std::string& exe, const std::string& commandText,
+          std::optional<WORD> show = std::nullopt);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -97,6 +105,8 @@ class Program {
   bool Exited() const;
   // Waits for the end of the process and gives its exit code.
   DWORD WaitExit(DWORD timeoutMs = kTimeoutMs);
+  // Waits until the program waits for input in its message loop.
+  void WaitIdle();
   // Every top-level window of the process, visible or not.
   std::vector<HWND> TopWindows() const;
   // The top-level window of the class `cls`; when `visible`, once it shows.
@@ -135,10 +145,11 @@ struct MessageBoxView {
 };
 
 MessageBoxView ReadMessageBox(HWND box);
-// Checks caption "Tobrino", the text, the owner and what the style value
-// (buttons and icon, as given to MessageBoxA) shows.
+// Checks caption "Tobrino", the text, the owner (named `ownerName` in the
+// log) and what the style value (buttons and icon, as given to MessageBoxA)
+// shows.
 void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
-                      const std::string& what);
+                      const std::string& what, const char* ownerName = "the progress window");
 // Presses the dialog's button `id` (BM_CLICK) and waits until the dialog has
 // gone.
 void PressButton(HWND dialog, int id);

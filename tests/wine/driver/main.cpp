@@ -5,7 +5,8 @@
 //                                      references for the native command
 //   driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...
 //                                      runs the scenarios; exit code 0 when
-//                                      every check passed
+//                                      every check passed, 77 when every
+//                                      scenario was skipped
 //   driver warm-up                     brings up the window system
 //   driver hold                        keeps the desktop in use, until killed
 //   driver list                        prints the scenarios' names
@@ -23,6 +24,8 @@
 
 namespace wine_e2e {
 namespace {
+
+constexpr int kSkippedExitCode = 77;
 
 // The expected texts are written in UTF-8 in the scenarios and compiled to
 // Shift-JIS; these bytes, from the code page's table, prove the compiler did
@@ -119,6 +122,7 @@ int RunScenarios(int argc, char** argv) {
 
   int passed = 0;
   int failed = 0;
+  int skipped = 0;
   for (const std::string& name : names) {
     const ScenarioEntry* entry = nullptr;
     for (const ScenarioEntry& e : Scenarios()) {
@@ -127,6 +131,7 @@ int RunScenarios(int argc, char** argv) {
     std::printf("== scenario %s\n", name.c_str());
     std::fflush(stdout);
     const int before = FailureCount();
+    bool skip = false;
     if (!entry) {
       Expect(false, "no scenario of that name");
     } else {
@@ -135,14 +140,23 @@ int RunScenarios(int argc, char** argv) {
         entry->run();
       } catch (const Fatal& fatal) {
         Expect(false, "scenario stopped: " + fatal.what);
+      } catch (const Skipped& reason) {
+        std::printf("== SKIPPED %s: %s\n", name.c_str(), reason.why.c_str());
+        skip = true;
       }
     }
     const bool ok = FailureCount() == before;
+    if (skip && ok) {
+      ++skipped;
+      continue;
+    }
     std::printf("== %s %s\n", ok ? "PASSED" : "FAILED", name.c_str());
     (ok ? passed : failed) += 1;
   }
   std::printf("driver ends at %.2f\n", WallClock());
-  std::printf("%d passed, %d failed\n", passed, failed);
+  std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+  // 77: every scenario asked for was skipped (CTest's skip code here).
+  if (failed == 0 && passed == 0 && skipped > 0) return kSkippedExitCode;
   return failed == 0 && passed > 0 ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace wine_e2e {
@@ -21,6 +22,54 @@ std::string ScratchFolder(const std::string& name) {
   std::string folder = "C:\\tobrino-tests\\" + CurrentSession().scenario + "\\" + name;
   std::replace(folder.begin(), folder.end(), '_', '-');
   return folder;
+}
+
+std::string FullDiskFolder(const std::string& name) {
+  const std::string root = CurrentSession().folder + "\\full";
+  const std::optional<std::string> state = ReadWholeFile(CurrentSession().folder + "\\full-disk");
+  std::string why = state ? *state : "the session did not say whether it mounted one";
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+  if (why != "mounted") throw Skipped{"no small file system to fill: " + why};
+  for (const std::string& entry : ListFolder(root)) {
+    const std::string path = root + "\\" + entry;
+    if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveFolder(path);
+    } else {
+      DeleteFileA(path.c_str());
+    }
+  }
+  std::string folder = root + "\\" + CurrentSession().scenario + "-" + name;
+  std::replace(folder.begin(), folder.end(), '_', '-');
+  return folder;
+}
+
+std::uint64_t FreeBytes(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA((folder + "\\").c_str(), &available, nullptr, nullptr)) {
+    throw Fatal{"cannot read the free space of " + folder};
+  }
+  return available.QuadPart;
+}
+
+void FillDisk(const std::string& folder, std::uint64_t room) {
+  // The room is kept by a file of that size while the rest fills up.
+  const std::string reserve = folder + "\\reserve";
+  if (room > 0) WriteWholeFile(reserve, std::string(room, 'r'));
+  const std::string filler = folder + "\\" + kFillerName;
+  const HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Fatal{"cannot create " + filler};
+  const std::string chunk(1 << 16, 'f');
+  for (DWORD size = static_cast<DWORD>(chunk.size()); size > 0; size /= 2) {
+    DWORD put = 0;
+    while (WriteFile(file, chunk.data(), size, &put, nullptr) && put == size) {
+    }
+  }
+  CloseHandle(file);
+  if (room > 0) DeleteFileA(reserve.c_str());
+  const std::uint64_t free = FreeBytes(folder);
+  Require(free == room, "the disk filled, " + std::to_string(free) + " bytes free (" +
+                            std::to_string(FileSize(filler)) + " bytes of filler)");
 }
 
 Scratch::Scratch(const std::string& folder, const Flags& flags)

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,18 @@ class Scratch {
 // The scratch folder for a scenario's case: C:\tobrino-tests\<scenario>\<name>,
 // with hyphens for underscores.
 std::string ScratchFolder(const std::string& name);
+
+// A scratch folder on the session's small file system, which the scenario may
+// fill: <session>\full\<scenario>-<name>, anything else there removed first.
+// Skips the scenario when the session has no such file system (it takes root
+// to mount one).
+std::string FullDiskFolder(const std::string& name);
+// Fills the file system of `folder` with the file kFillerName in it, so that
+// exactly `room` bytes stay free (a multiple of its 4096-byte pages).
+inline constexpr char kFillerName[] = "filler";
+void FillDisk(const std::string& folder, std::uint64_t room);
+// The free bytes on the file system of `folder`.
+std::uint64_t FreeBytes(const std::string& folder);
 
 // The native command's output for `input` with ConvertToMono `mono`.
 std::string ReferencePath(const std::string& input, int mono);
