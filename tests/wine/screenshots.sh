@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of tobrino.exe: the progress window and each of
-# its message boxes and the Save As dialog, as the end-to-end scenarios show
-# them under Xvfb and Wine, saved as PNG files in docs/.
-#   tests/wine/screenshots.sh [BUILD]
+# its message boxes and the Save As dialog, the settings window and the About
+# box, as the end-to-end scenarios show them under Xvfb and Wine, saved as PNG
+# files in docs/.
+#   tests/wine/screenshots.sh [BUILD [SCENARIO...]]
 # BUILD is a native build configured with -DTOBRINO_WIN_BUILD_DIR (by default
-# build-wine, which test.sh makes).
+# build-wine, which test.sh makes); the SCENARIOs, when given, make only their
+# own pictures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-wine}")
+shift $(($# > 0 ? 1 : 0))
+scenarios=("$@")
+if [ ${#scenarios[@]} -eq 0 ]; then
+  scenarios=(progress_window refused_inputs finished_conversions overwrite_question access_failure
+    settings_window about_box)
+fi
 [ -f "$build/CMakeCache.txt" ] || {
   echo "screenshots.sh: no build in $build (run test.sh, or configure one)" >&2
   exit 1
@@ -33,8 +41,7 @@ trap '"$session_sh" stop "$session"' EXIT
 "$session_sh" start "$session" "$driver" "$program" "$build/shell/posix/tobrino"
 mkdir -p "$session/shots"
 shots_windows="Z:${session//\//\\}\\shots"
-"$session_sh" scenario "$session" "$driver" "$program" --shots "$shots_windows" \
-  progress_window refused_inputs finished_conversions overwrite_question access_failure \
+"$session_sh" scenario "$session" "$driver" "$program" --shots "$shots_windows" "${scenarios[@]}" \
   >"$session/shots.log" 2>&1 || {
   cat "$session/shots.log"
   echo "screenshots.sh: a scenario failed; no picture was replaced" >&2
