@@ -234,9 +234,10 @@ void EndAbout(HWND about, HWND settings, Ending ending, const std::string& what)
   }
   WaitUntil([&] { return !IsWindow(about); },
             what + ": the About box to end by " + EndingName(ending));
-  WaitUntil([&] { return IsWindowEnabled(settings) != FALSE; },
+  WaitUntil([&] { return !IsWindow(settings) || IsWindowEnabled(settings); },
             what + ": the settings window to be enabled again");
-  Expect(true, what + ": ended by " + EndingName(ending) + ", the settings window enabled again");
+  Require(Answers(settings), what + ": the settings window is still open");
+  Note(what + ": ended by " + EndingName(ending) + ", the settings window enabled again");
 }
 
 // The About box in full: the frame, the five controls with their exact texts,
@@ -321,10 +322,9 @@ SCENARIO(about_box) {
   // Commands of other identifiers leave it open: IDCANCEL (Escape) and the
   // identifiers of the other controls.
   for (const int id : {IDCANCEL, IDOK, 5000, kIconChild}) {
-    SendTo(about, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Tell(about, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
-  SendTo(about, WM_NULL);
-  Expect(IsWindow(about) && IsWindowVisible(about),
+  Expect(Answers(about) && IsWindowVisible(about),
          "commands 2, 1, 5000 and 8000 leave the About box open");
 
   EndAbout(about, settings, Ending::kOk, "About box");

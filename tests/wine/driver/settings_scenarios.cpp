@@ -129,13 +129,16 @@ SCENARIO(settings_window) {
     PostKeyDown(window, VK_TAB);
     const std::string what =
         "Tab " + std::to_string(i) + " moves the focus to " + std::to_string(GetDlgCtrlID(next));
+    bool moved = true;
     try {
       WaitUntil([&] { return FocusOf(window) == next; }, what, 10000);
-      Expect(true, what);
     } catch (const Fatal&) {
-      Expect(false, what + " (it is on " + std::to_string(GetDlgCtrlID(FocusOf(window))) + ")");
-      break;
+      moved = false;
     }
+    Expect(
+        moved,
+        what + (moved ? "" : " (it is on " + std::to_string(GetDlgCtrlID(FocusOf(window))) + ")"));
+    if (!moved) break;
   }
   CancelSettings(program, window, "after the Tab keys");
   ExpectIni(scratch, ini, "nothing saved");
@@ -375,7 +378,7 @@ SCENARIO(settings_commands_without_effect) {
     if (applyEnabled) Click(window, kMessage);
     const Checks checks = ReadChecks(window);
     for (const int id : {IDOK, IDCANCEL, 2000, 2008}) {
-      SendTo(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      Tell(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
     // Keys go through the message loop's dialog handling, which makes Enter
     // IDOK (no push button has the focus) and Escape IDCANCEL. A Tab posted
@@ -390,9 +393,9 @@ SCENARIO(settings_commands_without_effect) {
     } catch (const Fatal& fatal) {
       Expect(false, fatal.what);
     }
-    Require(IsWindow(window), state +
-                                  ": the window is still open after commands 1, 2, 2000, "
-                                  "2008, Enter and Escape");
+    Require(Answers(window), state +
+                                 ": the window is still open after commands 1, 2, 2000, "
+                                 "2008, Enter and Escape");
     Expect(IsWindowVisible(window) && IsWindowEnabled(window), state + ": visible and enabled");
     ExpectChecks(window, checks, state);
     ExpectApply(window, applyEnabled, state);
@@ -421,10 +424,9 @@ void ExpectRefusedWrites(Program& program, HWND window, const Scratch& scratch,
                      "the settings window");
     Expect(!IsWindowEnabled(window), what + ": the settings window waits for the message");
     PressButton(box, IDOK);
-    WaitUntil([&] { return IsWindowEnabled(window) != FALSE; },
+    WaitUntil([&] { return !IsWindow(window) || IsWindowEnabled(window); },
               "the settings window to take input again");
-    SendTo(window, WM_NULL);
-    Require(IsWindow(window) && IsWindowVisible(window), what + ": the window stays open");
+    Require(Answers(window) && IsWindowVisible(window), what + ": the window stays open");
     ExpectChecks(window, checks, what + ": the boxes are as they were");
     ExpectApply(window, true, what + ": Apply stays enabled");
     ExpectIni(scratch, before, what + ": au.ini keeps its bytes");

@@ -14,6 +14,17 @@ LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return static_cast<LRESULT>(result);
 }
 
+void Tell(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 10000, &result);
+}
+
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return IsWindow(window) &&
+         SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
+
 HWND WaitSettingsWindow(Program& program, bool visible) {
   const HWND window = program.WaitTopWindow("AuSet", visible);
   program.WaitIdle();

@@ -36,6 +36,13 @@ using Checks = std::array<int, 3>;
 // that does not answer within 10 s ends the scenario.
 LRESULT SendTo(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// Sends a message whose reply does not matter: a window that ends on it is
+// no error here.
+void Tell(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Whether the window is there and answers a message from its message loop.
+bool Answers(HWND window);
+
 // The settings window (class AuSet), once the program waits in its message
 // loop; when `visible`, once it shows.
 HWND WaitSettingsWindow(Program& program, bool visible = true);
