@@ -49,7 +49,9 @@ fail() {
 # The small file system of the session, where the scenarios fill the disk.
 release_full_disk() {
   if mountpoint -q "$session/full" 2>/dev/null; then
-    umount "$session/full" || fail "cannot unmount $session/full"
+    # A process that still holds a file there cannot keep it mounted.
+    umount "$session/full" 2>/dev/null || umount -l "$session/full" ||
+      fail "cannot unmount $session/full"
   fi
 }
 

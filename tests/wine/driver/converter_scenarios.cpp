@@ -481,6 +481,16 @@ SCENARIO(several_requests_one_question) {
   const HWND progress = program.WaitProgressWindow();
   // Sure to be answered: the run is held at its first frames.
   PressButton(RequestUntilAsked(program, progress, Request::kAbortButton), IDNO);
+  // The run takes the No after its box has gone and only then clears the
+  // request; a request made before that would be cleared with it. The bar
+  // moving on shows that the run has gone on.
+  const int first = BarWidths(kSlowFrames, 1, kFrameWidth).front();
+  WaitUntil(
+      [&] {
+        const BarReading bar = ReadBarNow(progress);
+        return program.Exited() || program.VisibleDialog() || (bar.valid && bar.width > first);
+      },
+      "the bar to move past its first milestone after No");
   for (const Request r : {Request::kAbortButton, Request::kCloseBox, Request::kAbortButton,
                           Request::kCloseBox, Request::kAbortButton}) {
     MakeRequest(progress, r);
