@@ -475,31 +475,44 @@ SCENARIO(other_commands_ignored) {
 // Several requests before the run looks again: one question; after No the run
 // finishes without asking again.
 SCENARIO(several_requests_one_question) {
-  const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
-  scratch.PutInput(kSlowInput, "voice.wav");
-  Program program(scratch.exe(), scratch.Path("voice.wav"));
-  const HWND progress = program.WaitProgressWindow();
-  // Sure to be answered: the run is held at its first frames.
-  PressButton(RequestUntilAsked(program, progress, Request::kAbortButton), IDNO);
-  // The run takes the No after its box has gone and only then clears the
-  // request; a request made before that would be cleared with it. The bar
-  // moving on shows that the run has gone on.
-  const int first = BarWidths(kSlowFrames, 1, kFrameWidth).front();
-  WaitUntil(
-      [&] {
-        const BarReading bar = ReadBarNow(progress);
-        return program.Exited() || program.VisibleDialog() || (bar.valid && bar.width > first);
-      },
-      "the bar to move past its first milestone after No");
-  for (const Request r : {Request::kAbortButton, Request::kCloseBox, Request::kAbortButton,
-                          Request::kCloseBox, Request::kAbortButton}) {
-    MakeRequest(progress, r);
+  // The requests must come after the run has taken the first No (it clears
+  // the request then) and before it has finished. The first is waited for;
+  // the second is likely but cannot be held, so a run that outruns the
+  // requests is tried again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const std::string name = "attempt " + std::to_string(attempt);
+    const Scratch scratch(ScratchFolder("run_" + std::to_string(attempt)), Flags{1, 1, 1});
+    scratch.PutInput(kSlowInput, "voice.wav");
+    Program program(scratch.exe(), scratch.Path("voice.wav"));
+    const HWND progress = program.WaitProgressWindow();
+    // Sure to be answered: the run is held at its first frames.
+    PressButton(RequestUntilAsked(program, progress, Request::kAbortButton), IDNO);
+    // The box gives the window back as it goes; the run takes the No just
+    // after.
+    WaitUntil([&] { return program.Exited() || IsWindowEnabled(progress); },
+              name + ": the progress window enabled again after No");
+    Sleep(100);
+    for (const Request r : {Request::kAbortButton, Request::kCloseBox, Request::kAbortButton,
+                            Request::kCloseBox, Request::kAbortButton}) {
+      MakeRequest(progress, r);
+    }
+    const HWND box = program.WaitMessageBox();
+    const MessageBoxView reading = ReadMessageBox(box);
+    if (reading.text == kFinished && attempt < kAttempts) {
+      Note(name + ": the run finished before the requests came; once more");
+      PressButton(box, IDOK);
+      ExpectQuietExit(program, progress, false, name);
+      ExpectReference(scratch.Path("voice.au"), kSlowInput, 1, name + ": the file");
+      continue;
+    }
+    ExpectMessageBox(reading, progress, kAbortQuestion, kQuestionStyle,
+                     name + ": one question for five requests");
+    PressButton(box, IDNO);
+    ExpectFinishMessage(program, progress, name + ": after No, no further question");
+    ExpectReference(scratch.Path("voice.au"), kSlowInput, 1, name + ": the file");
+    return;
   }
-  const HWND box = ExpectBox(program, progress, kAbortQuestion, kQuestionStyle,
-                             "one question for five requests");
-  PressButton(box, IDNO);
-  ExpectFinishMessage(program, progress, "after No, no further question");
-  ExpectReference(scratch.Path("voice.au"), kSlowInput, 1, "the file");
 }
 
 // Requests while saving and while the finish message shows change nothing.
