@@ -142,32 +142,12 @@ bool ShowsIcon(HWND control, HICON icon, int& differing) {
   // The background beside the control, inside the dialog.
   RECT beside{r.left - 4, r.top, r.left - 3, r.top + 1};
   const std::uint32_t background = CaptureScreen(beside).At(0, 0);
-  const HDC screen = GetDC(nullptr);
-  const HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  const HBRUSH brush =
-      CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
-  const RECT all{0, 0, width, height};
-  FillRect(memory, &all, brush);
-  DrawIconEx(memory, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
+  PixelCanvas canvas(width, height);
+  canvas.Fill(background);
+  DrawIconEx(canvas.dc(), 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+  const Image drawn = canvas.Pixels();
   differing = 0;
-  for (int i = 0; i < width * height; ++i) differing += (p[i] & 0xFFFFFF) != shown.pixels[i];
-  DeleteObject(brush);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  for (int i = 0; i < width * height; ++i) differing += drawn.pixels[i] != shown.pixels[i];
   return width == 32 && height == 32 && differing == 0;
 }
 

@@ -388,49 +388,21 @@ Icon IdentifyIcon(HWND box) {
                                   {Icon::kHand, IDI_HAND},
                                   {Icon::kAsterisk, IDI_ASTERISK},
                                   {Icon::kQuestion, IDI_QUESTION}};
-  const HDC screen = GetDC(nullptr);
-  const HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
+  PixelCanvas canvas(width, height);
   auto matching = [&]() -> Icon {
     const Image shown = CaptureScreen(r);
-    const std::uint32_t background = shown.At(0, 0);
-    const HBRUSH brush =
-        CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
-    Icon found = Icon::kUnknown;
     for (const Candidate& c : candidates) {
-      const RECT all{0, 0, width, height};
-      FillRect(memory, &all, brush);
-      DrawIconEx(memory, 0, 0, LoadIconA(nullptr, c.id), width, height, 0, nullptr, DI_NORMAL);
-      GdiFlush();
-      const auto* p = static_cast<const std::uint32_t*>(bits);
-      bool same = true;
-      for (int i = 0; i < width * height && same; ++i) same = (p[i] & 0xFFFFFF) == shown.pixels[i];
-      if (same) {
-        found = c.icon;
-        break;
-      }
+      canvas.Fill(shown.At(0, 0));
+      DrawIconEx(canvas.dc(), 0, 0, LoadIconA(nullptr, c.id), width, height, 0, nullptr, DI_NORMAL);
+      if (canvas.Pixels().pixels == shown.pixels) return c.icon;
     }
-    DeleteObject(brush);
-    return found;
+    return Icon::kUnknown;
   };
   Icon result = Icon::kUnknown;
   try {
     WaitUntil([&] { return (result = matching()) != Icon::kUnknown; }, "a known icon", 5000);
   } catch (const Fatal&) {
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
   return result;
 }
 
@@ -558,33 +530,52 @@ void SaveAs(HWND dialog, const std::string& name) {
 // ---------------------------------------------------------------------------
 // Pixels
 
-Image CaptureScreen(const RECT& area) {
-  Image image;
-  image.width = area.right - area.left;
-  image.height = area.bottom - area.top;
-  if (image.width <= 0 || image.height <= 0) return image;
-  const HDC screen = GetDC(nullptr);
-  const HDC memory = CreateCompatibleDC(screen);
+PixelCanvas::PixelCanvas(int width, int height)
+    : width_(width), height_(height), memory_(CreateCompatibleDC(nullptr)) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;  // top-down
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, image.width, image.height, screen, area.left, area.top, SRCCOPY);
+  bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+  old_ = SelectObject(memory_, bitmap_);
+}
+
+PixelCanvas::~PixelCanvas() {
+  SelectObject(memory_, old_);
+  DeleteObject(bitmap_);
+  DeleteDC(memory_);
+}
+
+void PixelCanvas::Fill(std::uint32_t colour) {
+  const HBRUSH brush = CreateSolidBrush(RGB(colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF));
+  const RECT all{0, 0, width_, height_};
+  FillRect(memory_, &all, brush);
+  DeleteObject(brush);
+}
+
+Image PixelCanvas::Pixels() const {
   GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  image.pixels.assign(p, p + static_cast<size_t>(image.width) * image.height);
+  Image image;
+  image.width = width_;
+  image.height = height_;
+  const auto* p = static_cast<const std::uint32_t*>(bits_);
+  image.pixels.assign(p, p + static_cast<size_t>(width_) * height_);
   for (std::uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
   return image;
+}
+
+Image CaptureScreen(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return Image{std::max(width, 0), std::max(height, 0), {}};
+  const PixelCanvas canvas(width, height);
+  const HDC screen = GetDC(nullptr);
+  BitBlt(canvas.dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  return canvas.Pixels();
 }
 
 void WriteBmp(const std::string& path, const Image& image) {

@@ -172,6 +172,29 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// A 32-bit picture in memory with a device context to draw on it.
+class PixelCanvas {
+ public:
+  PixelCanvas(int width, int height);
+  ~PixelCanvas();
+  PixelCanvas(const PixelCanvas&) = delete;
+  PixelCanvas& operator=(const PixelCanvas&) = delete;
+
+  HDC dc() const { return memory_; }
+  // Paints the whole picture in one colour, 0xRRGGBB.
+  void Fill(std::uint32_t colour);
+  // What has been drawn so far.
+  Image Pixels() const;
+
+ private:
+  int width_;
+  int height_;
+  HDC memory_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+  void* bits_ = nullptr;
+};
+
 Image CaptureScreen(const RECT& area);
 // Writes a 24-bit BMP file.
 void WriteBmp(const std::string& path, const Image& image);
