@@ -175,13 +175,7 @@ void ExpectAboutOpen(HWND about, HWND settings, const std::string& what) {
   ExpectBytes(TitleOf(about), kAboutCaption, what + ": caption");
   Expect(GetWindow(about, GW_OWNER) == settings, what + ": owned by the settings window");
   Expect(!IsWindowEnabled(settings), what + ": the settings window is disabled meanwhile");
-  const RECT outer = WindowRect(about);
-  ExpectEq(outer.right - outer.left, 288, what + ": outer width");
-  ExpectEq(outer.bottom - outer.top, 191, what + ": outer height");
-  const RECT desktop = WindowRect(GetDesktopWindow());
-  Expect(
-      outer.left == (desktop.right - 288) / 2 && outer.top == (desktop.bottom - 191) / 2,
-      what + ": centred at (" + std::to_string(outer.left) + "," + std::to_string(outer.top) + ")");
+  ExpectCentred(about, 288, 191, what + ": ");
   ExpectEq(static_cast<long long>(ChildrenOf(about).size()), 5, what + ": number of controls");
 }
 

@@ -602,14 +602,7 @@ SCENARIO(progress_window) {
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(progress, GWL_EXSTYLE));
   ExpectEq(exStyle & ~WS_EX_WINDOWEDGE, 0,
            "no extended style but the caption's edge (" + Hex(exStyle) + ")");
-  const RECT outer = WindowRect(progress);
-  ExpectEq(outer.right - outer.left, 331, "outer width");
-  ExpectEq(outer.bottom - outer.top, 125, "outer height");
-  const RECT desktop = WindowRect(GetDesktopWindow());
-  ExpectEq(outer.left, (desktop.right - 331) / 2,
-           "x centred on the " + std::to_string(desktop.right) + "-pixel desktop");
-  ExpectEq(outer.top, (desktop.bottom - 125) / 2,
-           "y centred on the " + std::to_string(desktop.bottom) + "-pixel desktop");
+  ExpectCentred(progress, 331, 125, "");
 
   struct Child {
     int id;

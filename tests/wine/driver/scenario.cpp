@@ -162,6 +162,17 @@ void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
   ExpectEq(program.WaitExit(), 0, what + ": exit code");
 }
 
+void ExpectCentred(HWND window, int width, int height, const std::string& what) {
+  const RECT outer = WindowRect(window);
+  ExpectEq(outer.right - outer.left, width, what + "outer width");
+  ExpectEq(outer.bottom - outer.top, height, what + "outer height");
+  const RECT desktop = WindowRect(GetDesktopWindow());
+  ExpectEq(outer.left, (desktop.right - width) / 2,
+           what + "x centred on the " + std::to_string(desktop.right) + "-pixel desktop");
+  ExpectEq(outer.top, (desktop.bottom - height) / 2,
+           what + "y centred on the " + std::to_string(desktop.bottom) + "-pixel desktop");
+}
+
 void Shot(const std::string& name, HWND window) {
   const Session& session = CurrentSession();
   if (session.shots.empty()) return;

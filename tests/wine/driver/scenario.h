@@ -103,6 +103,9 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes, const st
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
                      const std::string& what);
 
+// Expects the window's outer size and its place in the middle of the desktop.
+void ExpectCentred(HWND window, int width, int height, const std::string& what);
+
 // Saves a picture of the window as <shots>\<name>.bmp when screenshots are
 // wanted.
 void Shot(const std::string& name, HWND window);

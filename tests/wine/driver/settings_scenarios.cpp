@@ -56,14 +56,7 @@ SCENARIO(settings_window) {
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
   ExpectEq(exStyle & ~WS_EX_WINDOWEDGE, 0,
            "no extended style but the caption's edge (" + Hex(exStyle) + ")");
-  const RECT outer = WindowRect(window);
-  ExpectEq(outer.right - outer.left, 326, "outer width");
-  ExpectEq(outer.bottom - outer.top, 240, "outer height");
-  const RECT desktop = WindowRect(GetDesktopWindow());
-  ExpectEq(outer.left, (desktop.right - 326) / 2,
-           "x centred on the " + std::to_string(desktop.right) + "-pixel desktop");
-  ExpectEq(outer.top, (desktop.bottom - 240) / 2,
-           "y centred on the " + std::to_string(desktop.bottom) + "-pixel desktop");
+  ExpectCentred(window, 326, 240, "");
 
   struct Child {
     int id;
