@@ -52,6 +52,16 @@ std::uint64_t FreeBytes(const std::string& folder) {
 }
 
 void FillDisk(const std::string& folder, std::uint64_t room) {
+  // The files of a program that has just ended (its exe among them) are let
+  // go by Wine a moment later, and their room comes back only then: the free
+  // space must stay the same for a while before the disk is filled.
+  std::uint64_t before = FreeBytes(folder);
+  for (int stable = 0, polls = 0; stable < 10 && polls < 200; ++polls) {
+    Sleep(50);
+    const std::uint64_t now = FreeBytes(folder);
+    stable = now == before ? stable + 1 : 0;
+    before = now;
+  }
   // The room is kept by a file of that size while the rest fills up.
   const std::string reserve = folder + "\\reserve";
   if (room > 0) WriteWholeFile(reserve, std::string(room, 'r'));
