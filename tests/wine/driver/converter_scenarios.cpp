@@ -3,28 +3,11 @@
 #include <algorithm>
 
 #include "inputs.h"
+#include "program_texts.h"
 #include "scenario.h"
 
 namespace wine_e2e {
 namespace {
-
-// The program's texts, byte for byte (this file is compiled to Shift-JIS).
-constexpr char kNotFound[] = "\nこのファイルが見つかりません";
-constexpr char kCannotRead[] = "ファイルを読み込めません。";
-constexpr char kNotWave[] = "ファイルがウェーブファイルでないか、壊れています。";
-constexpr char kUnsupported[] = "サポートされていない形式です";
-constexpr char kExists[] = "\nこのファイルはすでに存在します\n上書きしますか？";
-constexpr char kAccess[] = "\nこのファイルにアクセスできません。";
-constexpr char kAbortQuestion[] = "変換を中断しますか？";
-constexpr char kFinished[] = "変換が終了しました。";
-constexpr char kSaveAsTitle[] = "名前を付けて保存";
-constexpr char kAbortText[] = "中止";
-
-// Message box styles as the program passes them.
-constexpr UINT kFinishStyle = MB_OK;                                   // 0
-constexpr UINT kQuestionStyle = MB_YESNO;                              // 4
-constexpr UINT kFailureStyle = MB_OK | MB_ICONEXCLAMATION;             // 0x30
-constexpr UINT kOverwriteStyle = MB_YESNOCANCEL | MB_ICONEXCLAMATION;  // 0x33
 
 constexpr int kAbortButtonId = 10000;
 constexpr int kFrameId = 10100;

@@ -3,16 +3,11 @@
 // open by another process is the access_failure scenario's.)
 #include <cstdio>
 
+#include "program_texts.h"
 #include "scenario.h"
 
 namespace wine_e2e {
 namespace {
-
-constexpr char kCannotRead[] = "ファイルを読み込めません。";
-constexpr char kAccess[] = "\nこのファイルにアクセスできません。";
-constexpr char kFinished[] = "変換が終了しました。";
-constexpr char kSaveAsTitle[] = "名前を付けて保存";
-constexpr UINT kFailureStyle = MB_OK | MB_ICONEXCLAMATION;  // 0x30
 
 // The input held open without sharing by the driver, another process: the
 // program cannot read it, says so, writes nothing and leaves it unchanged.

@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "program_texts.h"
 #include "settings_window.h"
 
 namespace wine_e2e {
 namespace {
 
 using namespace settings_id;
-
-constexpr char kAccess[] = "\nこのファイルにアクセスできません。";
-constexpr UINT kFailureStyle = MB_OK | MB_ICONEXCLAMATION;  // 0x30
 
 // An au.ini with other sections, comments (one in Shift-JIS), a key of its
 // own in [Parameters], blanks and an empty line: everything but the three
