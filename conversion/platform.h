@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tobrino {
@@ -89,6 +90,9 @@ class ProgressWindowOps {
   virtual void Hide(WindowRef window) = 0;
   // Tells the window to end the program; returns once the window has handled it.
   virtual void EndProgram(WindowRef window) = 0;
+  // Tells the user which of several files is being converted (`index` from
+  // 1 of `count`); never called for a single file.
+  virtual void ShowPosition(WindowRef window, int index, int count, const char* path) = 0;
 };
 
 // A file opened for reading.
@@ -134,6 +138,34 @@ class FileSystem {
   virtual bool Remove(const char* path) = 0;
 };
 
+// A thread started by Threads::Start. Destroying it waits until its work has
+// returned.
+class WorkerThread {
+ public:
+  virtual ~WorkerThread() = default;
+};
+
+// A count that one thread raises and other threads wait for. Everything the
+// raising thread wrote before Raise is visible to a waiter once WaitFor
+// returns.
+class ReadyCount {
+ public:
+  virtual ~ReadyCount() = default;
+  // Sets the count (never lower than before) and wakes the waiters.
+  virtual void Raise(std::int64_t count) = 0;
+  // Returns once the count is at least `count`.
+  virtual void WaitFor(std::int64_t count) = 0;
+};
+
+// Starting threads and waiting between them, as the platform does it.
+class Threads {
+ public:
+  virtual ~Threads() = default;
+  // Runs `work` on a thread of its own; nullptr when no thread can be had.
+  virtual std::unique_ptr<WorkerThread> Start(std::function<void()> work) = 0;
+  virtual std::unique_ptr<ReadyCount> NewReadyCount() = 0;
+};
+
 // The number of bytes of the character that starts at `text`, in the
 // platform's multibyte encoding; `available` bytes follow, at least 1.
 using CharWidthFn = std::size_t (*)(const unsigned char* text, std::size_t available);
@@ -147,6 +179,7 @@ struct RunPlatform {
   BarCanvas& canvas;
   ProgressWindowOps& window;
   FileSystem& files;
+  Threads& threads;
   CharWidthFn charWidth;
 };
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "conversion/resampler.h"
+#include "conversion/saving.h"
 #include "conversion/texts.h"
+#include "conversion/wave_reader.h"
 
 namespace tobrino {
 
@@ -16,14 +18,6 @@ constexpr int kSolidPen = 0;
 bool IsAsciiLetterCaseFree(char a, char b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return lower(a) == lower(b);
-}
-
-// Refuses an input that loaded but cannot be converted.
-void Refuse(Run& run, const std::string& message) {
-  run.platform.dialogs.ShowMessage(run.progressWindow, message.c_str(), text::kCaption,
-                                   box::kIconExclamation);
-  run.ending = RunEnding::kRefused;
-  FinishRun(run);
 }
 
 }  // namespace
@@ -74,31 +68,52 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
   return 0;
 }
 
-void FinishRun(Run& run) {
-  run.reading.reset();  // stops a reading that still fills SampleBuffer
+namespace {
+
+// Frees what the file being converted holds; a reading still under way stops.
+void ReleaseFileBuffers(Run& run) {
+  run.reading.reset();
   run.SampleBuffer.reset();
   run.OutputBuffer.reset();
-  if (run.progressWindow != 0) run.platform.window.EndProgram(run.progressWindow);
 }
 
-void ConversionRun(Run& run, const char* wavPath) {
-  run.RunFlag.store(1, std::memory_order_relaxed);
-  if (!LoadWave(run, wavPath, /*readBeside=*/true)) return;
+// One file's conversion, up to the point where the run's ending takes over.
+struct FileRun {
+  RunEnding ending = RunEnding::kNone;
+  Refusal refusal = Refusal::kNone;
+  std::string written;
+  // The progress frame's surface, while the file still holds it.
+  bool holdsSurface = false;
+  SurfaceRef surface = 0;
+};
+
+FileRun Refused(RunEnding ending, Refusal why) {
+  FileRun f;
+  f.ending = ending;
+  f.refusal = why;
+  return f;
+}
+
+// Loads, converts and saves one file. A finished file has drawn its full bar,
+// paused and released its surface; a file stopped by the user still holds it.
+FileRun ConvertFile(Run& run, const char* wavPath) {
+  const Refusal loaded = LoadWave(run, wavPath, /*readBeside=*/true);
+  if (loaded != Refusal::kNone) return Refused(RunEnding::kLoadFailed, loaded);
   const std::int32_t n = run.InputFrames;
   const std::int32_t ch = run.waveFormat.channels;
   const std::int32_t rate = run.waveFormat.sampleRate;
 
   // Limits, all enforced before anything is allocated for the output.
-  if (rate < 1) return Refuse(run, text::kUnsupported);
+  if (rate < 1) return Refused(RunEnding::kRefused, Refusal::kUnsupported);
   const std::int64_t outputFrames = OutputFrameCount(n, rate);
-  if (outputFrames * ch > INT32_MAX) return Refuse(run, text::kOutOfMemory);
+  if (outputFrames * ch > INT32_MAX) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   const std::string outputPath = OutputPathFor(wavPath);
   if (outputPath.size() > kMaxOutputPath) {
-    return Refuse(run, std::string(wavPath) + text::kNameTooLongSuffix);
+    return Refused(RunEnding::kRefused, Refusal::kNameTooLong);
   }
   run.OutputFrames = static_cast<std::int32_t>(outputFrames);
   if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch))) {
-    return Refuse(run, text::kOutOfMemory);
+    return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   }
   std::memcpy(run.auHeader.magic, ".snd", 4);
   run.auHeader.headerSize = 24;
@@ -108,11 +123,13 @@ void ConversionRun(Run& run, const char* wavPath) {
   run.auHeader.channels = static_cast<std::uint32_t>(ch);
 
   BarCanvas& canvas = run.platform.canvas;
-  const SurfaceRef surface = canvas.GetSurface(run.progressFrame);
+  FileRun file;
+  file.surface = canvas.GetSurface(run.progressFrame);
+  file.holdsSurface = true;
   const FrameRect frame = canvas.GetClientRect(run.progressFrame);
   auto drawBar = [&](std::int32_t width) {
     run.ProgressWidth.store(width, std::memory_order_relaxed);
-    DrawProgressBar(canvas, surface, frame.left, frame.top, width, frame.bottom);
+    DrawProgressBar(canvas, file.surface, frame.left, frame.top, width, frame.bottom);
   };
   drawBar(frame.right / 5);
 
@@ -138,28 +155,78 @@ void ConversionRun(Run& run, const char* wavPath) {
       return true;
     });
     if (!done) {
-      run.ending = RunEnding::kAborted;
-      FinishRun(run);
-      canvas.ReleaseSurface(run.progressFrame, surface);
-      return;
+      file.ending = RunEnding::kAborted;
+      return file;
     }
   }
   run.reading.reset();  // every frame has been read: the file is closed
   drawBar(static_cast<std::int32_t>((std::int64_t{frame.right} * 4) / 5));
 
-  if (SaveAu(run, outputPath.c_str()) == SaveResult::kCancelled) {
-    canvas.ReleaseSurface(run.progressFrame, surface);
-    return;
+  const SaveOutcome saved = SaveAu(run, outputPath.c_str());
+  if (saved.result == SaveResult::kCancelled) {
+    file.ending = RunEnding::kCancelled;
+    return file;
   }
   drawBar(frame.right);
   run.platform.window.Pause(100);
-  canvas.ReleaseSurface(run.progressFrame, surface);
-  run.platform.window.Hide(run.progressWindow);
-  if (run.settings.Message > 0) {
-    run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption, box::kOk);
+  canvas.ReleaseSurface(run.progressFrame, file.surface);
+  file.holdsSurface = false;
+  file.ending = RunEnding::kFinished;
+  file.written = saved.name;
+  return file;
+}
+
+}  // namespace
+
+void FinishRun(Run& run) {
+  ReleaseFileBuffers(run);
+  if (run.progressWindow != 0) run.platform.window.EndProgram(run.progressWindow);
+}
+
+void ConvertFiles(Run& run, const std::vector<std::string>& wavPaths) {
+  run.RunFlag.store(1, std::memory_order_relaxed);
+  const int count = static_cast<int>(wavPaths.size());
+  bool anyWritten = false;
+  FileRun last;
+  for (int i = 0; i < count; ++i) {
+    const char* path = wavPaths[static_cast<std::size_t>(i)].c_str();
+    if (count > 1) run.platform.window.ShowPosition(run.progressWindow, i + 1, count, path);
+    last = ConvertFile(run, path);
+    run.results.push_back(FileResult{path, last.ending, last.refusal, last.written});
+    if (last.refusal != Refusal::kNone) {
+      ReleaseFileBuffers(run);  // nothing of a refused file is kept while its message shows
+      run.platform.dialogs.ShowMessage(
+          run.progressWindow, RefusalText(last.refusal, path, run.platform.charWidth).c_str(),
+          text::kCaption, box::kIconExclamation);
+    }
+    if (last.ending == RunEnding::kAborted) break;  // the files after it are not started
+    anyWritten = anyWritten || last.ending == RunEnding::kFinished;
+    if (i + 1 < count) {
+      ReleaseFileBuffers(run);
+      if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
+    }
   }
-  run.ending = RunEnding::kFinished;
+
+  // A stopped file is told to end the program before it lets go of the
+  // frame's surface; once a file is written the window hides first.
+  const bool finished = anyWritten && last.ending != RunEnding::kAborted;
+  run.ending = count == 1 ? last.ending : finished ? RunEnding::kFinished : last.ending;
+  if (finished) {
+    if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
+    last.holdsSurface = false;
+    ReleaseFileBuffers(run);
+    run.platform.window.Hide(run.progressWindow);
+    if (run.settings.Message > 0) {
+      run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption,
+                                       box::kOk);
+    }
+  }
   FinishRun(run);
+  if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
+}
+
+void ConversionRun(Run& run, const char* wavPath) {
+  ConvertFiles(run, {std::string(wavPath)});
 }
 
 }  // namespace tobrino

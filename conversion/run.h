@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion/heap_array.h"
 #include "conversion/platform.h"
+#include "conversion/refusal.h"
 #include "conversion/sample_reading.h"
 
 namespace tobrino {
@@ -43,7 +45,7 @@ struct AuHeader {
   std::uint32_t channels;
 };
 
-// How a run ended.
+// How a file's conversion ended, and how the run ended.
 enum class RunEnding {
   kNone,        // still going
   kLoadFailed,  // the input was refused or could not be read
@@ -53,9 +55,18 @@ enum class RunEnding {
   kFinished,    // the AU file was written
 };
 
+// One file of the run, once it has ended.
+struct FileResult {
+  std::string path;
+  RunEnding ending = RunEnding::kNone;
+  Refusal refusal = Refusal::kNone;  // kLoadFailed, kRefused: why
+  std::string written;               // kFinished: the name of the AU file
+};
+
 // Everything one run works with. The platform objects, the settings and the
 // two window handles are set before the run starts and only read afterwards;
 // RunFlag and ProgressWidth are shared with the progress window's thread.
+// The buffers belong to the file being converted.
 struct Run {
   Run(const RunPlatform& platform, const RunSettings& settings)
       : platform(platform), settings(settings) {}
@@ -78,6 +89,11 @@ struct Run {
   std::int32_t OutputFrames = 0;
   HeapArray<std::uint8_t> OutputBuffer;  // OutputFrames * channels bytes
   AuHeader auHeader{};
+
+  // The files ended so far, in order, and how the whole run ended: as its
+  // one file ended, or for several files kFinished once any was written
+  // (kAborted when the user stopped it).
+  std::vector<FileResult> results;
   RunEnding ending = RunEnding::kNone;
 };
 
@@ -87,8 +103,12 @@ inline constexpr std::size_t kMaxOutputPath = 1023;
 // The WAV path less a final ".wav" in any letter case, plus ".au".
 std::string OutputPathFor(const std::string& wavPath);
 
-// The body of converter mode, run on a thread of its own. Every way through it
-// ends in FinishRun exactly once.
+// The body of converter mode, run on a thread of its own: converts the files
+// one after another in the given order, each beside itself, then ends the
+// program through FinishRun, exactly once.
+void ConvertFiles(Run& run, const std::vector<std::string>& wavPaths);
+
+// ConvertFiles for one file.
 void ConversionRun(Run& run, const char* wavPath);
 
 // Frees the run's buffers and tells the progress window to end the program.
@@ -97,21 +117,6 @@ void FinishRun(Run& run);
 // Draws the bar: a blue rectangle with a black outline. Returns 0.
 int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, int right,
                     int bottom);
-
-// Reads the WAV file into SampleBuffer; 1 on success. On failure it has shown
-// its message and called FinishRun, and gives 0. With `readBeside`, the
-// sample data may still be arriving when it returns (run.reading tells when
-// a frame is in place); nothing can fail any more by then.
-int LoadWave(Run& run, const char* path, bool readBeside = false);
-
-enum class SaveResult { kWritten, kCancelled };
-
-// Writes the AU file, asking first and offering Save As as the settings say.
-// On kCancelled it has called FinishRun.
-SaveResult SaveAu(Run& run, const char* outputPath);
-
-// Writes `value` as 4 bytes, most significant first, with one write.
-bool WriteBigEndian32(ByteSink& file, std::uint32_t value);
 
 // The progress bar's right edge at input frame k of channel i.
 inline std::int32_t MilestoneWidth(std::int32_t right, std::int64_t frames, std::int64_t channel,

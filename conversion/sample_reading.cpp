@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 namespace tobrino {
@@ -20,41 +19,31 @@ std::int16_t Le16(const unsigned char* p) {
 }  // namespace
 
 SampleReading::SampleReading(std::unique_ptr<ByteSource> file, const SampleLayout& layout,
-                             std::int16_t* samples)
+                             std::int16_t* samples, Threads* threads)
     : file_(std::move(file)), layout_(layout), samples_(samples) {
-#if TOBRINO_READING_THREAD
-  try {
-    thread_ = std::thread([this] { ReadAll(); });
-    return;
-  } catch (const std::system_error&) {
-    // No thread to be had: read here and now.
+  if (threads != nullptr) {
+    readyCount_ = threads->NewReadyCount();
+    if (readyCount_) thread_ = threads->Start([this] { ReadAll(); });
+    if (thread_) return;
+    readyCount_.reset();
   }
-#endif
-  ReadAll();
+  ReadAll();  // no thread to be had: read here and now
 }
 
 SampleReading::~SampleReading() {
   stop_.store(true, std::memory_order_relaxed);
-#if TOBRINO_READING_THREAD
-  if (thread_.joinable()) thread_.join();
-#endif
+  thread_.reset();  // waits for the reading to return
 }
 
 void SampleReading::WaitForFrames(std::int64_t count) const {
-  std::int64_t ready = ready_.load(std::memory_order_acquire);
-  while (ready < count) {
-#if TOBRINO_READING_THREAD
-    ready_.wait(ready, std::memory_order_acquire);
-#endif
-    ready = ready_.load(std::memory_order_acquire);
-  }
+  if (ready_.load(std::memory_order_acquire) >= count) return;
+  // Only a reading on a thread of its own can still be short of the count.
+  readyCount_->WaitFor(count);
 }
 
 void SampleReading::Publish(std::int64_t frames) {
   ready_.store(frames, std::memory_order_release);
-#if TOBRINO_READING_THREAD
-  ready_.notify_all();
-#endif
+  if (readyCount_) readyCount_->Raise(frames);
 }
 
 void SampleReading::ReadAll() {

@@ -1,6 +1,6 @@
 // Reading the sample data of a WAV file into SampleBuffer, on a thread of its
-// own where the standard library has threads, so that the run can convert
-// the frames that have arrived while the rest is still being read.
+// own where the platform gives one, so that the run can convert the frames
+// that have arrived while the rest is still being read.
 #pragma once
 
 #include <atomic>
@@ -8,13 +8,6 @@
 #include <memory>
 
 #include "conversion/platform.h"
-
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define TOBRINO_READING_THREAD 0  // libstdc++ of the Win32 thread model: no std::thread
-#else
-#define TOBRINO_READING_THREAD 1
-#include <thread>
-#endif
 
 namespace tobrino {
 
@@ -32,8 +25,10 @@ struct SampleLayout {
 // before. What the file fails to deliver stays zero.
 class SampleReading {
  public:
-  SampleReading(std::unique_ptr<ByteSource> file, const SampleLayout& layout,
-                std::int16_t* samples);
+  // Reads beside the caller on a thread of `threads`, or here and now when
+  // `threads` is null or has no thread to give.
+  SampleReading(std::unique_ptr<ByteSource> file, const SampleLayout& layout, std::int16_t* samples,
+                Threads* threads);
   // Stops the reading where it is and closes the file.
   ~SampleReading();
   SampleReading(const SampleReading&) = delete;
@@ -54,9 +49,9 @@ class SampleReading {
   std::int16_t* const samples_;
   std::atomic<std::int64_t> ready_{0};  // frames in place
   std::atomic<bool> stop_{false};
-#if TOBRINO_READING_THREAD
-  std::thread thread_;
-#endif
+  // Set while a thread reads: the waiting goes through it.
+  std::unique_ptr<ReadyCount> readyCount_;
+  std::unique_ptr<WorkerThread> thread_;
 };
 
 }  // namespace tobrino

@@ -1,18 +1,11 @@
-#include <algorithm>
-#include <bit>
-#include <cstring>
-#include <vector>
+#include "conversion/wave_reader.h"
 
-#include "conversion/run.h"
-#include "conversion/sample_reading.h"
-#include "conversion/texts.h"
+#include <algorithm>
+#include <cstring>
 
 namespace tobrino {
 
 namespace {
-
-// The not-found message is put together in a buffer of this many bytes.
-constexpr std::size_t kNotFoundCapacity = 512;
 
 std::uint16_t Le16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -38,21 +31,6 @@ WaveFormat ParseHeader(const unsigned char* h) {
   return f;
 }
 
-// The path, shortened at a character boundary where needed, and the text: the
-// text itself is never cut.
-std::string NotFoundMessage(const char* path, CharWidthFn charWidth) {
-  const std::size_t room = kNotFoundCapacity - 1 - (sizeof(text::kNotFoundSuffix) - 1);
-  const std::size_t length = std::strlen(path);
-  std::size_t keep = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(path);
-  while (keep < length) {
-    const std::size_t width = charWidth(bytes + keep, length - keep);
-    if (keep + width > room) break;
-    keep += width;
-  }
-  return std::string(path, keep) + text::kNotFoundSuffix;
-}
-
 // Reads exactly `bytes` bytes; false when fewer arrive.
 bool ReadExactly(ByteSource& source, void* into, std::size_t bytes) {
   return source.Read(into, bytes) == static_cast<std::int64_t>(bytes);
@@ -60,71 +38,71 @@ bool ReadExactly(ByteSource& source, void* into, std::size_t bytes) {
 
 }  // namespace
 
-int LoadWave(Run& run, const char* path, bool readBeside) {
-  std::unique_ptr<ByteSource> file;
-  auto fail = [&](const std::string& message) {
-    run.platform.dialogs.ShowMessage(run.progressWindow, message.c_str(), text::kCaption,
-                                     box::kIconExclamation);
-    file.reset();
-    run.ending = RunEnding::kLoadFailed;
-    FinishRun(run);
-    return 0;
-  };
-
+Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
   OpenFailure failure = OpenFailure::kNone;
-  file = run.platform.files.OpenForReading(path, failure);
-  if (!file && failure == OpenFailure::kNotFound) {
-    return fail(NotFoundMessage(path, run.platform.charWidth));
-  }
+  std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
+  if (!file && failure == OpenFailure::kNotFound) return Refusal::kNotFound;
   unsigned char header[36];
-  if (!file || !ReadExactly(*file, header, sizeof header)) return fail(text::kCannotRead);
+  if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
 
   WaveFormat format = ParseHeader(header);
-  if (std::memcmp(header, "RIFF", 4) != 0) return fail(text::kNotWave);
-  if (std::memcmp(header + 8, "WAVEfmt ", 8) != 0) return fail(text::kNotWave);
-  if (format.formatTag != 1) return fail(text::kUnsupported);
-  if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return fail(text::kUnsupported);
-  if (format.channels < 1) return fail(text::kUnsupported);
+  if (std::memcmp(header, "RIFF", 4) != 0) return Refusal::kNotWave;
+  if (std::memcmp(header + 8, "WAVEfmt ", 8) != 0) return Refusal::kNotWave;
+  if (format.formatTag != 1) return Refusal::kUnsupported;
+  if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return Refusal::kUnsupported;
+  if (format.channels < 1) return Refusal::kUnsupported;
 
   // Chunk walk: from offset 20 + fmt size, ids and sizes up to "data".
-  if (!file->Move(std::int64_t{format.fmtSize} - 16)) return fail(text::kNotWave);
+  if (!file->Move(std::int64_t{format.fmtSize} - 16)) return Refusal::kNotWave;
   unsigned char field[4];
   for (;;) {
-    if (!ReadExactly(*file, field, 4)) return fail(text::kNotWave);
+    if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
     if (std::memcmp(field, "data", 4) == 0) break;
-    if (!ReadExactly(*file, field, 4)) return fail(text::kNotWave);
-    if (!file->Move(std::int64_t{Le32(field)})) return fail(text::kNotWave);
+    if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
+    if (!file->Move(std::int64_t{Le32(field)})) return Refusal::kNotWave;
   }
-  if (!ReadExactly(*file, field, 4)) return fail(text::kNotWave);
+  if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
   const std::int32_t dataSize = static_cast<std::int32_t>(Le32(field));
-  if (format.blockAlign == 0) return fail(text::kNotWave);
+  if (format.blockAlign == 0) return Refusal::kNotWave;
 
   SampleLayout layout;
   layout.channels = format.channels;
   layout.bytesPerSample = format.bitsPerSample / 8;
-  layout.mix = run.settings.ConvertToMono != 0 && format.channels == 2;
+  layout.mix = mix && format.channels == 2;
   // Never more frames than the file holds after the data size.
   const std::int64_t frameBytes = std::int64_t{layout.channels} * layout.bytesPerSample;
   const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
   const std::int64_t frames =
       std::min<std::int64_t>(std::int64_t{dataSize} / format.blockAlign, present / frameBytes);
-  if (frames < 1 || frames > INT32_MAX) return fail(text::kNotWave);
+  if (frames < 1 || frames > INT32_MAX) return Refusal::kNotWave;
   layout.frames = static_cast<std::int32_t>(frames);
 
+  if (layout.mix) format.channels = 1;
+  input.format = format;
+  input.layout = layout;
+  input.file = std::move(file);
+  return Refusal::kNone;
+}
+
+Refusal LoadWave(Run& run, const char* path, bool readBeside) {
+  WaveInput input;
+  const Refusal refusal =
+      OpenWave(run.platform.files, path, run.settings.ConvertToMono != 0, input);
+  if (refusal != Refusal::kNone) return refusal;
+
+  const SampleLayout& layout = input.layout;
   const std::int32_t kept = layout.mix ? 1 : layout.channels;
   const std::size_t values = (static_cast<std::size_t>(layout.frames) + 1) * kept;
-  if (!run.SampleBuffer.Allocate(values)) return fail(text::kOutOfMemory);
+  if (!run.SampleBuffer.Allocate(values)) return Refusal::kOutOfMemory;
   // From here on nothing can fail: a read that falls short leaves zeros.
-  run.reading = std::make_unique<SampleReading>(std::move(file), layout, run.SampleBuffer.data());
-  if (!readBeside) {
-    run.reading->Finish();
-    run.reading.reset();
-  }
+  run.reading =
+      std::make_unique<SampleReading>(std::move(input.file), layout, run.SampleBuffer.data(),
+                                      readBeside ? &run.platform.threads : nullptr);
+  if (!readBeside) run.reading.reset();
 
-  if (layout.mix) format.channels = 1;
-  run.waveFormat = format;
+  run.waveFormat = input.format;
   run.InputFrames = layout.frames;
-  return 1;
+  return Refusal::kNone;
 }
 
 }  // namespace tobrino

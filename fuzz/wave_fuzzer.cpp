@@ -7,7 +7,7 @@
 // two bytes runs with everything off.
 //
 // Beyond the sanitizers' own checks, every run is held to what the program
-// promises: LoadWave agrees with a plain reading of the bytes (ReadReference),
+// promises: LoadWave agrees with a plain reading of the bytes (ReadPlainWave),
 // every run ends through FinishRun exactly once, a refused input touches no
 // file, a finished run leaves one complete AU file, and no file that existed
 // before is changed unless the user agreed to replace it.
@@ -25,7 +25,9 @@
 
 #include "conversion/run.h"
 #include "conversion/texts.h"
+#include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/plain_reference.h"
 
 namespace {
 
@@ -85,83 +87,20 @@ struct Script {
   }
 };
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
+using Reference = tobrino::testing::PlainWave;
 
-// The WAV file read the plain way, from the whole byte array.
-struct Reference {
-  bool loaded = false;
-  std::string message;  // when not loaded
-  std::int32_t frames = 0;
-  std::int32_t channels = 0;  // kept: 1 after a stereo mix
-  std::int32_t rate = 0;
-  int bits = 0;
-  std::vector<std::int16_t> values;  // frames + 1 frames
-};
-
-Reference ReadReference(const std::uint8_t* d, std::size_t size, bool mono) {
-  Reference r;
-  auto refuse = [&](const char* message) {
-    r.message = message;
-    return r;
-  };
-  const std::int64_t end = static_cast<std::int64_t>(size);
-  if (size < 36) return refuse(text::kCannotRead);
-  if (std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVEfmt ", 8) != 0) {
-    return refuse(text::kNotWave);
+// The text the run shows for a refusal of the plain reading.
+std::string RefusalMessage(Refusal why) {
+  switch (why) {
+    case Refusal::kCannotRead:
+      return text::kCannotRead;
+    case Refusal::kNotWave:
+      return text::kNotWave;
+    case Refusal::kUnsupported:
+      return text::kUnsupported;
+    default:
+      Fail("a refusal the plain reading never gives");
   }
-  const int formatTag = Le16(d + 20);
-  const int channels = static_cast<std::int16_t>(Le16(d + 22));
-  const int bits = Le16(d + 34);
-  if (formatTag != 1 || (bits != 8 && bits != 16) || channels < 1) {
-    return refuse(text::kUnsupported);
-  }
-  std::int64_t at = 20 + std::int64_t{static_cast<std::int32_t>(Le32(d + 16))};
-  if (at < 0) return refuse(text::kNotWave);
-  for (;;) {
-    if (at + 4 > end) return refuse(text::kNotWave);
-    const bool data = std::memcmp(d + at, "data", 4) == 0;
-    at += 4;
-    if (data) break;
-    if (at + 4 > end) return refuse(text::kNotWave);
-    at += 4 + std::int64_t{Le32(d + at)};
-  }
-  if (at + 4 > end) return refuse(text::kNotWave);
-  const std::int32_t dataSize = static_cast<std::int32_t>(Le32(d + at));
-  at += 4;
-  const int blockAlign = static_cast<std::int16_t>(Le16(d + 32));
-  if (blockAlign == 0) return refuse(text::kNotWave);
-  const std::int64_t frameBytes = std::int64_t{channels} * (bits / 8);
-  const std::int64_t claimed = dataSize / blockAlign;
-  const std::int64_t present = (end > at ? end - at : 0) / frameBytes;
-  const std::int64_t frames = claimed < present ? claimed : present;
-  if (frames < 1) return refuse(text::kNotWave);
-
-  const bool mix = mono && channels == 2;
-  r.loaded = true;
-  r.frames = static_cast<std::int32_t>(frames);
-  r.channels = mix ? 1 : channels;
-  r.rate = static_cast<std::int32_t>(Le32(d + 24));
-  r.bits = bits;
-  auto sample = [&](std::int64_t index) -> int {
-    return bits == 8 ? d[at + index] : static_cast<std::int16_t>(Le16(d + at + 2 * index));
-  };
-  for (std::int64_t f = 0; f < frames; ++f) {
-    if (mix) {
-      r.values.push_back(static_cast<std::int16_t>((sample(2 * f) + sample(2 * f + 1)) / 2));
-    } else {
-      for (int c = 0; c < channels; ++c) {
-        r.values.push_back(static_cast<std::int16_t>(sample(f * channels + c)));
-      }
-    }
-  }
-  r.values.insert(r.values.end(), r.values.end() - r.channels, r.values.end());
-  return r;
 }
 
 std::vector<std::string> Boxes(const FakePlatform& p) {
@@ -184,19 +123,13 @@ void CheckLoad(const std::string& wav, const Script& script, const Reference& ex
   platform.files.files[kInput] = wav;
   Run run(platform.Platform(), RunSettings{0, 0, script.mono ? 1 : 0});
   PrepareRun(run);
-  const int loaded = LoadWave(run, kInput);
-  Check(loaded == (expected.loaded ? 1 : 0), "LoadWave's result differs from the plain reading",
-        expected.message);
-  if (!loaded) {
-    const auto boxes = Boxes(platform);
-    Check(boxes.size() == 1 &&
-              boxes[0] == tobrino::testing::Box(box::kIconExclamation, expected.message),
-          "refusal message", boxes.empty() ? "none" : boxes[0]);
-    Check(platform.endCount == 1, "FinishRun after a refusal");
+  const Refusal loaded = LoadWave(run, kInput);
+  Check(loaded == expected.refusal, "LoadWave's result differs from the plain reading");
+  Check(platform.calls.empty(), "LoadWave showed something");
+  if (loaded != Refusal::kNone) {
     Check(!run.SampleBuffer, "SampleBuffer left after a refusal");
     return;
   }
-  Check(platform.calls.empty(), "LoadWave showed something on success");
   Check(run.InputFrames == expected.frames, "InputFrames",
         std::to_string(run.InputFrames) + " instead of " + std::to_string(expected.frames));
   Check(run.waveFormat.channels == expected.channels, "kept channel count");
@@ -293,8 +226,9 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   // Refusals, by the plain reading and the run's limits.
   std::string refusal;
   std::int64_t outputFrames = 0;
-  if (!expected.loaded) {
-    refusal = expected.message;
+  const bool loaded = expected.refusal == Refusal::kNone;
+  if (!loaded) {
+    refusal = RefusalMessage(expected.refusal);
   } else if (expected.rate < 1) {
     refusal = text::kUnsupported;
   } else {
@@ -302,7 +236,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
     if (outputFrames * expected.channels > INT32_MAX) refusal = text::kOutOfMemory;
   }
   if (!refusal.empty()) {
-    Check(run.ending == (expected.loaded ? RunEnding::kRefused : RunEnding::kLoadFailed),
+    Check(run.ending == (loaded ? RunEnding::kRefused : RunEnding::kLoadFailed),
           "ending of a refused input");
     Check(boxes.size() == 1 && BoxText(boxes[0]) == refusal, "refusal message", refusal);
     Check(fs.log.size() == 1 && fs.log[0] == std::string("open ") + kInput,
@@ -349,7 +283,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string wav(reinterpret_cast<const char*>(data), size);
   const Script script = Script::From(data, size);
-  const Reference expected = ReadReference(data, size, script.mono);
+  const Reference expected = tobrino::testing::ReadPlainWave(data, size, script.mono);
   CheckLoad(wav, script, expected);
   CheckRun(wav, script, expected);
   return 0;

@@ -39,8 +39,8 @@ std::string ProgressLine(int right, int frameWidth) {
 TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists)
     : terminal_(terminal), fileExists_(std::move(fileExists)) {}
 
-RunPlatform TerminalHost::Platform(FileSystem& files) {
-  return RunPlatform{*this, *this, *this, files, Utf8CharWidth};
+RunPlatform TerminalHost::Platform(FileSystem& files, Threads& threads) {
+  return RunPlatform{*this, *this, *this, files, threads, Utf8CharWidth};
 }
 
 void TerminalHost::EndProgressLine() {
@@ -76,7 +76,12 @@ char TerminalHost::Ask(std::string_view question, std::string_view choices) {
 
 int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uint32_t style) {
   EndProgressLine();
-  const std::string message = std::string(kTerminalPrefix) + text;
+  std::string message = kTerminalPrefix;
+  if (!fileOfSeveral_.empty() &&
+      std::string_view(text).substr(0, fileOfSeveral_.size()) != fileOfSeveral_) {
+    message += fileOfSeveral_ + ": ";
+  }
+  message += text;
   switch (style & 0x0F) {
     case box::kYesNo: {
       // The run's one Yes/No box is the abort question; the answer that
@@ -135,6 +140,13 @@ void TerminalHost::Pause(std::uint32_t milliseconds) {
 void TerminalHost::Hide(WindowRef) {
   EndProgressLine();
   hidden_ = true;
+  fileOfSeveral_.clear();  // what follows concerns all the files
+}
+
+void TerminalHost::ShowPosition(WindowRef, int, int, const char* path) {
+  EndProgressLine();
+  fileOfSeveral_ = path;
+  barRight_ = -1;
 }
 
 void TerminalHost::EndProgram(WindowRef) {

@@ -34,7 +34,7 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
  public:
   TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists);
 
-  RunPlatform Platform(FileSystem& files);
+  RunPlatform Platform(FileSystem& files, Threads& threads);
 
   // UserDialogs
   int ShowMessage(WindowRef owner, const char* text, const char* caption,
@@ -55,6 +55,8 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
   void Pause(std::uint32_t milliseconds) override;
   void Hide(WindowRef window) override;
   void EndProgram(WindowRef window) override;
+  // Messages about one file of several name it.
+  void ShowPosition(WindowRef window, int index, int count, const char* path) override;
 
   bool ended() const { return ended_; }
 
@@ -70,6 +72,7 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
   bool barOnLine_ = false;
   bool hidden_ = false;
   bool ended_ = false;
+  std::string fileOfSeveral_;  // the file being converted, when there are several
 };
 
 // Draws the bar of a frame `frameWidth` wide up to `right` as a text line.

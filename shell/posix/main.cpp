@@ -6,6 +6,7 @@
 #include "conversion/run.h"
 #include "settings/terminal_settings.h"
 #include "shell/posix/posix_files.h"
+#include "shell/posix/std_threads.h"
 #include "shell/posix/tty.h"
 #include "shell/settings_file.h"
 #include "shell/terminal_host.h"
@@ -24,7 +25,8 @@ int Convert(const std::string& wavPath, const std::optional<std::string>& iniPat
   PosixTerminal terminal;
   TerminalHost host(terminal, PathExists);
   PosixFileSystem files;
-  Run run(host.Platform(files), settings);
+  StdThreads threads;
+  Run run(host.Platform(files, threads), settings);
   // The terminal has no windows; these stand for the progress window and frame.
   run.progressWindow = 1;
   run.progressFrame = 2;

@@ -76,9 +76,11 @@ int ConverterMode(std::string_view commandText) {
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
   auto* files = new Win32FileSystem;
+  auto* threads = new Win32Threads;
   const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
-  auto* run = new Run(RunPlatform{*dialogs, *canvas, *window, *files, AnsiCharWidth}, settings);
+  auto* run =
+      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, AnsiCharWidth}, settings);
   PrepareConversion(run, wavPath.c_str());
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;

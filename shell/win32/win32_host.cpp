@@ -1,9 +1,12 @@
 #include "shell/win32/win32_host.h"
 
 #include <commdlg.h>
+#include <process.h>
 
 #include <algorithm>
 #include <string>
+
+#include "shell/texts.h"
 
 namespace tobrino::win32 {
 
@@ -225,6 +228,70 @@ void Win32Window::Hide(WindowRef window) {
 
 void Win32Window::EndProgram(WindowRef window) {
   SendMessageA(ToWindow(window), WM_DESTROY, 0, 0);
+}
+
+void Win32Window::ShowPosition(WindowRef window, int index, int count, const char*) {
+  const std::string title = std::string(text::kWindowTitle) + " (" + std::to_string(index) + "/" +
+                            std::to_string(count) + ")";
+  SetWindowTextA(ToWindow(window), title.c_str());
+}
+
+namespace {
+
+class Win32Worker final : public WorkerThread {
+ public:
+  explicit Win32Worker(std::function<void()> work) : work_(std::move(work)) {}
+  ~Win32Worker() override {
+    if (handle_ != nullptr) {
+      WaitForSingleObject(handle_, INFINITE);
+      CloseHandle(handle_);
+    }
+  }
+  bool Begin() {
+    const std::uintptr_t h = _beginthreadex(nullptr, 0, &Win32Worker::Body, this, 0, nullptr);
+    handle_ = reinterpret_cast<HANDLE>(h);
+    return handle_ != nullptr;
+  }
+
+ private:
+  static unsigned __stdcall Body(void* self) {
+    static_cast<Win32Worker*>(self)->work_();
+    return 0;
+  }
+  std::function<void()> work_;
+  HANDLE handle_ = nullptr;
+};
+
+class Win32ReadyCount final : public ReadyCount {
+ public:
+  void Raise(std::int64_t count) override {
+    AcquireSRWLockExclusive(&lock_);
+    count_ = count;
+    ReleaseSRWLockExclusive(&lock_);
+    WakeAllConditionVariable(&changed_);
+  }
+  void WaitFor(std::int64_t count) override {
+    AcquireSRWLockExclusive(&lock_);
+    while (count_ < count) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    ReleaseSRWLockExclusive(&lock_);
+  }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  std::int64_t count_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkerThread> Win32Threads::Start(std::function<void()> work) {
+  auto worker = std::make_unique<Win32Worker>(std::move(work));
+  if (!worker->Begin()) return nullptr;
+  return worker;
+}
+
+std::unique_ptr<ReadyCount> Win32Threads::NewReadyCount() {
+  return std::make_unique<Win32ReadyCount>();
 }
 
 std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,

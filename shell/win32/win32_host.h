@@ -31,6 +31,16 @@ class Win32Window final : public ProgressWindowOps {
   void Pause(std::uint32_t milliseconds) override;
   void Hide(WindowRef window) override;
   void EndProgram(WindowRef window) override;
+  // The title shows the position: "Tobrino (2/5)".
+  void ShowPosition(WindowRef window, int index, int count, const char* path) override;
+};
+
+// Threads of the platform itself: _beginthreadex, and a slim lock with a
+// condition variable to wait on.
+class Win32Threads final : public Threads {
+ public:
+  std::unique_ptr<WorkerThread> Start(std::function<void()> work) override;
+  std::unique_ptr<ReadyCount> NewReadyCount() override;
 };
 
 class Win32FileSystem final : public FileSystem {

@@ -14,6 +14,7 @@
 
 #include "conversion/platform.h"
 #include "conversion/run.h"
+#include "shell/posix/std_threads.h"
 
 namespace tobrino::testing {
 
@@ -158,8 +159,9 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   bool recordMilestones = true;
 
   FakeFileSystem files;
+  StdThreads threads;
 
-  RunPlatform Platform() { return RunPlatform{*this, *this, *this, files, Utf8CharWidth}; }
+  RunPlatform Platform() { return RunPlatform{*this, *this, *this, files, threads, Utf8CharWidth}; }
 
   void Record(std::string call) {
     calls.push_back(call);
@@ -242,6 +244,10 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   void EndProgram(WindowRef window) override {
     ++endCount;
     Record("end " + Hex(static_cast<std::uint32_t>(window)));
+  }
+  void ShowPosition(WindowRef window, int index, int count, const char* path) override {
+    Record("position " + Hex(static_cast<std::uint32_t>(window)) + " " + std::to_string(index) +
+           "/" + std::to_string(count) + " " + path);
   }
 };
 

@@ -7,38 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/plain_reference.h"
+
 namespace tobrino {
 namespace {
-
-// The channel conversion written out plainly, one output at a time, with the
-// formula compander: what the fast loop must equal byte for byte.
-std::vector<std::uint8_t> Reference(const std::vector<std::int16_t>& samplesWithCopy,
-                                    std::int32_t n, std::int32_t ch, std::int32_t rate,
-                                    bool sixteen) {
-  const std::int64_t outputFrames =
-      1 - static_cast<std::int64_t>((static_cast<double>(n) / rate) * -8000.0);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
-  for (std::int32_t i = 0; i < ch; ++i) {
-    std::int64_t j = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-      std::int64_t m = static_cast<std::int64_t>((8000.0 / rate) * static_cast<double>(k + 1));
-      if (k == n - 1 && m < outputFrames - 1) m = outputFrames - 1;
-      if (m < j) continue;
-      const double l = samplesWithCopy[static_cast<std::size_t>(k * ch + i)];
-      const double r = samplesWithCopy[static_cast<std::size_t>((k + 1) * ch + i)];
-      const double d = r - l;
-      for (std::int64_t x = j; x <= m; ++x) {
-        const double pos = (static_cast<double>(x) / 8000.0) * rate;
-        double v = ((pos - k) * d) + l;
-        if (sixteen) v = (v * 0.00390625) + 128.0;
-        const std::uint8_t b = CompandDirect(v);
-        if (x < outputFrames) out[static_cast<std::size_t>(x * ch + i)] = b;
-      }
-      j = m + 1;
-    }
-  }
-  return out;
-}
 
 struct Converted {
   std::int64_t outputFrames;
@@ -191,7 +163,7 @@ TEST(ConvertChannel, MatchesPlainReferenceOverRandomInput) {
         std::vector<std::int16_t> withCopy = samples;
         for (std::int32_t c = 0; c < ch; ++c) withCopy.push_back(samples[(n - 1) * ch + c]);
         const Converted fast = Convert(samples, ch, rate, sixteen);
-        ASSERT_EQ(fast.bytes, Reference(withCopy, n, ch, rate, sixteen))
+        ASSERT_EQ(fast.bytes, testing::PlainOutput(withCopy, n, ch, rate, sixteen))
             << "rate " << rate << " bits " << (sixteen ? 16 : 8) << " ch " << ch << " n " << n;
       }
     }

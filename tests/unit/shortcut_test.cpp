@@ -17,7 +17,9 @@
 #include "conversion/compander.h"
 #include "conversion/resampler.h"
 #include "conversion/run.h"
+#include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -91,36 +93,6 @@ TEST(FirstFrameServing, EqualsTheRuleFromTheFirstOutputToTheLast) {
 // ---------------------------------------------------------------------------
 // The channel loop and its calls after frames.
 
-// The channel conversion as the plain rule has it: every input frame, its
-// outputs, then the call after it. `stored` is how many outputs of the
-// channel had been stored at each call.
-void PlainConversion(const std::vector<std::int16_t>& withCopy, std::int32_t n, std::int32_t ch,
-                     std::int32_t channel, std::int32_t rate, bool sixteen,
-                     std::int64_t outputFrames, std::vector<std::uint8_t>& out,
-                     std::vector<std::int64_t>& stored) {
-  std::int64_t j = 0;
-  std::int64_t count = 0;
-  for (std::int32_t k = 0; k < n; ++k) {
-    std::int64_t m = static_cast<std::int64_t>((8000.0 / rate) * static_cast<double>(k + 1));
-    if (k == n - 1 && m < outputFrames - 1) m = outputFrames - 1;
-    if (m >= j) {
-      const double l = withCopy[static_cast<std::size_t>(k * ch + channel)];
-      const double d = withCopy[static_cast<std::size_t>((k + 1) * ch + channel)] - l;
-      for (std::int64_t x = j; x <= m; ++x) {
-        const double pos = (static_cast<double>(x) / 8000.0) * rate;
-        double v = ((pos - k) * d) + l;
-        if (sixteen) v = (v * 0.00390625) + 128.0;
-        if (x < outputFrames) {
-          out[static_cast<std::size_t>(x * ch + channel)] = CompandDirect(v);
-          ++count;
-        }
-      }
-      j = m + 1;
-    }
-    stored.push_back(count);
-  }
-}
-
 struct Call {
   std::int32_t frame;
   std::int64_t stored;
@@ -164,8 +136,8 @@ TEST(ConvertChannel, CallsAfterFramesMeetTheOutputsOfThePlainLoop) {
       const std::string what = "rate " + std::to_string(c.rate) + " frames " +
                                std::to_string(c.frames) + " channel " + std::to_string(channel);
       std::vector<std::int64_t> plainStored;
-      PlainConversion(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames,
-                      plain, plainStored);
+      PlainChannel(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames, plain,
+                   &plainStored);
 
       ChannelJob job{
           samples.data(), c.frames,  c.channels,  channel,
@@ -208,7 +180,7 @@ TEST(ConvertChannel, StoppingAtACallLeavesExactlyTheOutputsBeforeIt) {
   const std::int64_t outputFrames = OutputFrameCount(50000, 44100);
   std::vector<std::uint8_t> whole(static_cast<std::size_t>(outputFrames), 0);
   std::vector<std::int64_t> plainStored;
-  PlainConversion(samples, 50000, 1, 0, 44100, true, outputFrames, whole, plainStored);
+  PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
   for (const std::int32_t stopAfter : {0, 1, 5, 6, 9999, 10000, 10001, 33333, 49998, 49999}) {
     std::vector<std::uint8_t> out(whole.size(), 0);
     ChannelJob job{samples.data(), 50000, 1,          0,
@@ -345,30 +317,18 @@ TEST(LoadWave, LargeFilesReadBlockByBlockMatchAPlainReading) {
                                std::to_string(failAt - header);
       OneFile files(wav, failAt);
       FakePlatform host;
-      RunPlatform platform{host, host, host, files, Utf8CharWidth};
+      RunPlatform platform{host, host, host, files, host.threads, Utf8CharWidth};
       tobrino::Run run(platform, RunSettings{0, 0, c.mix ? 1 : 0});
-      ASSERT_EQ(LoadWave(run, "in.wav"), 1) << what;
+      ASSERT_EQ(LoadWave(run, "in.wav"), Refusal::kNone) << what;
       // What a plain reading gives: the bytes that arrived, zero after them.
-      auto byteAt = [&](std::size_t i) -> int {
-        return header + i < failAt ? static_cast<unsigned char>(data[i]) : 0;
-      };
-      auto sample = [&](std::size_t index) -> int {
-        if (c.bits == 8) return byteAt(index);
-        return static_cast<std::int16_t>(byteAt(2 * index) | byteAt(2 * index + 1) << 8);
-      };
       const std::size_t kept = c.mix ? 1 : c.channels;
       ASSERT_EQ(run.SampleBuffer.size(), (c.frames + 1) * kept) << what;
-      const std::int16_t* values = run.SampleBuffer.data();
-      for (std::size_t f = 0; f < c.frames; ++f) {
-        for (std::size_t ch = 0; ch < kept; ++ch) {
-          const int expected =
-              c.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2 : sample(f * c.channels + ch);
-          ASSERT_EQ(values[f * kept + ch], expected) << what << ": frame " << f;
-        }
-      }
-      for (std::size_t ch = 0; ch < kept; ++ch) {
-        ASSERT_EQ(values[c.frames * kept + ch], values[(c.frames - 1) * kept + ch]) << what;
-      }
+      const std::vector<std::int16_t> values(run.SampleBuffer.data(),
+                                             run.SampleBuffer.data() + run.SampleBuffer.size());
+      const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+      ASSERT_TRUE(values ==
+                  PlainSamples(bytes, failAt - header, c.frames, c.channels, c.bits, c.mix))
+          << what;
     }
   }
 }
@@ -411,7 +371,7 @@ TEST(ConversionRun, ConvertsWhileTheSamplesArriveAndWritesTheSame) {
       }
       bool Remove(const char* p) override { return out.Remove(p); }
     } files(input, host.files);
-    RunPlatform platform{host, host, host, files, Utf8CharWidth};
+    RunPlatform platform{host, host, host, files, host.threads, Utf8CharWidth};
     tobrino::Run run(platform, RunSettings{0, 0, 1});
     run.progressWindow = kProgressWindow;
     run.progressFrame = kProgressFrame;
@@ -429,7 +389,7 @@ TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
   const std::string wav = LongStereo(2000000);
   FakePlatform host;
   OneFile input(wav, wav.size(), std::chrono::microseconds(20000));
-  RunPlatform platform{host, host, host, input, Utf8CharWidth};
+  RunPlatform platform{host, host, host, input, host.threads, Utf8CharWidth};
   tobrino::Run run(platform, RunSettings{0, 0, 1});
   run.progressWindow = kProgressWindow;
   run.progressFrame = kProgressFrame;

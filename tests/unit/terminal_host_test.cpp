@@ -7,6 +7,7 @@
 #include <set>
 
 #include "conversion/run.h"
+#include "shell/posix/std_threads.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
 
@@ -171,7 +172,8 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
   files.files["voice.au"] = "old";
   h.terminal.Type("n");
   h.terminal.Type("new");
-  tobrino::Run run(h.host.Platform(files), RunSettings{1, 1, 1});
+  StdThreads threads;
+  tobrino::Run run(h.host.Platform(files, threads), RunSettings{1, 1, 1});
   run.progressWindow = 1;
   run.progressFrame = 2;
   ConversionRun(run, "voice.wav");

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "conversion/run.h"
+#include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -21,16 +23,23 @@ struct Loader {
   RunSettings settings{0, 0, 0};
   std::unique_ptr<Run> run;
 
-  int Load(const std::string& bytes, bool mono = false) {
+  Refusal Load(const std::string& bytes, bool mono = false) {
     platform.files.files["in.wav"] = bytes;
     return LoadPath("in.wav", mono);
   }
-  int LoadPath(const std::string& path, bool mono = false) {
+  Refusal LoadPath(const std::string& path, bool mono = false) {
     settings.ConvertToMono = mono ? 1 : 0;
     run = std::make_unique<Run>(platform.Platform(), settings);
     run->progressWindow = kProgressWindow;
     run->progressFrame = kProgressFrame;
     return LoadWave(*run, path.c_str());
+  }
+  // The whole run of the same input, to the end of the program.
+  void RunWhole(const std::string& path) {
+    run = std::make_unique<Run>(platform.Platform(), settings);
+    run->progressWindow = kProgressWindow;
+    run->progressFrame = kProgressFrame;
+    ConversionRun(*run, path.c_str());
   }
   std::vector<std::int16_t> Values() const {
     return std::vector<std::int16_t>(run->SampleBuffer.data(),
@@ -105,7 +114,8 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
       {"block align 0", WavWith([](WavFields& s) { s.blockAlign = 0; }), kNotWave},
       {"data size 0", WavWith([](WavFields& s) { s.dataSize = 0; }), kNotWave},
       {"data size below one frame", WavWith([](WavFields& s) { s.dataSize = 1; }), kNotWave},
-      {"data size of 2^31 or more", WavWith([](WavFields& s) { s.dataSize = 0x80000000; }), kNotWave},
+      {"data size of 2^31 or more", WavWith([](WavFields& s) { s.dataSize = 0x80000000; }),
+       kNotWave},
       {"negative block align", WavWith([](WavFields& s) { s.blockAlign = 0xFFFE; }), kNotWave},
       {"data claimed, none present", WavWith([](WavFields& s) {
          s.data.clear();
@@ -113,9 +123,15 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
        }),
        kNotWave},
   };
+  const std::map<std::string, Refusal> reasons = {{kCannotRead, Refusal::kCannotRead},
+                                                  {kNotWave, Refusal::kNotWave},
+                                                  {kUnsupported, Refusal::kUnsupported}};
   for (const auto& c : cases) {
     Loader l;
-    EXPECT_EQ(l.Load(c.bytes), 0) << c.what;
+    EXPECT_EQ(l.Load(c.bytes), reasons.at(c.message)) << c.what;
+    EXPECT_TRUE(l.platform.calls.empty()) << c.what;  // the reader itself says nothing
+    EXPECT_FALSE(l.run->SampleBuffer) << c.what;
+    l.RunWhole("in.wav");
     EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, c.message), "end 0x100")) << c.what;
     EXPECT_EQ(l.run->ending, RunEnding::kLoadFailed) << c.what;
     EXPECT_FALSE(l.run->SampleBuffer) << c.what;
@@ -124,7 +140,8 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
 
 TEST(LoadWave, MissingFileShowsPathAndText) {
   Loader l;
-  EXPECT_EQ(l.LoadPath("/rec/voice.wav"), 0);
+  EXPECT_EQ(l.LoadPath("/rec/voice.wav"), Refusal::kNotFound);
+  l.RunWhole("/rec/voice.wav");
   EXPECT_THAT(l.platform.calls,
               ElementsAre(Box(0x30, "/rec/voice.wav\nこのファイルが見つかりません"), "end 0x100"));
 }
@@ -133,7 +150,8 @@ TEST(LoadWave, FileThatCannotBeOpenedIsAFailedRead) {
   Loader l;
   l.platform.files.files["in.wav"] = WavWith([](WavFields&) {});
   l.platform.files.unreadable.insert("in.wav");
-  EXPECT_EQ(l.LoadPath("in.wav"), 0);
+  EXPECT_EQ(l.LoadPath("in.wav"), Refusal::kCannotRead);
+  l.RunWhole("in.wav");
   EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, kCannotRead), "end 0x100"));
 }
 
@@ -143,7 +161,7 @@ TEST(LoadWave, LongMissingPathIsShortenedAtACharacterBoundary) {
   // "あ" is 3 bytes in UTF-8: the cut falls before a character that would not fit whole.
   std::string path = std::string(room - 1, 'x') + "ああ";
   Loader l;
-  l.LoadPath(path);
+  l.RunWhole(path);
   ASSERT_EQ(l.platform.calls.size(), 2u);
   EXPECT_EQ(l.platform.calls[0], Box(0x30, std::string(room - 1, 'x') + suffix));
 
@@ -154,7 +172,7 @@ TEST(LoadWave, LongMissingPathIsShortenedAtACharacterBoundary) {
   tobrino::Run run(platform, RunSettings{0, 0, 0});
   run.progressWindow = kProgressWindow;
   const std::string stem(room - 1, 'y');
-  LoadWave(run, (stem + "\x83\x5C\x83\x5C").c_str());
+  ConversionRun(run, (stem + "\x83\x5C\x83\x5C").c_str());
   EXPECT_EQ(sjis.calls[0], Box(0x30, stem + suffix));
 }
 
@@ -177,7 +195,7 @@ TEST(LoadWave, AcceptsWhatTheHeaderDoesNotTest) {
   };
   for (const auto& c : cases) {
     Loader l;
-    EXPECT_EQ(l.Load(c.bytes), 1) << c.what;
+    EXPECT_EQ(l.Load(c.bytes), Refusal::kNone) << c.what;
     EXPECT_TRUE(l.platform.calls.empty()) << c.what;
   }
 }
@@ -201,7 +219,7 @@ TEST(LoadWave, ChunkWalkSkipsExactlyWhatSizesSay) {
     s.extraFmt = c.extraFmt;
     s.chunksBefore = c.chunks;
     s.data = Samples16({100, -200, 300});
-    ASSERT_EQ(l.Load(MakeWav(s)), 1) << c.what;
+    ASSERT_EQ(l.Load(MakeWav(s)), Refusal::kNone) << c.what;
     EXPECT_THAT(l.Values(), ElementsAre(100, -200, 300, 300)) << c.what;
   }
 }
@@ -213,7 +231,7 @@ TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
     s.data = Samples16({1, 2, 3, 4, 5, 6});  // 12 bytes present
     s.dataSize = 10;                         // 2 whole frames of 4
   })),
-            1);
+            Refusal::kNone);
   EXPECT_EQ(l.run->InputFrames, 2);
   EXPECT_THAT(l.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
 }
@@ -225,7 +243,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
     s.data = Samples16({10, 20, 30, 40, 50}) + "\x01";
     s.dataSize = 16;
   })),
-            1);
+            Refusal::kNone);
   EXPECT_EQ(l.run->InputFrames, 5);
   EXPECT_THAT(l.Values(), ElementsAre(10, 20, 30, 40, 50, 50));
 
@@ -237,7 +255,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
     s.data = Samples8({1, 2, 3, 4, 5, 6});
     s.dataSize = 0x7FFFFFFF;
   })),
-            1);
+            Refusal::kNone);
   EXPECT_EQ(huge.run->InputFrames, 2);
   EXPECT_EQ(huge.run->SampleBuffer.size(), 9u);
 }
@@ -250,7 +268,7 @@ TEST(LoadWave, StereoMixTruncates) {
                          s.data = Samples8({255, 0, 1, 2, 128, 128});
                        }),
                        true),
-            1);
+            Refusal::kNone);
   EXPECT_THAT(eight.Values(), ElementsAre(127, 1, 128, 128));
   EXPECT_EQ(eight.run->waveFormat.channels, 1);
   EXPECT_EQ(eight.run->waveFormat.blockAlign, 2);  // the rest stays as read
@@ -262,13 +280,17 @@ TEST(LoadWave, StereoMixTruncates) {
                            s.data = Samples16({-3, 0, 32767, 32767, -32768, -32768, 3, 0});
                          }),
                          true),
-            1);
+            Refusal::kNone);
   EXPECT_THAT(sixteen.Values(), ElementsAre(-1, 32767, -32768, 1, 1));
 }
 
 TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
   Loader mono;
-  ASSERT_EQ(mono.Load(WavWith([](WavFields& s) { s.data = Samples16({5, 6}); }), true), 1);
+  ASSERT_EQ(mono.Load(WavWith([](WavFields& s) {
+                        s.data = Samples16({5, 6});
+                      }),
+                      true),
+            Refusal::kNone);
   EXPECT_THAT(mono.Values(), ElementsAre(5, 6, 6));
 
   Loader three;
@@ -277,7 +299,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
                          s.data = Samples16({1, 2, 3, 4, 5, 6});
                        }),
                        true),
-            1);
+            Refusal::kNone);
   EXPECT_EQ(three.run->waveFormat.channels, 3);
   EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 
@@ -287,7 +309,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
                               s.data = Samples16({1, 2, 3, 4});
                             }),
                             false),
-            1);
+            Refusal::kNone);
   EXPECT_EQ(stereoKept.run->waveFormat.channels, 2);
   EXPECT_THAT(stereoKept.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
 }
@@ -298,7 +320,7 @@ TEST(LoadWave, EightBitValuesStayUnsigned) {
     s.bits = 8;
     s.data = Samples8({128, 128, 0, 255});
   })),
-            1);
+            Refusal::kNone);
   EXPECT_THAT(l.Values(), ElementsAre(128, 128, 0, 255, 255));
 }
 
@@ -322,25 +344,11 @@ TEST(LoadWave, BlockReadingMatchesFrameByFrame) {
     s.bits = layout.bits;
     s.data = data;
     Loader l;
-    ASSERT_EQ(l.Load(MakeWav(s), layout.mix), 1);
+    ASSERT_EQ(l.Load(MakeWav(s), layout.mix), Refusal::kNone);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    auto sample = [&](std::size_t index) -> int {
-      if (layout.bits == 8) return bytes[index];
-      return static_cast<std::int16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
-    };
-    const std::vector<std::int16_t> values = l.Values();
-    const std::size_t kept = layout.mix ? 1 : layout.channels;
-    ASSERT_EQ(values.size(), (frames + 1) * kept);
-    for (std::size_t f = 0; f < frames; ++f) {
-      for (std::size_t c = 0; c < kept; ++c) {
-        const int expected =
-            layout.mix ? (sample(2 * f) + sample(2 * f + 1)) / 2 : sample(f * layout.channels + c);
-        ASSERT_EQ(values[f * kept + c], expected) << "frame " << f;
-      }
-    }
-    for (std::size_t c = 0; c < kept; ++c) {
-      ASSERT_EQ(values[frames * kept + c], values[(frames - 1) * kept + c]);
-    }
+    EXPECT_TRUE(l.Values() ==
+                PlainSamples(bytes, data.size(), frames, layout.channels, layout.bits, layout.mix))
+        << layout.channels << " channels, " << layout.bits << " bits";
   }
 }
 

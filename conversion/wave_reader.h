@@ -1,0 +1,32 @@
+// Reading a WAV file: its header up to the first sample, then its samples
+// into SampleBuffer. The reader says nothing: it returns why it refused.
+#pragma once
+
+#include <memory>
+
+#include "conversion/platform.h"
+#include "conversion/refusal.h"
+#include "conversion/run.h"
+#include "conversion/sample_reading.h"
+
+namespace tobrino {
+
+// What the header of a WAV file says, and the file, positioned at the first
+// sample.
+struct WaveInput {
+  WaveFormat format{};  // as read; 1 channel after a stereo mix
+  SampleLayout layout;  // how the samples are packed, and how many frames
+  std::unique_ptr<ByteSource> file;
+};
+
+// Opens the WAV file at `path` and reads its header and chunk walk, with the
+// stereo mix when `mix` is set. Refusal::kNone when `input` is filled.
+Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input);
+
+// Reads the WAV file into SampleBuffer and fills WaveFormat and InputFrames.
+// With `readBeside`, the sample data may still be arriving when it returns
+// (run.reading tells when a frame is in place); nothing can fail any more by
+// then. On a refusal nothing of the run has changed.
+Refusal LoadWave(Run& run, const char* path, bool readBeside = false);
+
+}  // namespace tobrino

@@ -1,0 +1,57 @@
+// Threads of the standard library, for the terminal front end (and the tests
+// that run the conversion natively).
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "conversion/platform.h"
+
+namespace tobrino {
+
+class StdThreads final : public Threads {
+ public:
+  std::unique_ptr<WorkerThread> Start(std::function<void()> work) override {
+    try {
+      return std::make_unique<Worker>(std::move(work));
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
+
+  std::unique_ptr<ReadyCount> NewReadyCount() override { return std::make_unique<Count>(); }
+
+ private:
+  class Worker final : public WorkerThread {
+   public:
+    explicit Worker(std::function<void()> work) : thread_(std::move(work)) {}
+    ~Worker() override { thread_.join(); }
+
+   private:
+    std::thread thread_;
+  };
+
+  class Count final : public ReadyCount {
+   public:
+    void Raise(std::int64_t count) override {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        count_ = count;
+      }
+      changed_.notify_all();
+    }
+    void WaitFor(std::int64_t count) override {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return count_ >= count; });
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t count_ = 0;
+  };
+};
+
+}  // namespace tobrino

@@ -1,0 +1,153 @@
+// The conversion written out the plain way, one step of the rule at a time:
+// what the fast code must equal. One copy for every test and the fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "conversion/compander.h"
+#include "conversion/refusal.h"
+
+namespace tobrino::testing {
+
+// OutputFrames: 1 - trunc((n / rate) * -8000.0).
+inline std::int64_t PlainOutputFrames(std::int32_t n, std::int32_t rate) {
+  return 1 - static_cast<std::int64_t>((static_cast<double>(n) / rate) * -8000.0);
+}
+
+// Channel `channel` of `withCopy` (n + 1 interleaved frames of `ch` channels)
+// converted input frame by input frame with the formula compander into `out`
+// (outputFrames * ch bytes). With `stored`, how many outputs of the channel
+// had been stored after each input frame is appended to it.
+inline void PlainChannel(const std::vector<std::int16_t>& withCopy, std::int32_t n, std::int32_t ch,
+                         std::int32_t channel, std::int32_t rate, bool sixteen,
+                         std::int64_t outputFrames, std::vector<std::uint8_t>& out,
+                         std::vector<std::int64_t>* stored = nullptr) {
+  std::int64_t j = 0;
+  std::int64_t count = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int64_t m = static_cast<std::int64_t>((8000.0 / rate) * static_cast<double>(k + 1));
+    // At the last input frame the outputs run on to the last output frame.
+    if (k == n - 1 && m < outputFrames - 1) m = outputFrames - 1;
+    if (m >= j) {
+      const double l = withCopy[static_cast<std::size_t>(k * ch + channel)];
+      const double d = withCopy[static_cast<std::size_t>((k + 1) * ch + channel)] - l;
+      for (std::int64_t x = j; x <= m; ++x) {
+        const double pos = (static_cast<double>(x) / 8000.0) * rate;
+        double v = ((pos - k) * d) + l;
+        if (sixteen) v = (v * 0.00390625) + 128.0;
+        if (x < outputFrames) {
+          out[static_cast<std::size_t>(x * ch + channel)] = CompandDirect(v);
+          ++count;
+        }
+      }
+      j = m + 1;
+    }
+    if (stored != nullptr) stored->push_back(count);
+  }
+}
+
+// Every channel, as OutputBuffer holds them.
+inline std::vector<std::uint8_t> PlainOutput(const std::vector<std::int16_t>& withCopy,
+                                             std::int32_t n, std::int32_t ch, std::int32_t rate,
+                                             bool sixteen) {
+  const std::int64_t outputFrames = PlainOutputFrames(n, rate);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
+  for (std::int32_t i = 0; i < ch; ++i)
+    PlainChannel(withCopy, n, ch, i, rate, sixteen, outputFrames, out);
+  return out;
+}
+
+// SampleBuffer for `frames` packed frames of `channels` samples of `bits` (8
+// or 16) in `data`, of which only the first `present` bytes arrived (the rest
+// reads as zero), with the stereo mix when `mix`; then the copied last frame.
+inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::size_t present,
+                                              std::size_t frames, int channels, int bits,
+                                              bool mix) {
+  auto byteAt = [&](std::size_t i) -> int { return i < present ? data[i] : 0; };
+  auto sample = [&](std::size_t index) -> int {
+    if (bits == 8) return byteAt(index);
+    return static_cast<std::int16_t>(byteAt(2 * index) | byteAt(2 * index + 1) << 8);
+  };
+  const std::size_t kept = mix ? 1 : static_cast<std::size_t>(channels);
+  std::vector<std::int16_t> values;
+  values.reserve((frames + 1) * kept);
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (mix) {
+      values.push_back(static_cast<std::int16_t>((sample(2 * f) + sample(2 * f + 1)) / 2));
+    } else {
+      for (std::size_t c = 0; c < kept; ++c) {
+        values.push_back(static_cast<std::int16_t>(sample(f * kept + c)));
+      }
+    }
+  }
+  values.insert(values.end(), values.end() - static_cast<std::ptrdiff_t>(kept), values.end());
+  return values;
+}
+
+// A WAV file read the plain way, from the whole byte array.
+struct PlainWave {
+  Refusal refusal = Refusal::kNone;
+  std::int32_t frames = 0;
+  std::int32_t channels = 0;  // kept: 1 after a stereo mix
+  std::int32_t rate = 0;
+  int bits = 0;
+  std::vector<std::int16_t> values;  // frames + 1 frames
+};
+
+inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mono) {
+  auto le16 = [&](std::int64_t at) { return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8); };
+  auto le32 = [&](std::int64_t at) {
+    return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
+           std::uint32_t{d[at + 3]} << 24;
+  };
+  PlainWave r;
+  auto refuse = [&](Refusal why) {
+    r.refusal = why;
+    return r;
+  };
+  const std::int64_t end = static_cast<std::int64_t>(size);
+  if (size < 36) return refuse(Refusal::kCannotRead);
+  if (std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVEfmt ", 8) != 0) {
+    return refuse(Refusal::kNotWave);
+  }
+  const int formatTag = le16(20);
+  const int channels = static_cast<std::int16_t>(le16(22));
+  const int bits = le16(34);
+  if (formatTag != 1 || (bits != 8 && bits != 16) || channels < 1) {
+    return refuse(Refusal::kUnsupported);
+  }
+  std::int64_t at = 20 + std::int64_t{static_cast<std::int32_t>(le32(16))};
+  if (at < 0) return refuse(Refusal::kNotWave);
+  for (;;) {
+    if (at + 4 > end) return refuse(Refusal::kNotWave);
+    const bool data = std::memcmp(d + at, "data", 4) == 0;
+    at += 4;
+    if (data) break;
+    if (at + 4 > end) return refuse(Refusal::kNotWave);
+    at += 4 + std::int64_t{le32(at)};
+  }
+  if (at + 4 > end) return refuse(Refusal::kNotWave);
+  const std::int32_t dataSize = static_cast<std::int32_t>(le32(at));
+  at += 4;
+  const int blockAlign = static_cast<std::int16_t>(le16(32));
+  if (blockAlign == 0) return refuse(Refusal::kNotWave);
+  const std::int64_t frameBytes = std::int64_t{channels} * (bits / 8);
+  const std::int64_t claimed = dataSize / blockAlign;
+  const std::int64_t present = (end > at ? end - at : 0) / frameBytes;
+  const std::int64_t frames = claimed < present ? claimed : present;
+  if (frames < 1) return refuse(Refusal::kNotWave);
+
+  const bool mix = mono && channels == 2;
+  r.frames = static_cast<std::int32_t>(frames);
+  r.channels = mix ? 1 : channels;
+  r.rate = static_cast<std::int32_t>(le32(24));
+  r.bits = bits;
+  r.values = PlainSamples(d + at, static_cast<std::size_t>(frames * frameBytes),
+                          static_cast<std::size_t>(frames), channels, bits, mix);
+  return r;
+}
+
+}  // namespace tobrino::testing
