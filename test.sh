@@ -1,49 +1,61 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: the native unit and command tests, the tests
-# under the sanitizers, the fuzzing corpus, and the Windows program end to end
-# under Wine.
+# Sets up and runs every test: the native unit, settings, command and fault
+# tests, the same under the sanitizers, the fuzzing corpus, and the Windows
+# program end to end under Wine. Builds in build-test/, a tree of its own.
+# A stage that finds no test fails.
 #   ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+out=$root/build-test
 jobs=$(nproc)
 "$root/tools/install_deps.sh" test
 
-echo "== native build and tests"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$jobs"
-ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
-
-echo "== unit tests under ASan and UBSan"
+configure() {  # configure FOLDER ARGS...
+  local folder=$1
+  shift
+  cmake -S "$root" -B "$out/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" \
+    >/dev/null
+}
+run_ctest() {  # run_ctest FOLDER ARGS...
+  local folder=$1
+  shift
+  ctest --test-dir "$out/$folder" --output-on-failure --no-tests=error "$@"
+}
 sanitizer_env=(env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOBRINO_SANITIZE=address,undefined >/dev/null
-cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests fault_tests tobrino
-"${sanitizer_env[@]}" "$root/build-sanitize/tests/unit/unit_tests" --gtest_brief=1
 
-echo "== fault tests on real file systems, the command under ASan and UBSan"
-"${sanitizer_env[@]}" "$root/build-sanitize/tests/faults/fault_tests"
+echo "== native build and tests"
+configure native -DCMAKE_BUILD_TYPE=Release
+cmake --build "$out/native" -j"$jobs"
+run_ctest native -j"$jobs" -LE wine
+
+echo "== unit, settings, command and fault tests under ASan and UBSan"
+configure sanitize -DTOBRINO_SANITIZE=address,undefined
+cmake --build "$out/sanitize" -j"$jobs"
+"${sanitizer_env[@]}" ctest --test-dir "$out/sanitize" --output-on-failure --no-tests=error \
+  -j"$jobs" -LE wine
 
 echo "== unit tests under TSan, abort requests from another thread among them"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOBRINO_SANITIZE=thread >/dev/null
-cmake --build "$root/build-tsan" -j"$jobs" --target unit_tests
-TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit/unit_tests" --gtest_brief=1
+configure tsan -DTOBRINO_SANITIZE=thread
+cmake --build "$out/tsan" -j"$jobs" --target unit_tests
+TSAN_OPTIONS=halt_on_error=1 run_ctest tsan -j"$jobs" -L unit
 
 echo "== fuzzing corpus and seeds replayed under ASan and UBSan"
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$root" -B "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build-fuzz" -j"$jobs" --target wave_fuzzer make_fuzz_seeds
-rm -rf "$root/build-fuzz/seeds" && mkdir "$root/build-fuzz/seeds"
-"$root/build-fuzz/fuzz/make_fuzz_seeds" "$root/build-fuzz/seeds"
-"${sanitizer_env[@]}" "$root/build-fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 \
-  "$root/fuzz/corpus" "$root/build-fuzz/seeds"
+cmake --build "$out/fuzz" -j"$jobs" --target wave_fuzzer make_fuzz_seeds
+rm -rf "$out/fuzz/seeds" && mkdir "$out/fuzz/seeds"
+"$out/fuzz/fuzz/make_fuzz_seeds" "$out/fuzz/seeds"
+for corpus in "$root/fuzz/corpus" "$out/fuzz/seeds"; do
+  [ -n "$(ls -A "$corpus")" ] || { echo "no inputs in $corpus" >&2; exit 1; }
+done
+"${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 \
+  "$root/fuzz/corpus" "$out/fuzz/seeds"
 
 echo "== the Windows program end to end under Wine"
-cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+cmake -S "$root" -B "$out/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build-win" -j"$jobs"
-cmake -S "$root" -B "$root/build-wine" -DCMAKE_BUILD_TYPE=Release \
-  -DTOBRINO_WIN_BUILD_DIR="$root/build-win" >/dev/null
-cmake --build "$root/build-wine" -j"$jobs" --target tobrino wine_driver
-ctest --test-dir "$root/build-wine" -L wine --output-on-failure
+cmake --build "$out/win" -j"$jobs"
+configure wine -DCMAKE_BUILD_TYPE=Release -DTOBRINO_WIN_BUILD_DIR="$out/win"
+cmake --build "$out/wine" -j"$jobs" --target tobrino wine_driver
+run_ctest wine -L wine

@@ -1,6 +1,7 @@
 #include "settings/settings_screen.h"
 
 #include "settings/settings_editor.h"
+#include "settings/texts.h"
 #include "shell/terminal_host.h"
 #include "shell/texts.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 class ScreenView final : public SettingsView {
  public:
-  ScreenView(SettingsTerminal& terminal, const RunSettings& checks)
+  ScreenView(Terminal& terminal, const RunSettings& checks)
       : terminal_(terminal), checks_(checks) {}
 
   RunSettings Checks() override { return checks_; }
@@ -20,7 +21,7 @@ class ScreenView final : public SettingsView {
     terminal_.Write("[o] > ");
     std::string line;
     // OK is the view's only button: any line, or the end of input, closes it.
-    if (!terminal_.ReadLine(line)) terminal_.Write("\n");
+    if (terminal_.ReadLine(line) != Terminal::Answer::kLine) terminal_.Write("\n");
   }
   void ShowAccessFailure(const std::string& text) override {
     terminal_.Write(std::string(kTerminalPrefix) + text + "\n");
@@ -37,7 +38,7 @@ class ScreenView final : public SettingsView {
   bool closed() const { return closed_; }
 
  private:
-  SettingsTerminal& terminal_;
+  Terminal& terminal_;
   RunSettings checks_;
   bool applyEnabled_ = false;  // created disabled
   bool closed_ = false;
@@ -103,7 +104,7 @@ std::string VersionScreenText() {
          text::kAuthorNotice + "\n\n  o  " + text::kOkButton + "\n\n";
 }
 
-int RunSettingsScreen(SettingsTerminal& terminal, SettingsStore& store,
+int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
                       const std::optional<std::string>& iniPath) {
   ScreenView view(terminal, LoadSettings(store, iniPath));
   bool draw = true;
@@ -111,7 +112,7 @@ int RunSettingsScreen(SettingsTerminal& terminal, SettingsStore& store,
     if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled()));
     terminal.Write(SettingsPrompt(view.applyEnabled()));
     std::string line;
-    if (!terminal.ReadLine(line)) {
+    if (terminal.ReadLine(line) != Terminal::Answer::kLine) {
       terminal.Write("\n");
       break;  // as the close box: nothing is saved
     }

@@ -8,17 +8,9 @@
 
 #include "conversion/run.h"
 #include "shell/settings_store.h"
+#include "shell/terminal.h"
 
 namespace tobrino {
-
-// The terminal as the settings screen needs it.
-class SettingsTerminal {
- public:
-  virtual ~SettingsTerminal() = default;
-  virtual void Write(std::string_view text) = 0;
-  // Reads one line, without its line feed; false at the end of input.
-  virtual bool ReadLine(std::string& line) = 0;
-};
 
 // The screen: the checkboxes with their keys 1, 2, 3, then the version (v),
 // OK (o), Cancel (c) and Apply (a) buttons; a disabled Apply shows no key.
@@ -33,7 +25,7 @@ std::string VersionScreenText();
 // Cancel is typed or the input ends (which saves nothing, as the close box).
 // A line that is not one of the keys is ignored, and so is "a" while Apply is
 // disabled. Returns the exit code, 0.
-int RunSettingsScreen(SettingsTerminal& terminal, SettingsStore& store,
+int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
                       const std::optional<std::string>& iniPath);
 
 }  // namespace tobrino

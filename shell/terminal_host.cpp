@@ -1,8 +1,6 @@
 #include "shell/terminal_host.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "conversion/texts.h"
 
@@ -134,7 +132,7 @@ void TerminalHost::Rectangle(SurfaceRef, int, int, int right, int) {
 
 void TerminalHost::Pause(std::uint32_t milliseconds) {
   // The pause lets the user see the full bar; without a bar there is nothing to see.
-  if (barOnLine_) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (barOnLine_) terminal_.Pause(milliseconds);
 }
 
 void TerminalHost::Hide(WindowRef) {

@@ -8,23 +8,9 @@
 #include <string_view>
 
 #include "conversion/platform.h"
+#include "shell/terminal.h"
 
 namespace tobrino {
-
-// The user's terminal as the host sees it.
-class Terminal {
- public:
-  virtual ~Terminal() = default;
-  // Writes to the error stream.
-  virtual void Write(std::string_view text) = 0;
-  // True when there is a terminal to read answers from.
-  virtual bool CanAsk() = 0;
-  enum class Answer { kLine, kEnd, kInterrupted };
-  // Reads one answer line, without its line feed.
-  virtual Answer ReadLine(std::string& line) = 0;
-  // True when the error stream is a terminal, so a progress line can be drawn.
-  virtual bool ShowsProgress() = 0;
-};
 
 inline constexpr char kTerminalPrefix[] = "Tobrino: ";
 // The progress frame's client rectangle, as the window has it.

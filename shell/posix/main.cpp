@@ -4,7 +4,8 @@
 #include <string>
 
 #include "conversion/run.h"
-#include "settings/terminal_settings.h"
+#include "settings/posix/terminal_settings.h"
+#include "settings/texts.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/std_threads.h"
 #include "shell/posix/tty.h"

@@ -1,5 +1,7 @@
 #include "shell/posix/posix_files.h"
 
+#include "shell/posix/file_replacement.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +54,10 @@ class PosixSource final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class PosixSink : public ByteSink {
+class PosixSink final : public ByteSink {
  public:
   explicit PosixSink(int fd) : fd_(fd) {}
-  ~PosixSink() override { PosixSink::Close(); }
+  ~PosixSink() override { Close(); }
 
   bool Write(const void* data, std::size_t bytes) override {
     const auto* p = static_cast<const char*>(data);
@@ -79,71 +81,6 @@ class PosixSink : public ByteSink {
  private:
   int fd_;
 };
-
-// Writes a new file beside an existing one and puts it in that one's place
-// only when it is complete: until then the existing file stays as it was, and
-// a file that is not completed is removed.
-class ReplacingSink final : public PosixSink {
- public:
-  ReplacingSink(int fd, std::string temporary, std::string target, mode_t mode)
-      : PosixSink(fd), temporary_(std::move(temporary)), target_(std::move(target)), mode_(mode) {}
-  ~ReplacingSink() override {
-    if (!done_) {
-      PosixSink::Close();
-      ::unlink(temporary_.c_str());
-    }
-  }
-
-  bool Write(const void* data, std::size_t bytes) override {
-    const bool ok = PosixSink::Write(data, bytes);
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-
-  // Puts the new file in place, unless a write failed.
-  bool Close() override {
-    if (done_) return true;
-    done_ = true;
-    const bool ok = PosixSink::Close() && !failed_ && ::chmod(temporary_.c_str(), mode_) == 0 &&
-                    ::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok) ::unlink(temporary_.c_str());
-    return ok;
-  }
-
- private:
-  std::string temporary_;
-  std::string target_;
-  mode_t mode_;
-  bool failed_ = false;
-  bool done_ = false;
-};
-
-// Opens the existing file at `path` to be replaced, or returns nullptr when
-// it cannot be written.
-std::unique_ptr<ByteSink> OpenReplacement(const char* path) {
-  // The file itself must be writable: a read-only file is never replaced.
-  const int check = ::open(path, O_WRONLY | O_CLOEXEC);
-  if (check < 0) return nullptr;
-  struct stat st;
-  const bool regular = ::fstat(check, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(check);
-  // A link is followed: the new file takes the place of the file it names.
-  char real[PATH_MAX];
-  if (regular && ::realpath(path, real) != nullptr) {
-    std::string target = real;
-    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".tobrino-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      return std::make_unique<ReplacingSink>(fd, std::move(temporary), std::move(target),
-                                             st.st_mode & 07777);
-    }
-  }
-  // No new file can be made beside it (a read-only folder, say): written in place.
-  const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixSink>(fd);
-}
 
 }  // namespace
 
@@ -171,7 +108,7 @@ std::unique_ptr<ByteSink> PosixFileSystem::CreateAlways(const char* path, bool& 
   if (fd >= 0) return std::make_unique<PosixSink>(fd);
   if (errno != EEXIST) return nullptr;
   existed = true;
-  return OpenReplacement(path);
+  return OpenReplacement(path, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
 }
 
 bool PosixFileSystem::Remove(const char* path) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace tobrino {
 
@@ -34,9 +36,15 @@ void InstallAbortSignals(std::atomic<std::int32_t>& runFlag) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-PosixTerminal::PosixTerminal() {
-  tty_ = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  showsProgress_ = ::isatty(STDERR_FILENO) == 1;
+PosixTerminal::PosixTerminal(Output output) {
+  if (output == Output::kTerminal) {
+    tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    output_ = tty_;
+  } else {
+    tty_ = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    output_ = STDERR_FILENO;
+  }
+  showsProgress_ = output_ >= 0 && ::isatty(output_) == 1;
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -46,7 +54,7 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::Write(std::string_view text) {
   interruptsAtWrite_ = g_interrupts.load(std::memory_order_relaxed);
   while (!text.empty()) {
-    const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
+    const ssize_t put = ::write(output_, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(put));
@@ -71,6 +79,14 @@ Terminal::Answer PosixTerminal::ReadLine(std::string& line) {
     if (c == '\n') return Answer::kLine;
     if (c != '\r') line += c;
   }
+}
+
+}  // namespace tobrino
+
+namespace tobrino {
+
+void PosixTerminal::Pause(std::uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace tobrino

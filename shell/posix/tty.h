@@ -4,22 +4,26 @@
 #include <atomic>
 #include <cstdint>
 
-#include "shell/terminal_host.h"
+#include "shell/terminal.h"
 
 namespace tobrino {
 
-// Messages go to standard error; answers are read from /dev/tty.
+// Answers are read from the controlling terminal, /dev/tty; the text goes to
+// standard error, or to the controlling terminal itself.
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal();
+  enum class Output { kErrorStream, kTerminal };
+  explicit PosixTerminal(Output output = Output::kErrorStream);
   ~PosixTerminal() override;
   void Write(std::string_view text) override;
   bool CanAsk() override { return tty_ >= 0; }
   Answer ReadLine(std::string& line) override;
   bool ShowsProgress() override { return showsProgress_; }
+  void Pause(std::uint32_t milliseconds) override;
 
  private:
   int tty_ = -1;
+  int output_ = -1;
   bool showsProgress_ = false;
   // Interrupts counted when the last text was written: one that comes after
   // a prompt has been shown answers that prompt, even before it is read.

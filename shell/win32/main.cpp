@@ -6,17 +6,23 @@
 #include <string>
 
 #include "conversion/run.h"
-#include "settings/settings_window.h"
+#include "settings/win32/settings_window.h"
 #include "shell/command_line.h"
 #include "shell/settings_file.h"
 #include "shell/settings_store.h"
 #include "shell/texts.h"
-#include "shell/win32/app.h"
 #include "shell/win32/progress_window.h"
+#include "shell/win32/ui/ui.h"
 #include "shell/win32/win32_host.h"
 
 namespace tobrino::win32 {
 namespace {
+
+// Set by start-up before any window exists; only read afterwards.
+HINSTANCE g_instance = nullptr;
+// The full path of au.ini; nullopt when the module path is too long for it,
+// and the settings then read as missing and are never written.
+std::optional<std::string> g_iniPath;
 
 int StartupShowValue() {
   STARTUPINFOA startup{};
@@ -100,6 +106,7 @@ int ConverterMode(std::string_view commandText) {
 }
 
 int SettingsMode(int show) {
+  SetSettingsFile(g_iniPath);
   if (!RegisterTopClass(kSettingsWindowClass, SettingsWindowProc)) return 0;
   const HWND settings = CreateWindowExA(
       0, kSettingsWindowClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
@@ -108,7 +115,6 @@ int SettingsMode(int show) {
     ShowCreateFailed();
     return 0;
   }
-  g_settingsWindow = settings;
   CentreWindow(settings);
   ShowWindow(settings, show);
   UpdateWindow(settings);

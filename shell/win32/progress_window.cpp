@@ -3,7 +3,7 @@
 #include <process.h>
 
 #include "shell/texts.h"
-#include "shell/win32/app.h"
+#include "shell/win32/ui/ui.h"
 #include "shell/win32/win32_host.h"
 
 namespace tobrino::win32 {
@@ -19,13 +19,6 @@ bool g_created = false;
 unsigned __stdcall RunThread(void*) {
   ConversionRun(*g_run, g_wavPath);
   return 0;
-}
-
-HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int width,
-               int height, int id) {
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
-  return CreateWindowExA(0, cls, text, style, x, y, width, height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
 LRESULT OnCreate(HWND window) {

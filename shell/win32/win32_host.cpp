@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/texts.h"
+#include "shell/win32/file_replacement.h"
 
 namespace tobrino::win32 {
 
@@ -68,10 +69,10 @@ class Win32Source final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class Win32Sink : public ByteSink {
+class Win32Sink final : public ByteSink {
  public:
   explicit Win32Sink(HANDLE file) : file_(file) {}
-  ~Win32Sink() override { Win32Sink::Close(); }
+  ~Win32Sink() override { Close(); }
 
   bool Write(const void* data, std::size_t bytes) override {
     const auto* p = static_cast<const char*>(data);
@@ -95,73 +96,6 @@ class Win32Sink : public ByteSink {
  private:
   HANDLE file_;
 };
-
-// Writes a new file beside an existing one and puts it in that one's place
-// only when it is complete: until then the existing file stays as it was (and
-// held open without sharing, as writing it directly would hold it), and a
-// file that is not completed is removed.
-class ReplacingSink final : public Win32Sink {
- public:
-  ReplacingSink(HANDLE temporary, std::string temporaryPath, HANDLE target, std::string targetPath)
-      : Win32Sink(temporary),
-        temporaryPath_(std::move(temporaryPath)),
-        target_(target),
-        targetPath_(std::move(targetPath)) {}
-  ~ReplacingSink() override {
-    if (!done_) {
-      Win32Sink::Close();
-      CloseHandle(target_);
-      DeleteFileA(temporaryPath_.c_str());
-    }
-  }
-
-  bool Write(const void* data, std::size_t bytes) override {
-    const bool ok = Win32Sink::Write(data, bytes);
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-
-  // Puts the new file in place, unless a write failed.
-  bool Close() override {
-    if (done_) return true;
-    done_ = true;
-    const bool written = Win32Sink::Close() && !failed_;
-    CloseHandle(target_);
-    const bool ok = written && MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
-                                           MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!ok) DeleteFileA(temporaryPath_.c_str());
-    return ok;
-  }
-
- private:
-  std::string temporaryPath_;
-  HANDLE target_;
-  std::string targetPath_;
-  bool failed_ = false;
-  bool done_ = false;
-};
-
-// Opens the existing file at `path` to be replaced, or returns nullptr when
-// it cannot be written (read-only, held open by another program).
-std::unique_ptr<ByteSink> OpenReplacement(const char* path) {
-  const HANDLE target =
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (target == INVALID_HANDLE_VALUE) return nullptr;
-  // A suffix on the whole name never splits a double-byte character.
-  const std::string temporaryPath =
-      std::string(path) + ".~" + std::to_string(GetCurrentProcessId()) + ".tmp";
-  const HANDLE temporary = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (temporary != INVALID_HANDLE_VALUE) {
-    return std::make_unique<ReplacingSink>(temporary, temporaryPath, target, path);
-  }
-  // No new file can be made beside it: written in place.
-  if (!SetEndOfFile(target)) {
-    CloseHandle(target);
-    return nullptr;
-  }
-  return std::make_unique<Win32Sink>(target);
-}
 
 }  // namespace
 
@@ -324,7 +258,7 @@ std::unique_ptr<ByteSink> Win32FileSystem::CreateAlways(const char* path, bool& 
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
   existed = true;
-  return OpenReplacement(path);
+  return OpenReplacement(path, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
 }
 
 bool Win32FileSystem::Remove(const char* path) {

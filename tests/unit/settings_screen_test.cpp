@@ -6,6 +6,7 @@
 
 #include "conversion/texts.h"
 #include "settings/settings_screen.h"
+#include "tests/support/fake_terminal.h"
 #include "tests/unit/settings_fakes.h"
 
 namespace tobrino {
@@ -15,30 +16,7 @@ using testing::FakeSettingsStore;
 
 const std::string kIni = "/opt/tobrino/au.ini";
 
-// A terminal that answers from a script of typed lines (the end of input after
-// the last) and records everything, in order: "> text" for what was written,
-// "< line" for each line read, "< END" for the end of input.
-class ScriptedTerminal final : public SettingsTerminal {
- public:
-  explicit ScriptedTerminal(std::deque<std::string> typed) : typed_(std::move(typed)) {}
-
-  void Write(std::string_view text) override { log.push_back("> " + std::string(text)); }
-  bool ReadLine(std::string& line) override {
-    if (typed_.empty()) {
-      log.push_back("< END");
-      return false;
-    }
-    line = typed_.front();
-    typed_.pop_front();
-    log.push_back("< " + line);
-    return true;
-  }
-
-  std::vector<std::string> log;
-
- private:
-  std::deque<std::string> typed_;
-};
+using ScriptedTerminal = testing::FakeTerminal;
 
 std::string Screen(RunSettings checks, bool apply) {
   return "> " + SettingsScreenText(checks, apply);

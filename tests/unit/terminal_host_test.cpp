@@ -9,32 +9,13 @@
 #include "conversion/run.h"
 #include "shell/posix/std_threads.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/fake_terminal.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-class FakeTerminal final : public Terminal {
- public:
-  std::string written;
-  std::deque<std::pair<Answer, std::string>> answers;
-  bool canAsk = true;
-  bool showsProgress = false;
-
-  void Write(std::string_view text) override { written += text; }
-  bool CanAsk() override { return canAsk; }
-  Answer ReadLine(std::string& line) override {
-    if (answers.empty()) return Answer::kEnd;
-    auto [answer, text] = answers.front();
-    answers.pop_front();
-    line = text;
-    return answer;
-  }
-  bool ShowsProgress() override { return showsProgress; }
-  void Type(const std::string& line) { answers.emplace_back(Answer::kLine, line); }
-};
 
 struct Host {
   FakeTerminal terminal;

@@ -3,6 +3,7 @@
 
 namespace shift_jis {
 #include "conversion/texts.h"
+#include "settings/texts.h"
 #include "shell/texts.h"
 }  // namespace shift_jis
 

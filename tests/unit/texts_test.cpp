@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversion/texts.h"
+#include "settings/texts.h"
 #include "shell/texts.h"
 #include "tests/unit/text_list.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "settings/texts.h"
 #include "settings_window.h"
-#include "shell/texts.h"
 
 namespace wine_e2e {
 namespace {

@@ -1,9 +1,10 @@
-#include "settings/about_dialog.h"
+#include "settings/win32/about_dialog.h"
 
 #include <iterator>
 
+#include "settings/texts.h"
 #include "shell/texts.h"
-#include "shell/win32/app.h"
+#include "shell/win32/ui/ui.h"
 
 namespace tobrino::win32 {
 
@@ -45,8 +46,7 @@ void Initialise(HWND dialog) {
   for (std::size_t i = 0; i < std::size(kChildren); ++i) {
     const Child& c = kChildren[i];
     children[i] =
-        CreateWindowExA(0, c.className, c.text, c.style, c.x, c.y, c.width, c.height, dialog,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), g_instance, nullptr);
+        MakeChild(dialog, c.className, c.text, c.style, c.x, c.y, c.width, c.height, c.id);
   }
   for (HWND child : children) {
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);

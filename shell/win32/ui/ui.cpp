@@ -1,12 +1,8 @@
-#include "shell/win32/app.h"
+#include "shell/win32/ui/ui.h"
 
 #include "shell/texts.h"
 
 namespace tobrino::win32 {
-
-HINSTANCE g_instance = nullptr;
-std::optional<std::string> g_iniPath;
-HWND g_settingsWindow = nullptr;
 
 HFONT CreateUiFont() {
   return CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
@@ -25,6 +21,17 @@ int CentreWindow(HWND window) {
   const int y = (desktop.bottom - height) / 2;
   SetWindowPos(window, HWND_TOP, x, y, width, height, SWP_SHOWWINDOW);
   return 0;
+}
+
+HINSTANCE InstanceOf(HWND window) {
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+}
+
+HWND MakeChild(HWND parent, const char* className, const char* text, DWORD style, int x, int y,
+               int width, int height, int id) {
+  return CreateWindowExA(0, className, text, style, x, y, width, height, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), InstanceOf(parent),
+                         nullptr);
 }
 
 }  // namespace tobrino::win32

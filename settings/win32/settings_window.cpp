@@ -1,13 +1,13 @@
-#include "settings/settings_window.h"
+#include "settings/win32/settings_window.h"
 
 #include <iterator>
 
 #include "conversion/texts.h"
-#include "settings/about_dialog.h"
 #include "settings/settings_editor.h"
+#include "settings/texts.h"
+#include "settings/win32/about_dialog.h"
 #include "shell/settings_store.h"
-#include "shell/texts.h"
-#include "shell/win32/app.h"
+#include "shell/win32/ui/ui.h"
 
 namespace tobrino::win32 {
 
@@ -41,6 +41,9 @@ constexpr std::size_t kBoxCount = 3;  // the first three children
 constexpr std::size_t kApplyIndex = 6;
 static_assert(kChildren[kApplyIndex].id == settings_id::kApply);
 
+// Where the settings are, set before the window is created.
+std::optional<std::string> g_iniPath;
+
 // Recorded at WM_CREATE, valid while the window exists.
 HFONT g_font = nullptr;
 HWND g_boxes[kBoxCount] = {};
@@ -60,8 +63,8 @@ class WindowView final : public SettingsView {
   }
   void EnableApply(bool enabled) override { EnableWindow(g_apply, enabled ? TRUE : FALSE); }
   void ShowAbout() override {
-    DialogBoxParamA(g_instance, MAKEINTRESOURCEA(kAboutDialogResource), window_, AboutDialogProc,
-                    0);
+    DialogBoxParamA(InstanceOf(window_), MAKEINTRESOURCEA(kAboutDialogResource), window_,
+                    AboutDialogProc, 0);
   }
   void ShowAccessFailure(const std::string& message) override {
     MessageBoxA(window_, message.c_str(), text::kCaption, MB_OK | MB_ICONEXCLAMATION);
@@ -84,13 +87,10 @@ void LoadBoxes() {
 
 void Create(HWND window) {
   g_font = CreateUiFont();
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
   HWND children[std::size(kChildren)];
   for (std::size_t i = 0; i < std::size(kChildren); ++i) {
     const Child& c = kChildren[i];
-    children[i] =
-        CreateWindowExA(0, "BUTTON", c.text, c.style, c.x, c.y, c.width, c.height, window,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+    children[i] = MakeChild(window, "BUTTON", c.text, c.style, c.x, c.y, c.width, c.height, c.id);
   }
   for (std::size_t i = 0; i < kBoxCount; ++i) g_boxes[i] = children[i];
   g_apply = children[kApplyIndex];
@@ -101,6 +101,10 @@ void Create(HWND window) {
 }
 
 }  // namespace
+
+void SetSettingsFile(const std::optional<std::string>& iniPath) {
+  g_iniPath = iniPath;
+}
 
 LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -3,9 +3,17 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace tobrino::win32 {
 
 inline constexpr char kSettingsWindowClass[] = "AuSet";
+
+// The full path of au.ini that the window loads and saves; nullopt when there
+// is none (the boxes are then clear and saving fails). Set before the window
+// is created.
+void SetSettingsFile(const std::optional<std::string>& iniPath);
 
 // The window procedure of class "AuSet". Its creation builds the seven
 // controls and loads them from au.ini; its destruction posts the quit message.

@@ -1,0 +1,122 @@
+// Replacing a file whole, on a real folder: what each name sees afterwards,
+// when the new bytes were all written and when they were not.
+#include "shell/posix/file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tests/support/files.h"
+
+namespace tobrino::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileReplacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/tobrino-replace-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+  static ino_t Inode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+  }
+  // Writes `bytes` through a replacement of `path`; with `finish` false the
+  // replacement is dropped before Close, as after a failed write.
+  static bool Replace(const std::string& path, const std::string& bytes, bool finish = true) {
+    std::unique_ptr<ByteSink> sink = OpenReplacement(path, ReplaceOptions{});
+    if (!sink) return false;
+    const bool written = sink->Write(bytes.data(), bytes.size());
+    return finish && sink->Close() && written;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileReplacement, APlainFileIsReplacedWholeAndKeepsItsPermissions) {
+  WriteFile(Path("voice.au"), "old bytes");
+  ASSERT_EQ(::chmod(Path("voice.au").c_str(), 0640), 0);
+  ASSERT_TRUE(Replace(Path("voice.au"), "new"));
+  EXPECT_EQ(ReadFile(Path("voice.au")), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("voice.au").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(), std::set<std::string>{"voice.au"});  // nothing left beside it
+
+  // Not finished: the file keeps every byte, and nothing is left beside it.
+  EXPECT_FALSE(Replace(Path("voice.au"), "half", false));
+  EXPECT_EQ(ReadFile(Path("voice.au")), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"voice.au"});
+}
+
+TEST_F(FileReplacement, AFileWithSeveralNamesIsRewrittenInPlace) {
+  WriteFile(Path("voice.au"), "the user's bytes");
+  ASSERT_EQ(::link(Path("voice.au").c_str(), Path("other name.au").c_str()), 0);
+  const ino_t inode = Inode(Path("voice.au"));
+
+  ASSERT_TRUE(Replace(Path("voice.au"), "new bytes"));
+  EXPECT_EQ(ReadFile(Path("voice.au")), "new bytes");
+  EXPECT_EQ(ReadFile(Path("other name.au")), "new bytes");  // both names see it
+  EXPECT_EQ(Inode(Path("voice.au")), inode);
+  EXPECT_EQ(Names(), (std::set<std::string>{"voice.au", "other name.au"}));
+
+  // Not finished: the old bytes are put back, under both names.
+  EXPECT_FALSE(Replace(Path("voice.au"), "a much longer text that was never completed", false));
+  EXPECT_EQ(ReadFile(Path("voice.au")), "new bytes");
+  EXPECT_EQ(ReadFile(Path("other name.au")), "new bytes");
+  EXPECT_EQ(Inode(Path("other name.au")), inode);
+  EXPECT_EQ(Names(), (std::set<std::string>{"voice.au", "other name.au"}));
+}
+
+TEST_F(FileReplacement, ALinkIsFollowedAndADanglingOneIsLeftAlone) {
+  WriteFile(Path("real.au"), "old");
+  ASSERT_EQ(::symlink("real.au", Path("voice.au").c_str()), 0);
+  ASSERT_TRUE(Replace(Path("voice.au"), "new"));
+  EXPECT_TRUE(fs::is_symlink(Path("voice.au")));
+  EXPECT_EQ(ReadFile(Path("real.au")), "new");
+
+  ASSERT_EQ(::symlink("missing/x.au", Path("dangling.au").c_str()), 0);
+  EXPECT_FALSE(Replace(Path("dangling.au"), "new"));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling.au")));
+  EXPECT_EQ(Names(), (std::set<std::string>{"real.au", "voice.au", "dangling.au"}));
+}
+
+TEST_F(FileReplacement, ANewFileAppearsOnlyWhenComplete) {
+  EXPECT_FALSE(Replace(Path("au.ini"), "[Parameters]\n", false));
+  EXPECT_TRUE(Names().empty());
+  ASSERT_TRUE(Replace(Path("au.ini"), "[Parameters]\n"));
+  EXPECT_EQ(ReadFile(Path("au.ini")), "[Parameters]\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"au.ini"});
+}
+
+TEST_F(FileReplacement, WhatMayNotBeWrittenIsRefused) {
+  fs::create_directory(dir_ / "folder.au");
+  EXPECT_EQ(OpenReplacement(Path("folder.au"), ReplaceOptions{}), nullptr);
+  EXPECT_EQ(OpenReplacement(Path("missing/voice.au"), ReplaceOptions{}), nullptr);
+  EXPECT_EQ(OpenReplacement("", ReplaceOptions{}), nullptr);
+  if (::geteuid() != 0) {  // root may write a read-only file
+    WriteFile(Path("locked.au"), "kept");
+    ASSERT_EQ(::chmod(Path("locked.au").c_str(), 0444), 0);
+    EXPECT_EQ(OpenReplacement(Path("locked.au"), ReplaceOptions{}), nullptr);
+    EXPECT_EQ(ReadFile(Path("locked.au")), "kept");
+  }
+}
+
+}  // namespace
+}  // namespace tobrino::testing
