@@ -12,10 +12,6 @@ namespace {
 // Sample data is read in blocks of about this size.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-std::int16_t Le16(const unsigned char* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
-
 }  // namespace
 
 SampleReading::SampleReading(std::unique_ptr<ByteSource> file, const SampleLayout& layout,
@@ -47,14 +43,11 @@ void SampleReading::Publish(std::int64_t frames) {
 }
 
 void SampleReading::ReadAll() {
-  const std::size_t frameBytes =
-      static_cast<std::size_t>(layout_.channels) * layout_.bytesPerSample;
+  const std::size_t frameBytes = layout_.FrameBytes();
   const std::size_t totalFrames = static_cast<std::size_t>(layout_.frames);
-  const std::size_t kept = layout_.mix ? 1 : static_cast<std::size_t>(layout_.channels);
+  const std::size_t kept = layout_.KeptChannels();
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
-  // 16-bit samples of a little-endian machine land directly in place.
-  const bool inPlace =
-      layout_.bytesPerSample == 2 && !layout_.mix && std::endian::native == std::endian::little;
+  const bool inPlace = DecodesInPlace(layout_);
   std::vector<unsigned char> block(inPlace ? 0 : blockFrames * frameBytes);
 
   std::size_t done = 0;  // frames in place
@@ -66,22 +59,7 @@ void SampleReading::ReadAll() {
     const std::int64_t got = file_->Read(b, want);
     const std::size_t arrived = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (arrived < want) std::memset(b + arrived, 0, want - arrived);
-    if (!inPlace) {
-      if (layout_.bytesPerSample == 1 && layout_.mix) {
-        for (std::size_t f = 0; f < frames; ++f) {
-          out[f] = static_cast<std::int16_t>((b[2 * f] + b[2 * f + 1]) / 2);
-        }
-      } else if (layout_.bytesPerSample == 1) {
-        for (std::size_t x = 0; x < want; ++x) out[x] = b[x];
-      } else if (layout_.mix) {
-        for (std::size_t f = 0; f < frames; ++f) {
-          out[f] =
-              static_cast<std::int16_t>((std::int32_t{Le16(b + 4 * f)} + Le16(b + 4 * f + 2)) / 2);
-        }
-      } else {
-        for (std::size_t x = 0; x < want / 2; ++x) out[x] = Le16(b + 2 * x);
-      }
-    }
+    DecodeFrames(b, frames, layout_, out);
     done += frames;
     if (arrived < want) break;  // the rest stays zero
     Publish(static_cast<std::int64_t>(done));

@@ -8,16 +8,9 @@
 #include <memory>
 
 #include "conversion/platform.h"
+#include "conversion/sample_decoding.h"
 
 namespace tobrino {
-
-// How the packed frames of the data chunk become SampleBuffer values.
-struct SampleLayout {
-  std::int32_t frames = 0;    // InputFrames
-  std::int32_t channels = 0;  // in the file
-  int bytesPerSample = 0;     // 1 or 2
-  bool mix = false;           // two channels mixed into one
-};
 
 // Fills `samples` ((frames + 1) * kept channels values, zero already) from
 // `file`, which is positioned at the first sample: frame after frame, mixing

@@ -67,10 +67,12 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
 
   SampleLayout layout;
   layout.channels = format.channels;
+  layout.encoding =
+      format.bitsPerSample == 8 ? SampleEncoding::kUnsigned8 : SampleEncoding::kSigned16;
   layout.bytesPerSample = format.bitsPerSample / 8;
   layout.mix = mix && format.channels == 2;
   // Never more frames than the file holds after the data size.
-  const std::int64_t frameBytes = std::int64_t{layout.channels} * layout.bytesPerSample;
+  const auto frameBytes = static_cast<std::int64_t>(layout.FrameBytes());
   const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
   const std::int64_t frames =
       std::min<std::int64_t>(std::int64_t{dataSize} / format.blockAlign, present / frameBytes);
@@ -91,8 +93,7 @@ Refusal LoadWave(Run& run, const char* path, bool readBeside) {
   if (refusal != Refusal::kNone) return refusal;
 
   const SampleLayout& layout = input.layout;
-  const std::int32_t kept = layout.mix ? 1 : layout.channels;
-  const std::size_t values = (static_cast<std::size_t>(layout.frames) + 1) * kept;
+  const std::size_t values = (static_cast<std::size_t>(layout.frames) + 1) * layout.KeptChannels();
   if (!run.SampleBuffer.Allocate(values)) return Refusal::kOutOfMemory;
   // From here on nothing can fail: a read that falls short leaves zeros.
   run.reading =
