@@ -15,9 +15,13 @@ namespace tobrino {
 
 inline constexpr double kOutputRate = 8000.0;
 
+// The longest input the loop takes: below it x * rate < 2^50 for every output
+// x, which the frame rule below relies on.
+inline constexpr std::int64_t kMaxInputFrames = (std::int64_t{1} << 37) - 1;
+
 // 1 - trunc((n / rate) * -8000.0): floor((n / rate) * 8000.0) + 1 with the
 // product rounded to a double. `rate` must be at least 1.
-inline std::int64_t OutputFrameCount(std::int32_t inputFrames, std::int32_t rate) {
+inline std::int64_t OutputFrameCount(std::int64_t inputFrames, std::int32_t rate) {
   const double q = static_cast<double>(inputFrames) / rate;
   const double p = q * -kOutputRate;
   return 1 - static_cast<std::int64_t>(p);
@@ -25,7 +29,7 @@ inline std::int64_t OutputFrameCount(std::int32_t inputFrames, std::int32_t rate
 
 struct ChannelJob {
   const std::int16_t* samples = nullptr;  // interleaved, frames + 1 frames
-  std::int32_t frames = 0;                // input frames n
+  std::int64_t frames = 0;                // input frames n, at most kMaxInputFrames
   std::int32_t channels = 0;              // frame layout of both buffers
   std::int32_t channel = 0;               // the channel to convert
   std::int32_t rate = 0;                  // input frames per second, at least 1
@@ -109,7 +113,7 @@ class ChannelOutputs {
         lastFrame_(std::int64_t{job.frames} - 1),
         lastOutput_(std::int64_t{job.outputFrames} - 1),
         // Outputs up to here come from frames before the last one, and x *
-        // rate <= 8000 * (n - 1) < 2^45 for them; the rest from the last frame.
+        // rate <= 8000 * (n - 1) < 2^50 for them; the rest from the last frame.
         regularEnd_(std::min(job.frames >= 2 ? LastOutputServed(step_, lastFrame_ - 1) : -1,
                              lastOutput_)) {}
 
@@ -185,10 +189,10 @@ bool ConvertChannelOf(const ChannelJob& job, AfterFrame&& afterFrame) {
   std::int64_t milestone = 0;  // the next multiple of 10000 not yet told
   auto tellFramesUpTo = [&](std::int64_t frame) {
     for (; milestone < frame; milestone += 10000) {
-      if (!afterFrame(static_cast<std::int32_t>(milestone))) return false;
+      if (!afterFrame(milestone)) return false;
     }
     if (milestone == frame) milestone += 10000;
-    return afterFrame(static_cast<std::int32_t>(frame));
+    return afterFrame(frame);
   };
   std::int64_t told = 0;  // the frame of the output before; output 0 is frame 0's
 

@@ -99,12 +99,13 @@ FileRun Refused(RunEnding ending, Refusal why) {
 FileRun ConvertFile(Run& run, const char* wavPath) {
   const Refusal loaded = LoadWave(run, wavPath, /*readBeside=*/true);
   if (loaded != Refusal::kNone) return Refused(RunEnding::kLoadFailed, loaded);
-  const std::int32_t n = run.InputFrames;
+  const std::int64_t n = run.InputFrames;
   const std::int32_t ch = run.waveFormat.channels;
   const std::int32_t rate = run.waveFormat.sampleRate;
 
   // Limits, all enforced before anything is allocated for the output.
   if (rate < 1) return Refused(RunEnding::kRefused, Refusal::kUnsupported);
+  if (n > kMaxInputFrames) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   const std::int64_t outputFrames = OutputFrameCount(n, rate);
   if (outputFrames * ch > INT32_MAX) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   const std::string outputPath = OutputPathFor(wavPath);
@@ -144,7 +145,7 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
   job.outputFrames = run.OutputFrames;
   for (std::int32_t i = 0; i < ch; ++i) {
     job.channel = i;
-    const bool done = ConvertChannel(job, [&](std::int32_t k) {
+    const bool done = ConvertChannel(job, [&](std::int64_t k) {
       if (run.RunFlag.load(std::memory_order_relaxed) == 0) {
         const int answer = run.platform.dialogs.ShowMessage(
             run.progressWindow, text::kAbortQuestion, text::kCaption, box::kYesNo);

@@ -82,7 +82,7 @@ struct Run {
   std::atomic<std::int32_t> ProgressWidth{0};
 
   WaveFormat waveFormat{};
-  std::int32_t InputFrames = 0;
+  std::int64_t InputFrames = 0;
   HeapArray<std::int16_t> SampleBuffer;  // (InputFrames + 1) * channels values
   // The reading into SampleBuffer while it goes on beside the conversion.
   std::unique_ptr<SampleReading> reading;

@@ -14,7 +14,7 @@ enum class SampleEncoding {
 };
 
 struct SampleLayout {
-  std::int32_t frames = 0;    // InputFrames
+  std::int64_t frames = 0;    // InputFrames
   std::int32_t channels = 0;  // in the file
   SampleEncoding encoding = SampleEncoding::kSigned16;
   int bytesPerSample = 2;  // of the encoding

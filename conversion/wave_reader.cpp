@@ -77,7 +77,7 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   const std::int64_t frames =
       std::min<std::int64_t>(std::int64_t{dataSize} / format.blockAlign, present / frameBytes);
   if (frames < 1 || frames > INT32_MAX) return Refusal::kNotWave;
-  layout.frames = static_cast<std::int32_t>(frames);
+  layout.frames = frames;
 
   if (layout.mix) format.channels = 1;
   input.format = format;
