@@ -124,15 +124,21 @@ class Command:
     line: str
 
 
-def parse_commands(text: str) -> list[Command]:
-    commands = []
+def tsv_rows(text: str, what: str, fields: int) -> Iterable[tuple[int, list[str]]]:
+    """The lines of a tab-separated file that are not blank, each split into
+    exactly `fields` fields, with its line number."""
     for number, raw in enumerate(text.splitlines(), 1):
         if not raw.strip():
             continue
         parts = raw.split("\t")
-        if len(parts) != 6:
-            raise ValueError(f"commands.tsv line {number}: {len(parts)} fields, not 6")
-        name, inputs, modes, cpus, ratios, line = parts
+        if len(parts) != fields:
+            raise ValueError(f"{what} line {number}: {len(parts)} fields, not {fields}")
+        yield number, parts
+
+
+def parse_commands(text: str) -> list[Command]:
+    commands = []
+    for number, (name, inputs, modes, cpus, ratios, line) in tsv_rows(text, "commands.tsv", 6):
         pairs = []
         for ratio in [] if ratios == "-" else ratios.split():
             a, slash, b = ratio.partition("/")
@@ -161,13 +167,7 @@ class Measurements:
     @classmethod
     def parse(cls, text: str) -> "Measurements":
         m = cls()
-        for number, raw in enumerate(text.splitlines(), 1):
-            if not raw.strip():
-                continue
-            parts = raw.split("\t")
-            if len(parts) != 7:
-                raise ValueError(f"times.tsv line {number}: {len(parts)} fields, not 7")
-            round_, name, mode, command, seconds, kib, cpu = parts
+        for _, (round_, name, mode, command, seconds, kib, cpu) in tsv_rows(text, "times.tsv", 7):
             m.add(int(round_), name, mode, command, Sample(float(seconds), int(kib), float(cpu)))
         return m
 
@@ -559,7 +559,8 @@ def all_cpus_lines(b: Bench) -> list[str]:
     return [
         f"With all {b.value('all_cpus', '?')} CPUs (not pinned) tobrino took"
         f" {secs(b.m.median(HOUR, 'mix', 'tobrino-all'))} s on {HOUR} with the mix on:"
-        f" {times_x(r)} the speed of 2 pinned CPUs."
+        f" a speed-up of {times_x(r)} over 2 pinned CPUs (tobrino ÷ tobrino-all; below 1× it"
+        " was slower)."
     ]
 
 
