@@ -27,26 +27,12 @@ namespace {
 
 constexpr int kSkippedExitCode = 77;
 
-// The expected texts are written in UTF-8 in the scenarios and compiled to
-// Shift-JIS; these bytes, from the code page's table, prove the compiler did
-// so.
+// The expected texts are kept in UTF-8 and compiled to Shift-JIS; their
+// spellings from the code page's table prove that the compiler did so.
 void CheckTextEncoding() {
-  struct Known {
-    const char* compiled;
-    const char* bytes;
-  };
-  const Known known[] = {
-      {"中止", "\x92\x86\x8E\x7E"},
-      {"変換を中断しますか？",
-       "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
-      {"変換が終了しました。",
-       "\x95\xCF\x8A\xB7\x82\xAA\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42"},
-      {"このファイルが見つかりません",
-       "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-       "\x82\xDC\x82\xB9\x82\xF1"},
-      {"名前を付けて保存", "\x96\xBC\x91\x4F\x82\xF0\x95\x74\x82\xAF\x82\xC4\x95\xDB\x91\xB6"},
-  };
-  for (const Known& k : known) ExpectBytes(k.compiled, k.bytes, "the driver's Shift-JIS text");
+  for (const expected::ShiftJisSpelling& s : expected::kShiftJisSpellings) {
+    ExpectBytes(s.text, s.bytes, std::string("the driver's Shift-JIS text ") + s.name);
+  }
   ExpectEq(GetACP(), 932, "the ANSI code page");
 }
 
@@ -76,12 +62,12 @@ int WriteInputs(const std::string& session) {
 // wait for that.
 int WarmUp() {
   const HWND window =
-      CreateWindowExA(0, "STATIC", "中止", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+      CreateWindowExA(0, "STATIC", expected::kAbortButton, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window) return 1;
   const HFONT font =
       CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, "ＭＳ Ｐゴシック");
+                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, expected::kFontFace);
   SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   UpdateWindow(window);
   MSG message;
