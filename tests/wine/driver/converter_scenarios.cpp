@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "box_styles.h"
-#include "inputs.h"
 #include "scenario.h"
+#include "tests/wine/inputs.h"
 
 namespace wine_e2e {
 namespace {
