@@ -113,10 +113,11 @@ collect() {
   wait "$pid" || status=$?
 }
 
-# Wine's own fonts (Marlett draws the caption buttons, Tahoma the captions)
-# are put in the prefix's font folder before any process reads it: this build
-# of Wine does not find them where the package installs them, and each
-# wineserver lists the fonts only once, when the first program needs them.
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma and the others
+# stand in for Windows' fonts) are put in the prefix's font folder before any
+# process reads it: this build of Wine does not find them where the package
+# installs them, and each wineserver lists the fonts only once, when the
+# first program needs them.
 add_wine_fonts() {
   local fonts=/usr/share/wine/fonts
   [ -f "$fonts/marlett.ttf" ] || fail "Wine's fonts are missing in $fonts: run tools/install_deps.sh test"
