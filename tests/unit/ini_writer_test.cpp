@@ -126,13 +126,8 @@ TEST(IniFile, TellsTheEncodingByTheMarkAndEncodesBackTheVeryBytes) {
        "\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x82\xBD", ""},
       {"UTF-16 LE, a pair of surrogates", Utf16Le(u"\U0001F3B5"), ini::Encoding::kUtf16Le,
        "\xF0\x9F\x8E\xB5", ""},
-      {"UTF-16 LE, unpaired surrogates",
-       Utf16Le(u"a\xD800"
-               u"b\xDC00\xDBFF"),
-       ini::Encoding::kUtf16Le,
-       "a\xED\xA0\x80"
-       "b\xED\xB0\x80\xED\xAF\xBF",
-       ""},
+      {"UTF-16 LE, unpaired surrogates", Utf16Le(u"a\xD800z\xDC00\xDBFF"), ini::Encoding::kUtf16Le,
+       "a\xED\xA0\x80z\xED\xB0\x80\xED\xAF\xBF", ""},
       {"UTF-16 BE, a low surrogate before a high one", Utf16Be(u"\xDC00\xD800"),
        ini::Encoding::kUtf16Be, "\xED\xB0\x80\xED\xA0\x80", ""},
       {"UTF-16 LE, NUL and U+FFFF", Utf16Le(std::u16string(u"a\0\xFFFF", 3)),
@@ -155,18 +150,10 @@ TEST(IniFile, TextOfAUtf16FileThatIsNotUtf8BecomesReplacementCharacters) {
     std::string text;
     std::u16string units;
   } cases[] = {
-      {"a stray continuation byte",
-       "a\x80"
-       "b",
-       u"a\xFFFD"
-       "b"},
+      {"a stray continuation byte", "a\x80z", u"a\xFFFDz"},
       {"a byte that never starts a sequence", "\xFF", u"\xFFFD"},
       {"a sequence cut short", "a\xE3\x82", u"a\xFFFD\xFFFD"},
-      {"a sequence broken by ASCII",
-       "\xE3"
-       "A",
-       u"\xFFFD"
-       "A"},
+      {"a sequence broken by ASCII", "\xE3z", u"\xFFFDz"},
       {"an overlong NUL", "\xC0\x80", u"\xFFFD\xFFFD"},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
   };
