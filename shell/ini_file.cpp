@@ -207,11 +207,17 @@ std::pair<std::uint32_t, std::size_t> NextCodePoint(std::string_view text, std::
   std::uint32_t cp = 0;
   std::uint32_t least = 0;
   if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2, cp = lead & 0x1F, least = 0x80;
+    length = 2;
+    cp = lead & 0x1F;
+    least = 0x80;
   } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3, cp = lead & 0x0F, least = 0x800;
+    length = 3;
+    cp = lead & 0x0F;
+    least = 0x800;
   } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4, cp = lead & 0x07, least = 0x10000;
+    length = 4;
+    cp = lead & 0x07;
+    least = 0x10000;
   } else {
     return {0xFFFD, 1};
   }
