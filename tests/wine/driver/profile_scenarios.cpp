@@ -1,7 +1,9 @@
 // The program's own au.ini reader and writer (shell/ini_file.cpp, compiled
 // into the driver) against the platform's private-profile functions, on the
 // same files: ANSI, UTF-8 with a byte-order mark, UTF-16 either way round,
-// values in quotes. Nothing here starts the program.
+// values in quotes. Then tobrino.exe itself with such files: the settings
+// window loads and saves them as the platform would, and a conversion honours
+// the flags that they hold.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -9,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "scenario.h"
+#include "program_texts.h"
+#include "settings_window.h"
 #include "shell/ini_file.h"
 #include "tests/support/utf16.h"
 
@@ -271,6 +274,98 @@ SCENARIO(profile_writing) {
       ExpectEq(GetPrivateProfileIntA(kSection, kKeys[i], 9, oursPath.c_str()), std::stoi(values[i]),
                what + ": the platform reads " + kKeys[i] + " from ours");
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// The three keys as the platform reads them from the file, with `fallback`:
+// 1 above 0, else 0.
+Checks PlatformChecks(ProfileFolder& folder, const std::string& bytes, int fallback) {
+  const std::string path = folder.NewFile("checks");
+  WriteWholeFile(path, bytes);
+  Checks checks{};
+  for (int i = 0; i < 3; ++i) {
+    checks[i] = static_cast<std::int32_t>(
+                    GetPrivateProfileIntA(kSection, kKeys[i], fallback, path.c_str())) > 0;
+  }
+  return checks;
+}
+
+// The settings window with such an au.ini: its boxes as the platform reads the
+// keys, and after a click and OK the file that the platform's own writes give.
+SCENARIO(profile_settings_window) {
+  const Fixture fixtures[] = {
+      {"utf8_mark", kUtf8 + "[Parameters]\r\nWarnOverWrite=1\r\nMessage=0\r\nConvertToMono=1\r\n"},
+      {"utf16_le", Utf16Le(u"; 設定\r\n[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage=1\r\n")},
+      {"utf16_be", Utf16Be(u"[Parameters]\r\nMessage='1'\r\nConvertToMono=\"0\"\r\n")},
+      {"quoted", "[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='1'\r\nConvertToMono=\"\"\r\n"},
+  };
+  ProfileFolder folder;
+  for (const Fixture& fixture : fixtures) {
+    std::printf("-- %s\n", fixture.name);
+    const std::string what = fixture.name;
+    const Checks loaded = PlatformChecks(folder, fixture.bytes, 0);
+    Expect(loaded != Checks{0, 0, 0},
+           what + ": the platform reads a key on (" + Describe(loaded) + ")");
+    const Scratch scratch(ScratchFolder(fixture.name), Flags{});
+    SetIni(scratch, fixture.bytes);
+    Program program(scratch.exe(), "");
+    const HWND window = WaitSettingsWindow(program);
+    ExpectChecks(window, loaded, what + ": the boxes as the platform reads au.ini");
+    Click(window, settings_id::kMessage);
+    Checks saved = loaded;
+    saved[1] = 1 - saved[1];
+    PostClick(window, settings_id::kOk);
+    ExpectClosed(program, window, what + ": OK");
+
+    const std::string platformPath = folder.NewFile("platform");
+    WriteWholeFile(platformPath, fixture.bytes);
+    for (int i = 0; i < 3; ++i) {
+      WritePrivateProfileStringA(kSection, kKeys[i], saved[i] ? "1" : "0", platformPath.c_str());
+    }
+    Flush(platformPath);
+    ExpectIni(scratch, ReadWholeFile(platformPath),
+              what + ": au.ini as the platform's own writes leave it");
+    ExpectOnlyProgramAndIni(scratch, true, what);
+  }
+}
+
+// A conversion with such an au.ini beside the program and an older voice.au:
+// the overwrite question comes only when WarnOverWrite reads on, the finish
+// message only with Message, and the file is mono only with ConvertToMono.
+SCENARIO(profile_conversion) {
+  const Fixture fixtures[] = {
+      {"utf16_le_quoted",
+       Utf16Le(u"[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='0'\r\nConvertToMono=\"0\"\r\n")},
+      {"utf16_be", Utf16Be(u"[Parameters]\r\nWarnOverWrite=0\r\nMessage=0\r\nConvertToMono=1\r\n")},
+      {"utf8_mark", kUtf8 + "[Parameters]\r\nWarnOverWrite=0\r\nMessage=0\r\nConvertToMono=0\r\n"},
+      {"ansi_quoted",
+       "[Parameters]\r\nWarnOverWrite='1'\r\nMessage=\"0\"\r\nConvertToMono=\"1\"\r\n"},
+  };
+  ProfileFolder folder;
+  const std::string old = "an older file of the user's\r\n";
+  for (const Fixture& fixture : fixtures) {
+    std::printf("-- %s\n", fixture.name);
+    const std::string what = fixture.name;
+    const Checks flags = PlatformChecks(folder, fixture.bytes, 1);
+    Note(what + ": the platform reads WarnOverWrite, Message, ConvertToMono as " + Describe(flags));
+    Expect(flags[1] == 0, what + ": the platform reads Message off");
+    const Scratch scratch(ScratchFolder(fixture.name), Flags{});
+    SetIni(scratch, fixture.bytes);
+    scratch.PutInput("voice16s", "voice.wav");
+    scratch.Put("voice.au", old);
+    Program program(scratch.exe(), scratch.Path("voice.wav"));
+    const HWND progress = program.WaitProgressWindow(flags[0] != 0);
+    if (flags[0]) {
+      const HWND box = program.WaitMessageBox();
+      ExpectMessageBox(ReadMessageBox(box), progress, scratch.Path("voice.au") + kExists,
+                       kOverwriteStyle, what + ": the overwrite question");
+      PressButton(box, IDYES);
+    }
+    ExpectQuietExit(program, progress, false, what);
+    ExpectReference(scratch.Path("voice.au"), "voice16s", flags[2], what);
+    scratch.ExpectFiles({"voice.au", "voice.wav"}, what);
   }
 }
 
