@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "program_texts.h"
+#include "box_styles.h"
 #include "settings_window.h"
 #include "shell/ini_file.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/utf16.h"
 
 namespace wine_e2e {
@@ -359,8 +360,9 @@ SCENARIO(profile_conversion) {
     const HWND progress = program.WaitProgressWindow(flags[0] != 0);
     if (flags[0]) {
       const HWND box = program.WaitMessageBox();
-      ExpectMessageBox(ReadMessageBox(box), progress, scratch.Path("voice.au") + kExists,
-                       kOverwriteStyle, what + ": the overwrite question");
+      ExpectMessageBox(ReadMessageBox(box), progress,
+                       scratch.Path("voice.au") + tobrino::expected::kExistsSuffix, kOverwriteStyle,
+                       what + ": the overwrite question");
       PressButton(box, IDYES);
     }
     ExpectQuietExit(program, progress, false, what);
