@@ -39,11 +39,12 @@ rm -rf "$root/build-fuzz/seeds" && mkdir "$root/build-fuzz/seeds"
 "${sanitizer_env[@]}" "$root/build-fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 \
   "$root/fuzz/corpus" "$root/build-fuzz/seeds"
 
-echo "== the Windows program end to end under Wine"
+echo "== the Windows program: the built file, and end to end under Wine"
 cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build-win" -j"$jobs"
 cmake -S "$root" -B "$root/build-wine" -DCMAKE_BUILD_TYPE=Release \
   -DTOBRINO_WIN_BUILD_DIR="$root/build-win" >/dev/null
-cmake --build "$root/build-wine" -j"$jobs" --target tobrino wine_driver
+cmake --build "$root/build-wine" -j"$jobs" --target tobrino wine_driver exe_tests
+ctest --test-dir "$root/build-wine" -L exe --output-on-failure
 ctest --test-dir "$root/build-wine" -L wine --output-on-failure

@@ -2,6 +2,8 @@
 // in UTF-8. The Windows build compiles them to Shift-JIS (-fexec-charset=CP932).
 #pragma once
 
+#include "tobrino_version.h"
+
 namespace tobrino::text {
 
 inline constexpr char kWindowTitle[] = "Tobrino";
@@ -19,9 +21,9 @@ inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";
 inline constexpr char kApplyButton[] = "更新";
 
 // About dialog.
-inline constexpr char kTitleLine[] = "Tobrino  1.07";
+inline constexpr char kTitleLine[] = TOBRINO_PRODUCT_NAME "  " TOBRINO_VERSION;
 inline constexpr char kDescription[] = "wav->au変換ソフトウェア";
-inline constexpr char kAuthorNotice[] = "(C) 2026 Tobrino 開発チーム";
+inline constexpr char kAuthorNotice[] = TOBRINO_COPYRIGHT;
 inline constexpr char kIconName[] = "AU_ICO";
 
 // Terminal front end.

@@ -6,7 +6,7 @@
 set -euo pipefail
 what=${1:-test}
 
-packages=(g++ cmake make googletest libgtest-dev libgmock-dev)
+packages=(g++ cmake make googletest libgtest-dev libgmock-dev zlib1g-dev)
 if [ "$what" = test ]; then
   packages+=(
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth locales   # the Windows build under Wine
