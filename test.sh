@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the native unit and command tests, the tests
-# under the sanitizers, the fuzzing corpus, and the Windows program end to end
-# under Wine.
+# under the sanitizers, the fuzzing corpus, the Windows program end to end
+# under Wine, and its release archive.
 #   ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -45,6 +45,10 @@ cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$root/build-win" -j"$jobs"
 cmake -S "$root" -B "$root/build-wine" -DCMAKE_BUILD_TYPE=Release \
   -DTOBRINO_WIN_BUILD_DIR="$root/build-win" >/dev/null
-cmake --build "$root/build-wine" -j"$jobs" --target tobrino wine_driver exe_tests
+cmake --build "$root/build-wine" -j"$jobs" --target tobrino wine_driver exe_tests release_tests
 ctest --test-dir "$root/build-wine" -L exe --output-on-failure
 ctest --test-dir "$root/build-wine" -L wine --output-on-failure
+
+echo "== the release archive: its contents, made again in another folder, unpacked and run under Wine"
+cmake --build "$root/build-win" -j"$jobs" --target release
+ctest --test-dir "$root/build-wine" -L release --output-on-failure

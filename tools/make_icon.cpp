@@ -19,19 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/output.h"
 #include "tools/png.h"
 
 namespace {
 
-void Put16(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using tobrino::tools::Put16;
+using tobrino::tools::Put32;
 
 // An icon image's BITMAPINFOHEADER: a square of `size` pixels whose height
 // counts the colour rows and the mask rows together; `bits` per pixel, all
@@ -504,16 +498,5 @@ int main(int argc, char** argv) {
     offset += static_cast<std::uint32_t>(e.image.size());
   }
   for (const Entry& e : entries) file += e.image;
-
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !ok) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  return tobrino::tools::WriteWholeFile(argv[1], file) ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 // that the file's properties show, the image of AU_ICO that each icon size
 // takes, and the manifest's Common Controls 6 in effect in the running
 // program.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
