@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,20 @@ struct ZipReading {
   std::string problem;            // empty when the archive reads whole
 };
 
-inline std::string InflateRaw(const std::string& deflated, std::size_t size, bool& ok) {
+// A raw deflate stream inflated with zlib; nullopt unless it ends where the
+// stream does, with exactly `size` bytes.
+inline std::optional<std::string> InflateRaw(const std::string& deflated, std::size_t size) {
   z_stream z{};
-  ok = false;
-  if (inflateInit2(&z, -15) != Z_OK) return "";
-  std::string out(size + 1, '\0');
+  if (inflateInit2(&z, -15) != Z_OK) return std::nullopt;
+  std::string out(size + 1, '\0');  // one byte more: too much output shows
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
   z.avail_in = static_cast<uInt>(deflated.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  ok = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 && z.total_out == size;
-  out.resize(z.total_out);
+  const bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 && z.total_out == size;
   inflateEnd(&z);
+  if (!ok) return std::nullopt;
+  out.resize(size);
   return out;
 }
 
@@ -116,9 +119,10 @@ inline ZipReading ReadZip(const std::string& b) {
       if (e.storedSize != size) return fail(e.name + ": stored with two sizes");
       e.data = stored;
     } else if (e.method == 8) {
-      bool ok = false;
-      e.data = InflateRaw(stored, size, ok);
-      if (!ok) return fail(e.name + ": does not inflate to " + std::to_string(size) + " bytes");
+      std::optional<std::string> inflated = InflateRaw(stored, size);
+      if (!inflated)
+        return fail(e.name + ": does not inflate to " + std::to_string(size) + " bytes");
+      e.data = std::move(*inflated);
     } else {
       return fail(e.name + ": method " + std::to_string(e.method));
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/icon_reading.h"
+#include "tests/support/zip_reading.h"
 
 namespace tobrino::testing {
 namespace {
@@ -20,23 +21,6 @@ std::string RandomBytes(std::size_t n, unsigned seed, int distinct = 256) {
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(byte(random));
   return s;
-}
-
-// Inflates a raw deflate stream with zlib; nullopt when zlib refuses it.
-std::optional<std::string> Inflate(const std::string& deflated, std::size_t expectedSize) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return std::nullopt;
-  std::string out(expectedSize + 1, '\0');  // one byte more: too much output shows
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-  z.avail_in = static_cast<uInt>(deflated.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  const bool consumedAll = z.avail_in == 0;
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  if (status != Z_STREAM_END || !consumedAll) return std::nullopt;
-  return out;
 }
 
 TEST(Checksums, KnownValues) {
@@ -102,8 +86,8 @@ TEST(Deflate, ZlibInflatesEveryStreamToItsInput) {
   };
   for (const auto& c : cases) {
     const std::string deflated = compress::Deflate(c.input);
-    const std::optional<std::string> back = Inflate(deflated, c.input.size());
-    ASSERT_TRUE(back.has_value()) << c.name << ": zlib refuses the stream";
+    const std::optional<std::string> back = InflateRaw(deflated, c.input.size());
+    ASSERT_TRUE(back.has_value()) << c.name << ": zlib refuses the stream or its size";
     EXPECT_TRUE(*back == c.input) << c.name << ": inflates to " << back->size() << " bytes, not "
                                   << c.input.size();
     if (c.share > 0) {
