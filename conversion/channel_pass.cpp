@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "conversion/dot_product.h"
 #include "conversion/heap_array.h"
+#include "conversion/mu_law.h"
 #include "conversion/resampler.h"
 
 namespace tobrino {
@@ -36,15 +39,64 @@ bool DirectlyFromFrames(const SampleLayout& layout) {
           std::endian::native == std::endian::little);
 }
 
+// The filter's windows are smaller: each output sums hundreds of samples,
+// so that this many frames already keep a thread busy for a while, and their
+// samples fit the processor's caches.
+constexpr std::int64_t kFilterWindowFrames = std::int64_t{1} << 16;
+
+std::int64_t FilterWindowFrames(const SampleLayout& layout, std::int32_t rate) {
+  return std::min(WindowFrames(layout, rate), kFilterWindowFrames);
+}
+
+// The filter sums over samples of this many frames at most at a time; its
+// window's frames and the reach of the filter on either side fit.
+std::int64_t FilterFrames(const SampleLayout& layout, std::int32_t rate, const LowPass& lowPass) {
+  return FilterWindowFrames(layout, rate) + 2 * lowPass.chunkTaps();
+}
+
+// ... and works out the coefficients of up to four outputs at a time.
+std::int64_t FilterFloats(const SampleLayout& layout, std::int32_t rate, const LowPass& lowPass) {
+  return FilterFrames(layout, rate, lowPass) + 4 * lowPass.chunkTaps();
+}
+
+constexpr std::size_t kFloatAlignment = 32;
+
+// The window's values as SampleBuffer values, without the filter's room.
+std::size_t RawWindowValues(const SampleLayout& layout, std::int32_t rate) {
+  const std::size_t frames = static_cast<std::size_t>(WindowFrames(layout, rate)) + 1;
+  const std::size_t raw = (frames * layout.FrameBytes() + 1) / 2;
+  return DirectlyFromFrames(layout) ? raw : raw + frames * layout.KeptChannels();
+}
+
+// The filter's room in a window of WindowValues: after the frames, aligned
+// for whole vectors.
+float* FilterRoom(std::int16_t* window, const SampleLayout& layout, std::int32_t rate) {
+  const auto at = reinterpret_cast<std::uintptr_t>(window + RawWindowValues(layout, rate));
+  const std::uintptr_t aligned = (at + kFloatAlignment - 1) / kFloatAlignment * kFloatAlignment;
+  return reinterpret_cast<float*>(aligned);
+}
+
+// A filtered value, in 16-bit steps, as the encoder takes it: clamped to
+// the 16-bit range, then rounded to the nearest whole number, half to even
+// (adding and taking away 1.5 * 2^23 leaves no fraction at these sizes).
+std::uint8_t StandardByte(float v) {
+  const float clamped = std::min(std::max(v, -32768.0f), 32767.0f);
+  const float whole = (clamped + 12582912.0f) - 12582912.0f;
+  return MuLawByte(static_cast<std::int16_t>(static_cast<int>(whole)));
+}
+
 class Pass {
  public:
   explicit Pass(const ChannelPass& pass)
       : pass_(pass),
         layout_(pass.reader->layout()),
         map_(layout_.frames, pass.rate, pass.outputFrames),
-        windowFrames_(WindowFrames(layout_, pass.rate)),
+        rawFrames_(WindowFrames(layout_, pass.rate) + 1),
+        windowFrames_(pass.lowPass ? FilterWindowFrames(layout_, pass.rate)
+                                   : WindowFrames(layout_, pass.rate)),
         windows_((layout_.frames + windowFrames_ - 1) / windowFrames_),
-        converted_(new std::atomic<bool>[static_cast<std::size_t>(windows_)]) {
+        converted_(new std::atomic<bool>[static_cast<std::size_t>(windows_)]),
+        kernel_(ChosenDotKernel()) {
     for (std::int64_t w = 0; w < windows_; ++w) converted_[w].store(false);
   }
 
@@ -88,46 +140,165 @@ class Pass {
     }
   }
 
-  // The outputs of frames f0 .. f1 - 1, from frames f0 .. f1.
+  // Reads frames f0 .. f0 + count - 1 into `buffer` and hands use() the
+  // channel's SampleBuffer value of each of them, by frame number.
+  template <class Use>
+  void WithSamples(std::int64_t f0, std::int64_t count, std::int16_t* buffer, Use&& use) {
+    auto* raw = reinterpret_cast<unsigned char*>(buffer);
+    pass_.reader->ReadFrames(f0, count, raw);
+    const std::int64_t channels = layout_.channels;
+    const std::int64_t c = pass_.channel;
+    if (layout_.encoding == SampleEncoding::kUnsigned8 && layout_.mix) {
+      use([&](std::int64_t k) { return (raw[2 * (k - f0)] + raw[2 * (k - f0) + 1]) / 2; });
+    } else if (layout_.encoding == SampleEncoding::kUnsigned8) {
+      use([&](std::int64_t k) -> int { return raw[(k - f0) * channels + c]; });
+    } else if (DirectlyFromFrames(layout_) && layout_.mix) {
+      use([&](std::int64_t k) {
+        return (int{buffer[2 * (k - f0)]} + buffer[2 * (k - f0) + 1]) / 2;
+      });
+    } else if (DirectlyFromFrames(layout_)) {
+      use([&](std::int64_t k) -> int { return buffer[(k - f0) * channels + c]; });
+    } else {
+      std::int16_t* values =
+          buffer + (static_cast<std::size_t>(count) * layout_.FrameBytes() + 1) / 2;
+      DecodeFrames(raw, static_cast<std::size_t>(count), layout_, values);
+      const auto kept = static_cast<std::int64_t>(layout_.KeptChannels());
+      use([&](std::int64_t k) -> int { return values[(k - f0) * kept + c]; });
+    }
+  }
+
+  // The outputs of frames f0 .. f1 - 1, from frames f0 .. f1 (or, filtered,
+  // from the frames the filter reaches around them).
   void Convert(std::int64_t w, std::int16_t* buffer) {
     const std::int64_t f0 = w * windowFrames_;
     const std::int64_t f1 = std::min(layout_.frames, f0 + windowFrames_);
     const std::int64_t first = map_.FirstOutputOf(f0);
     const std::int64_t end = map_.FirstOutputOf(f1);
     if (first >= end) return;  // frames that produce nothing need not be read
-    auto* raw = reinterpret_cast<unsigned char*>(buffer);
-    pass_.reader->ReadFrames(f0, f1 - f0 + 1, raw);
-    const std::int64_t channels = layout_.channels;
-    const std::int64_t c = pass_.channel;
-    if (layout_.encoding == SampleEncoding::kUnsigned8 && layout_.mix) {
-      ConvertWith([&](std::int64_t k) { return (raw[2 * (k - f0)] + raw[2 * (k - f0) + 1]) / 2; },
-                  first, end);
-    } else if (layout_.encoding == SampleEncoding::kUnsigned8) {
-      ConvertWith([&](std::int64_t k) -> int { return raw[(k - f0) * channels + c]; }, first, end);
-    } else if (DirectlyFromFrames(layout_) && layout_.mix) {
-      ConvertWith(
-          [&](std::int64_t k) {
-            return (int{buffer[2 * (k - f0)]} + buffer[2 * (k - f0) + 1]) / 2;
-          },
-          first, end);
-    } else if (DirectlyFromFrames(layout_)) {
-      ConvertWith([&](std::int64_t k) -> int { return buffer[(k - f0) * channels + c]; }, first,
-                  end);
-    } else {
-      std::int16_t* values =
-          buffer + (static_cast<std::size_t>(f1 - f0 + 1) * layout_.FrameBytes() + 1) / 2;
-      DecodeFrames(raw, static_cast<std::size_t>(f1 - f0 + 1), layout_, values);
-      const auto kept = static_cast<std::int64_t>(layout_.KeptChannels());
-      ConvertWith([&](std::int64_t k) -> int { return values[(k - f0) * kept + c]; }, first, end);
+    if (pass_.lowPass != nullptr) {
+      Filter(first, end, buffer);
+      return;
+    }
+    WithSamples(f0, f1 - f0 + 1, buffer,
+                [&](const auto& samples) { ConvertWith(samples, first, end); });
+  }
+
+  // The channel's samples of frames lo .. hi - 1 as 16-bit linear values
+  // (8-bit ones moved to the same scale), into `into`; a frame before the
+  // first or past the last stands for the first or the last.
+  void LoadLinear(std::int64_t lo, std::int64_t hi, float* into, std::int16_t* buffer) {
+    const bool sixteen = pass_.sixteenBit;
+    auto linear = [sixteen](int v) { return static_cast<float>(sixteen ? v : (v - 128) * 256); };
+    // The file's frames among them, or the one nearest to them.
+    const std::int64_t last = layout_.frames - 1;
+    const std::int64_t a = std::clamp<std::int64_t>(lo, 0, last);
+    const std::int64_t b = std::clamp<std::int64_t>(hi, a + 1, last + 1);
+    float atA = 0.0f;
+    float atLast = 0.0f;
+    for (std::int64_t piece = a; piece < b; piece += rawFrames_) {
+      const std::int64_t count = std::min(rawFrames_, b - piece);
+      WithSamples(piece, count, buffer, [&](const auto& samples) {
+        const std::int64_t from = std::max(piece, lo);
+        const std::int64_t to = std::min(piece + count, hi);
+        for (std::int64_t k = from; k < to; ++k) into[k - lo] = linear(samples(k));
+        if (piece == a) atA = linear(samples(a));
+        if (piece + count == b) atLast = linear(samples(b - 1));
+      });
+    }
+    const std::int64_t head = std::min(a, hi) - lo;
+    if (head > 0) std::fill(into, into + head, atA);
+    const std::int64_t tail = std::max(b, lo);
+    if (tail < hi) std::fill(into + (tail - lo), into + (hi - lo), atLast);
+  }
+
+  static const float* Row(const LowPass& lowPass, std::int64_t part, float* scratch) {
+    if (lowPass.rows() == LowPass::Rows::kKept) return lowPass.KeptRow(part);
+    return lowPass.Coefficients(part, lowPass.RowSum(part), 0, lowPass.taps(), scratch);
+  }
+
+  // Outputs first .. end - 1 through the low-pass filter.
+  void Filter(std::int64_t first, std::int64_t end, std::int16_t* buffer) {
+    const LowPass& lowPass = *pass_.lowPass;
+    float* frames = FilterRoom(buffer, layout_, pass_.rate);
+    const std::int64_t room = FilterFrames(layout_, pass_.rate, lowPass);
+    float* rows = frames + room;
+    const std::int64_t taps = lowPass.taps();
+    const std::int64_t before = lowPass.before();
+    std::uint8_t* out = pass_.output + pass_.channel;
+    const std::int64_t stride = pass_.outputChannels;
+    auto store = [&](std::int64_t x, float v) { out[x * stride] = StandardByte(v); };
+    if (lowPass.chunked()) {
+      // Too many taps for the room: each output's sum in parts.
+      const std::int64_t chunk = lowPass.chunkTaps();
+      OutputPosition at = map_.PositionOf(first);
+      for (std::int64_t x = first; x < end; ++x, at.Advance()) {
+        const std::int64_t start = at.whole() - before;
+        const double sum = lowPass.RowSum(at.part());
+        float lanes[kLanes] = {};
+        for (std::int64_t t0 = 0; t0 < taps; t0 += chunk) {
+          const std::int64_t t1 = std::min(taps, t0 + chunk);
+          LoadLinear(start + t0, start + t1, frames, buffer);
+          kernel_.accumulate(lanes, lowPass.Coefficients(at.part(), sum, t0, t1, rows), frames,
+                             t1 - t0);
+        }
+        store(x, SumLanes(lanes));
+      }
+      return;
+    }
+    const std::int64_t period = lowPass.period();
+    const std::int64_t periodFrames = lowPass.periodFrames();
+    for (std::int64_t x = first; x < end;) {
+      // As many outputs as the room holds the samples of, usually all: up to
+      // the last whose frame w keeps w - before + taps within lo + room.
+      const std::int64_t rate = pass_.rate;
+      const std::int64_t lo = x * rate / 8000 - before;
+      const std::int64_t lastFrame = lo + before + room - taps;
+      const std::int64_t last = std::min(end - 1, ((lastFrame + 1) * 8000 - 1) / rate);
+      const std::int64_t count = last - x + 1;
+      LoadLinear(lo, last * rate / 8000 - before + taps, frames, buffer);
+      OutputPosition at = map_.PositionOf(x);
+      std::int64_t done = 0;
+      // Outputs a period apart share their coefficients: four such at a time.
+      for (; done + 4 * period <= count; done += 4 * period) {
+        at = map_.PositionOf(x + done);
+        for (std::int64_t i = 0; i < period; ++i, at.Advance()) {
+          const float* s[4];
+          for (int j = 0; j < 4; ++j) s[j] = frames + (at.whole() + j * periodFrames - before - lo);
+          float sums[4];
+          kernel_.fourOneRow(Row(lowPass, at.part(), rows), s, taps, sums);
+          for (int j = 0; j < 4; ++j) store(x + done + i + j * period, sums[j]);
+        }
+      }
+      at = map_.PositionOf(x + done);
+      for (; done + 4 <= count; done += 4) {
+        const float* c[4];
+        const float* s[4];
+        for (int j = 0; j < 4; ++j, at.Advance()) {
+          c[j] = Row(lowPass, at.part(), rows + j * taps);
+          s[j] = frames + (at.whole() - before - lo);
+        }
+        float sums[4];
+        kernel_.four(c, s, taps, sums);
+        for (int j = 0; j < 4; ++j) store(x + done + j, sums[j]);
+      }
+      for (; done < count; ++done, at.Advance()) {
+        float lanes[kLanes] = {};
+        kernel_.accumulate(lanes, Row(lowPass, at.part(), rows),
+                           frames + (at.whole() - before - lo), taps);
+        store(x + done, SumLanes(lanes));
+      }
+      x += count;
     }
   }
 
   const ChannelPass& pass_;
   const SampleLayout& layout_;
   const FrameMap map_;
+  const std::int64_t rawFrames_;  // frames the window's buffer holds
   const std::int64_t windowFrames_;
   const std::int64_t windows_;
   std::unique_ptr<std::atomic<bool>[]> converted_;
+  const DotKernel& kernel_;
   std::atomic<std::int64_t> next_{0};      // the first window no thread has taken
   std::atomic<std::int64_t> finished_{0};  // windows converted
   std::atomic<bool> stop_{false};
@@ -136,10 +307,11 @@ class Pass {
 
 }  // namespace
 
-std::size_t WindowValues(const SampleLayout& layout, std::int32_t rate) {
-  const std::size_t frames = static_cast<std::size_t>(WindowFrames(layout, rate)) + 1;
-  const std::size_t raw = (frames * layout.FrameBytes() + 1) / 2;
-  return DirectlyFromFrames(layout) ? raw : raw + frames * layout.KeptChannels();
+std::size_t WindowValues(const SampleLayout& layout, std::int32_t rate, const LowPass* lowPass) {
+  const std::size_t raw = RawWindowValues(layout, rate);
+  if (lowPass == nullptr) return raw;
+  const auto floats = static_cast<std::size_t>(FilterFloats(layout, rate, *lowPass));
+  return raw + (kFloatAlignment + floats * sizeof(float)) / sizeof(std::int16_t);
 }
 
 bool ConvertChannelPass(const ChannelPass& pass, Threads& threads, std::int16_t* window,
@@ -158,7 +330,7 @@ bool ConvertChannelPass(const ChannelPass& pass, Threads& threads, std::int16_t*
   if (others > 0) {
     work.UseCount(threads.NewReadyCount());
     for (HeapArray<std::int16_t>& buffer : buffers) {
-      if (!buffer.Allocate(WindowValues(layout, pass.rate))) break;
+      if (!buffer.Allocate(WindowValues(layout, pass.rate, pass.lowPass))) break;
       std::unique_ptr<WorkerThread> helper =
           threads.Start([&work, &buffer] { work.TakeWindows(buffer.data()); });
       if (!helper) break;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "conversion/frame_reader.h"
+#include "conversion/low_pass.h"
 #include "conversion/platform.h"
 
 namespace tobrino {
@@ -19,12 +20,18 @@ struct ChannelPass {
   std::uint8_t* output = nullptr;       // OutputBuffer
   std::int32_t outputChannels = 0;      // its frame layout
   std::int64_t outputFrames = 0;
+  // Set: each output is the low-pass filter over the samples at its exact
+  // position, coded by the G.711 segment table; else the interpolation and
+  // the compander.
+  const LowPass* lowPass = nullptr;
 };
 
 // The values of memory that one thread converts with: a window of the
 // input's frames and, where they are not SampleBuffer values as they lie,
-// those values.
-std::size_t WindowValues(const SampleLayout& layout, std::int32_t rate);
+// those values; with `lowPass`, room for the samples and coefficients the
+// filter sums over, too.
+std::size_t WindowValues(const SampleLayout& layout, std::int32_t rate,
+                         const LowPass* lowPass = nullptr);
 
 // Converts the channel into OutputBuffer. The input is cut into windows of
 // frames that the calling thread and up to Concurrency() - 1 more threads of

@@ -1,6 +1,7 @@
 #include "conversion/run.h"
 
 #include <cstring>
+#include <optional>
 
 #include "conversion/channel_pass.h"
 #include "conversion/resampler.h"
@@ -114,8 +115,12 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
     return Refused(RunEnding::kRefused, Refusal::kNameTooLong);
   }
   run.OutputFrames = static_cast<std::int32_t>(outputFrames);
+  std::optional<LowPass> lowPass;
+  if (run.settings.StandardMuLaw > 0) lowPass.emplace(rate);
+  const LowPass* filter = lowPass ? &*lowPass : nullptr;
   if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
-      !run.SampleBuffer.Allocate(WindowValues(run.layout, rate))) {
+      !run.SampleBuffer.Allocate(WindowValues(run.layout, rate, filter)) ||
+      (lowPass && !lowPass->Prepare())) {
     return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   }
   std::memcpy(run.auHeader.magic, ".snd", 4);
@@ -144,6 +149,7 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
   pass.output = run.OutputBuffer.data();
   pass.outputChannels = ch;
   pass.outputFrames = run.OutputFrames;
+  pass.lowPass = filter;
   for (std::int32_t i = 0; i < ch; ++i) {
     pass.channel = i;
     const bool done = ConvertChannelPass(

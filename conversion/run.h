@@ -18,6 +18,10 @@ struct RunSettings {
   std::int32_t WarnOverWrite = 1;
   std::int32_t Message = 1;
   std::int32_t ConvertToMono = 1;
+  // Above 0: a low-pass filter to 8000 Hz and the G.711 segment table instead
+  // of the interpolation and the program's own compander. Off unless asked
+  // for, so that the output stays what it always was.
+  std::int32_t StandardMuLaw = 0;
 };
 
 // The first 36 bytes of the WAV file as read.

@@ -21,14 +21,15 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 
 RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback) {
   const std::string text = content ? ini::DecodeFile(*content).text : std::string();
-  auto flag = [&](const char* key) -> std::int32_t {
-    const std::int32_t value = content ? ini::GetInt(text, kIniSection, key, fallback) : fallback;
+  auto flag = [&](const char* key, std::int32_t missing) -> std::int32_t {
+    const std::int32_t value = content ? ini::GetInt(text, kIniSection, key, missing) : missing;
     return value > 0 ? 1 : 0;
   };
   RunSettings settings;
-  settings.WarnOverWrite = flag(kKeyWarnOverWrite);
-  settings.Message = flag(kKeyMessage);
-  settings.ConvertToMono = flag(kKeyConvertToMono);
+  settings.WarnOverWrite = flag(kKeyWarnOverWrite, fallback);
+  settings.Message = flag(kKeyMessage, fallback);
+  settings.ConvertToMono = flag(kKeyConvertToMono, fallback);
+  settings.StandardMuLaw = flag(kKeyStandardMuLaw, 0);
   return settings;
 }
 

@@ -14,6 +14,7 @@ inline constexpr char kIniSection[] = "Parameters";
 inline constexpr char kKeyWarnOverWrite[] = "WarnOverWrite";
 inline constexpr char kKeyMessage[] = "Message";
 inline constexpr char kKeyConvertToMono[] = "ConvertToMono";
+inline constexpr char kKeyStandardMuLaw[] = "StandardMuLaw";
 inline constexpr char kIniName[] = "au.ini";
 // The IniPath buffer's size, terminator included.
 inline constexpr std::size_t kIniPathCapacity = 1024;
@@ -29,7 +30,10 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 // The three flags as a flag reads: on when the key's number is above 0, the
 // key missing (or the whole file, when `content` is nullopt) giving `fallback`.
 // `content` is the file's bytes, in any encoding that ini::DecodeFile reads.
-// The keys are read in the order WarnOverWrite, Message, ConvertToMono.
+// The keys are read in the order WarnOverWrite, Message, ConvertToMono, then
+// StandardMuLaw, which is read the same way but is off when it is missing
+// whatever `fallback` says: a file written before the key existed, or none at
+// all, keeps the output it always gave.
 RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback);
 
 }  // namespace tobrino

@@ -1,0 +1,175 @@
+#include "conversion/low_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "conversion/dot_product.h"
+
+namespace tobrino {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The response: cut-off 3.7 kHz, in the middle of the band from 3.4 to
+// 4 kHz where it falls from passing to stopping, at periods of 8000 Hz. A
+// Kaiser window of beta 8.4 over 36 periods either side makes that fall in
+// 600 Hz with about 85 dB of attenuation beyond it and ripples of about
+// 0.0005 dB below it.
+constexpr double kBeta = 8.4;
+constexpr std::int64_t kHalfWidth = 36;
+// sinc(x) at x = tau * 2 * 3700 / 8000 = tau * 37 / 40.
+
+// The prototype is tabulated at this many points a period and interpolated
+// linearly between them; the error that leaves lies far below the stopband.
+constexpr std::int64_t kPointsPerPeriod = 512;
+constexpr std::int64_t kPoints = kHalfWidth * kPointsPerPeriod;
+
+// The rows between which kBetweenPhases interpolates lie 1/64 of a frame
+// apart: 8000 / 64 parts.
+constexpr std::int64_t kPhaseRows = 64;
+constexpr std::int64_t kPartsPerPhase = 8000 / kPhaseRows;
+
+// sin(pi x) for x >= 0 from its series, after taking the nearest whole
+// number out of x (exactly: x - m is exact for the nearest m).
+double SinPi(double x) {
+  const double m = std::floor(x + 0.5);
+  const double y = kPi * (x - m);  // within [-pi/2, pi/2]
+  const double y2 = y * y;
+  // y - y^3/3! + y^5/5! - ..., to y^25, evaluated from the innermost term.
+  double series = 0.0;
+  for (int k = 12; k >= 1; --k) {
+    series = (1.0 - series) * (y2 / ((2.0 * k) * (2.0 * k + 1.0)));
+  }
+  const double s = y * (1.0 - series);
+  return std::fmod(m, 2.0) == 0.0 ? s : -s;
+}
+
+// The modified Bessel function of the first kind, order 0, from its series
+// sum ((z / 2)^k / k!)^2, until the terms no longer count.
+double BesselI0(double z) {
+  const double q = (z / 2.0) * (z / 2.0);
+  double term = 1.0;
+  double sum = 1.0;
+  for (int k = 1; k < 200 && term > sum * 1e-18; ++k) {
+    term = term * q / (static_cast<double>(k) * static_cast<double>(k));
+    sum = sum + term;
+  }
+  return sum;
+}
+
+struct PrototypeTable {
+  PrototypeTable() {
+    for (std::int64_t i = 0; i < kPoints; ++i) {
+      value[i] = LowPass::Prototype(static_cast<double>(i) / kPointsPerPeriod);
+    }
+    value[kPoints] = 0.0;  // the window ends there
+    value[kPoints + 1] = 0.0;
+  }
+  double value[kPoints + 2];
+};
+
+const PrototypeTable& Table() {
+  static const PrototypeTable table;
+  return table;
+}
+
+}  // namespace
+
+double LowPass::Prototype(double tau) {
+  tau = std::fabs(tau);
+  if (tau >= static_cast<double>(kHalfWidth)) return 0.0;
+  const double x = tau * 37.0 / 40.0;
+  const double sinc = x == 0.0 ? 1.0 : SinPi(x) / (kPi * x);
+  const double r = tau / static_cast<double>(kHalfWidth);
+  return sinc * (BesselI0(kBeta * std::sqrt(1.0 - r * r)) / BesselI0(kBeta));
+}
+
+LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
+    : limits_(limits),
+      rate_(rate),
+      scale_(rate > 8000 ? 8000.0 / rate : 1.0),
+      commonStep_(std::gcd(std::int64_t{rate}, std::int64_t{8000})) {
+  Table();  // made here, before any thread of the pass needs it
+  // Every tap within the window's reach, kHalfWidth periods of the slower
+  // rate, and one frame more on either side for the output's fraction.
+  const std::int64_t faster = std::max<std::int64_t>(rate, 8000);
+  const std::int64_t reach = kHalfWidth * faster / 8000 + 2;
+  before_ = reach - 1;
+  taps_ = (2 * reach + kLanes - 1) / kLanes * kLanes;
+  const std::int64_t positions = 8000 / commonStep_;
+  if (positions * taps_ <= limits_.keptValues) {
+    rows_ = Rows::kKept;
+    keptRows_ = positions;
+  } else if ((kPhaseRows + 1) * taps_ <= limits_.keptValues && !chunked()) {
+    rows_ = Rows::kBetweenPhases;
+    keptRows_ = kPhaseRows + 1;
+  } else {
+    rows_ = Rows::kWorkedOut;
+    keptRows_ = 0;
+  }
+}
+
+bool LowPass::Prepare() {
+  if (keptRows_ == 0) return true;
+  if (!kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_))) return false;
+  if (rows_ == Rows::kKept) {
+    if (!rowStart_.Allocate(8000)) return false;
+    for (std::int64_t part = 0; part < 8000; ++part) {
+      rowStart_[static_cast<std::size_t>(part)] = (part / commonStep_) * taps_;
+    }
+  }
+  const std::int64_t partStep = rows_ == Rows::kKept ? commonStep_ : kPartsPerPhase;
+  for (std::int64_t r = 0; r < keptRows_; ++r) {
+    const double fraction = static_cast<double>(r * partStep) / 8000.0;
+    WorkOut(fraction, Sum(fraction), 0, taps_, kept_.data() + r * taps_);
+  }
+  return true;
+}
+
+double LowPass::Tap(std::int64_t t, double fraction) const {
+  const double d = static_cast<double>(t - before_) - fraction;
+  const double u = (std::fabs(d) * scale_) * static_cast<double>(kPointsPerPeriod);
+  if (!(u < static_cast<double>(kPoints))) return 0.0;
+  const auto i = static_cast<std::int64_t>(u);
+  const double* v = Table().value;
+  return v[i] + (v[i + 1] - v[i]) * (u - static_cast<double>(i));
+}
+
+double LowPass::Sum(double fraction) const {
+  double sum = 0.0;
+  for (std::int64_t t = 0; t < taps_; ++t) sum = sum + Tap(t, fraction);
+  return sum;
+}
+
+void LowPass::WorkOut(double fraction, double sum, std::int64_t t0, std::int64_t t1,
+                      float* into) const {
+  for (std::int64_t t = t0; t < t1; ++t) into[t - t0] = static_cast<float>(Tap(t, fraction) / sum);
+}
+
+double LowPass::RowSum(std::int64_t part) const {
+  return rows_ == Rows::kWorkedOut ? Sum(static_cast<double>(part) / 8000.0) : 0.0;
+}
+
+const float* LowPass::Coefficients(std::int64_t part, double sum, std::int64_t t0, std::int64_t t1,
+                                   float* scratch) const {
+  switch (rows_) {
+    case Rows::kKept:
+      return KeptRow(part) + t0;
+    case Rows::kBetweenPhases: {
+      const float* a = kept_.data() + (part / kPartsPerPhase) * taps_ + t0;
+      const float* b = a + taps_;
+      const float u =
+          static_cast<float>(part % kPartsPerPhase) / static_cast<float>(kPartsPerPhase);
+      for (std::int64_t t = 0; t < t1 - t0; ++t) scratch[t] = a[t] + (b[t] - a[t]) * u;
+      return scratch;
+    }
+    case Rows::kWorkedOut:
+      break;
+  }
+  WorkOut(static_cast<double>(part) / 8000.0, sum, t0, t1, scratch);
+  return scratch;
+}
+
+}  // namespace tobrino
