@@ -2,12 +2,15 @@
 // what the fast code must equal. One copy for every test and the fuzzer.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "conversion/compander.h"
+#include "conversion/low_pass.h"
 #include "conversion/refusal.h"
 
 namespace tobrino::testing {
@@ -57,6 +60,93 @@ inline std::vector<std::uint8_t> PlainOutput(const std::vector<std::int16_t>& wi
   std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
   for (std::int32_t i = 0; i < ch; ++i)
     PlainChannel(withCopy, n, ch, i, rate, sixteen, outputFrames, out);
+  return out;
+}
+
+// G.711 µ-law from the standard's table rather than from bit tricks. The
+// 16-bit sample is taken as 14 bits (the two lowest dropped); a negative
+// one's magnitude is that of its one's complement (-1 gives 0, -4 gives 0,
+// -5 gives 1), so that the two polarities mirror each other. The magnitude
+// falls into one of eight segments, each twice as wide as the one before,
+// and into one of sixteen equal intervals inside it; the first interval of
+// all is one value wide, the others of segment 0 two. Magnitudes from 8159
+// on are clipped to the last interval. The character is the polarity bit (1
+// for a negative sample), three bits of segment and four of interval, and it
+// is sent with every bit inverted.
+inline std::uint8_t TableMuLaw(std::int16_t sample) {
+  // The first magnitude of each segment, then the end of the range: with
+  // the bias 33 added they are the powers of two from 32 to 8192.
+  static constexpr int kSegmentStart[9] = {0, 31, 95, 223, 479, 991, 2015, 4063, 8159};
+  const bool negative = sample < 0;
+  const int magnitude = (negative ? -(sample + 1) : sample) / 4;
+  int segment = 0;
+  int interval = 15;
+  if (magnitude < kSegmentStart[8]) {
+    while (magnitude >= kSegmentStart[segment + 1]) ++segment;
+    const int width = 2 << segment;  // 2, 4, ... 256
+    // Segment 0 starts with its one-value interval: counted as if it began at -1.
+    const int from = segment == 0 ? -1 : kSegmentStart[segment];
+    interval = (magnitude - from) / width;
+  } else {
+    segment = 7;
+  }
+  const int character = (negative ? 0x80 : 0x00) | (segment << 4) | interval;
+  return static_cast<std::uint8_t>(~character & 0xFF);
+}
+
+// The 16-bit value a player gives back for a µ-law byte: the middle of the
+// byte's interval (in 14 bits: the biased interval centre, less the bias),
+// times 4, with the byte's polarity.
+inline int TableMuLawDecoded(std::uint8_t byte) {
+  const int character = ~byte & 0xFF;
+  const int segment = (character >> 4) & 7;
+  const int interval = character & 15;
+  const int magnitude = ((2 * interval + 33) << segment) - 33;
+  return (character & 0x80) != 0 ? -4 * magnitude : 4 * magnitude;
+}
+
+// The standard output of channel `channel`, output by output, the plain way:
+// each output x lies at x * rate / 8000 input frames; its taps are the
+// frames from its frame w less lowPass.before() on, frames outside the input
+// taken as the first or the last; eight lanes of single-precision products
+// and sums, tap t in lane t % 8, in order, then the lanes summed in their
+// fixed tree; the sum clamped to 16 bits, rounded half to even, and coded by
+// TableMuLaw. The coefficients are the filter's own.
+inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std::int64_t n,
+                                 std::int32_t ch, std::int32_t channel, std::int32_t rate,
+                                 bool sixteen, const LowPass& lowPass, std::int64_t outputFrames,
+                                 std::vector<std::uint8_t>& out) {
+  const std::int64_t taps = lowPass.taps();
+  std::vector<float> scratch(static_cast<std::size_t>(taps));
+  for (std::int64_t x = 0; x < outputFrames; ++x) {
+    const std::int64_t w = x * rate / 8000;
+    const std::int64_t part = x * rate % 8000;
+    const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
+    float lanes[8] = {};
+    for (std::int64_t t = 0; t < taps; ++t) {
+      const std::int64_t k = std::clamp<std::int64_t>(w - lowPass.before() + t, 0, n - 1);
+      const int value = withCopy[static_cast<std::size_t>(k * ch + channel)];
+      const float linear = static_cast<float>(sixteen ? value : (value - 128) * 256);
+      const float product = c[t] * linear;
+      lanes[t % 8] = lanes[t % 8] + product;
+    }
+    const float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                      ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    const double clamped = std::clamp(static_cast<double>(sum), -32768.0, 32767.0);
+    const auto sample = static_cast<std::int16_t>(std::nearbyint(clamped));
+    out[static_cast<std::size_t>(x * ch + channel)] = TableMuLaw(sample);
+  }
+}
+
+inline std::vector<std::uint8_t> PlainStandardOutput(const std::vector<std::int16_t>& withCopy,
+                                                     std::int64_t n, std::int32_t ch,
+                                                     std::int32_t rate, bool sixteen,
+                                                     const LowPass& lowPass) {
+  const std::int64_t outputFrames = PlainOutputFrames(static_cast<std::int32_t>(n), rate);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
+  for (std::int32_t i = 0; i < ch; ++i) {
+    PlainStandardChannel(withCopy, n, ch, i, rate, sixteen, lowPass, outputFrames, out);
+  }
   return out;
 }
 

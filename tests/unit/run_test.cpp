@@ -6,6 +6,7 @@
 #include "conversion/run.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -464,6 +465,79 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
   fits.files()[path] = Mono16(10);
   fits.Start(path);
   EXPECT_EQ(fits.files().count(std::string(1020, 'n') + ".au"), 1u);
+}
+
+// With StandardMuLaw on, everything but the sample bytes is as without it:
+// the calls on the platform (bars, boxes, their order), the header, the size.
+TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
+  auto stereo = [](std::uint32_t rate, std::uint16_t bits, std::size_t frames) {
+    WavFields s;
+    s.channels = 2;
+    s.rate = rate;
+    s.bits = bits;
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+      const int v = static_cast<int>((i * 7919) % 50000) - 25000;
+      if (bits == 8) {
+        s.data += static_cast<char>(128 + v / 256);
+      } else {
+        s.data += static_cast<char>(v & 0xFF);
+        s.data += static_cast<char>((v >> 8) & 0xFF);
+      }
+    }
+    return MakeWav(s);
+  };
+  const struct {
+    const char* what;
+    std::string wav;
+    RunSettings settings;
+    int abortAtBar;  // the bar after which an abort request is made; 0: none
+    int answer;
+  } cases[] = {
+      {"mono 22050 Hz with the finish message", Mono16(25000, 22050), {0, 1, 1}, 0, 0},
+      {"stereo kept 44100 Hz", stereo(44100, 16, 30000), {0, 0, 0}, 0, 0},
+      {"stereo mixed 8-bit 11025 Hz", stereo(11025, 8, 21000), {0, 1, 1}, 0, 0},
+      {"an abort answered No", Mono16(25000, 48000), {0, 1, 1}, 127, box::kIdNo},
+      {"an abort answered Yes", Mono16(25000, 48000), {1, 1, 1}, 127, box::kIdYes},
+      {"upsampling from 6000 Hz", Mono16(9000, 6000), {0, 0, 1}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Conversion runs[2];
+    for (int standard = 0; standard < 2; ++standard) {
+      Conversion& r = runs[standard];
+      r.settings = c.settings;
+      r.settings.StandardMuLaw = standard;
+      r.files()["voice.wav"] = c.wav;
+      if (c.abortAtBar != 0) {
+        r.platform.afterCall = [&r, &c](const std::string& call) {
+          if (call == "bar 0,0," + std::to_string(c.abortAtBar) + ",25") r.run->RunFlag.store(0);
+        };
+        r.platform.answers = {c.answer};
+      }
+      r.Start();
+    }
+    EXPECT_EQ(runs[1].platform.calls, runs[0].platform.calls) << c.what;
+    if (c.abortAtBar != 0) {
+      EXPECT_THAT(runs[1].Boxes(), ::testing::Contains(Box(0x4, kAbort))) << c.what;
+    }
+    EXPECT_EQ(runs[1].run->ending, runs[0].run->ending) << c.what;
+    EXPECT_EQ(runs[1].files().size(), runs[0].files().size()) << c.what;
+    if (c.answer == box::kIdYes) {
+      EXPECT_EQ(runs[1].files().count("voice.au"), 0u) << c.what;
+      continue;
+    }
+    const std::string plainAu = runs[0].files().at("voice.au");
+    const std::string au = runs[1].files().at("voice.au");
+    ASSERT_EQ(au.size(), plainAu.size()) << c.what;
+    EXPECT_EQ(au.substr(0, 24), plainAu.substr(0, 24)) << c.what;
+    const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
+                                         c.wav.size(), c.settings.ConvertToMono > 0);
+    LowPass lowPass(wave.rate);
+    ASSERT_TRUE(lowPass.Prepare());
+    const std::vector<std::uint8_t> bytes = PlainStandardOutput(
+        wave.values, wave.frames, wave.channels, wave.rate, wave.bits == 16, lowPass);
+    EXPECT_EQ(au.substr(24), std::string(bytes.begin(), bytes.end())) << c.what;
+    EXPECT_NE(au.substr(24), plainAu.substr(24)) << c.what;
+  }
 }
 
 TEST(OutputPath, DropsAFinalWavInAnyCase) {

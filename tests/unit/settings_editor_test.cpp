@@ -5,6 +5,7 @@
 
 #include "conversion/texts.h"
 #include "settings/settings_editor.h"
+#include "shell/settings_file.h"
 #include "tests/support/utf16.h"
 #include "tests/unit/settings_fakes.h"
 
@@ -118,6 +119,36 @@ TEST(SaveSettings, WritesAllThreeKeysThroughOneReplace) {
   ASSERT_TRUE(SaveSettings(store, kIni, RunSettings{0, 1, 1}));
   EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=0\nMessage=1\nConvertToMono=1\n");
   EXPECT_EQ(store.log, (Log{"read " + kIni, "replace " + kIni}));
+}
+
+TEST(SaveSettings, KeepsTheStandardMuLawLineAsItIs) {
+  // The window shows three boxes and writes three keys: the fourth setting,
+  // which it does not show, stays as the user wrote it, whatever the view's
+  // settings say of it.
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"on, among the keys", "[Parameters]\r\nWarnOverWrite=0\r\nStandardMuLaw=1\r\nMessage=0\r\n",
+       "[Parameters]\r\nWarnOverWrite=1\r\nStandardMuLaw=1\r\nMessage=1\r\nConvertToMono=1\r\n"},
+      {"off, last, its own spelling", "[Parameters]\nstandardmulaw = 0\n",
+       "[Parameters]\nstandardmulaw = 0\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n"},
+      {"in another section", "[Other]\nStandardMuLaw=1\n",
+       "[Other]\nStandardMuLaw=1\n[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n"},
+  };
+  for (const auto& c : cases) {
+    FakeSettingsStore store;
+    store.lineEnd = "\n";
+    store.files[kIni] = c.before;
+    RunSettings checks{1, 1, 1};
+    checks.StandardMuLaw = 0;
+    ASSERT_TRUE(SaveSettings(store, kIni, checks)) << c.what;
+    EXPECT_EQ(store.files[kIni], c.after) << c.what;
+    EXPECT_EQ(ReadRunSettings(store.files[kIni], 1).StandardMuLaw,
+              ReadRunSettings(c.before, 1).StandardMuLaw)
+        << c.what;
+  }
 }
 
 TEST(SaveSettings, FailsWithoutTouchingTheFile) {

@@ -247,5 +247,34 @@ TEST(RunSettingsFile, FlagsAreOnAboveZero) {
   EXPECT_EQ(window.WarnOverWrite + window.Message + window.ConvertToMono, 0);
 }
 
+TEST(RunSettingsFile, StandardMuLawIsOffUnlessItsKeyIsAboveZero) {
+  // Read like the other flags, but a missing key or file is off in the
+  // converter too: the output stays what it was unless the user asks.
+  const struct {
+    const char* what;
+    std::optional<std::string> file;
+    std::int32_t fallback;
+    std::int32_t standard;
+  } cases[] = {
+      {"no file, converter", std::nullopt, 1, 0},
+      {"no key, converter", std::string("[Parameters]\nMessage=1\n"), 1, 0},
+      {"no key, settings window", std::string("[Parameters]\n"), 0, 0},
+      {"1", std::string("[Parameters]\nStandardMuLaw=1\n"), 1, 1},
+      {"2, settings window", std::string("[Parameters]\nStandardMuLaw=2\n"), 0, 1},
+      {"0", std::string("[Parameters]\nStandardMuLaw=0\n"), 1, 0},
+      {"-1", std::string("[Parameters]\nStandardMuLaw=-1\n"), 1, 0},
+      {"text", std::string("[Parameters]\nStandardMuLaw=yes\n"), 1, 0},
+      {"quoted, any case", std::string("[parameters]\r\nstandardmulaw=\"1\"\r\n"), 1, 1},
+      {"another section", std::string("[Other]\nStandardMuLaw=1\n"), 1, 0},
+      {"UTF-16 LE", testing::Utf16Le(u"[Parameters]\r\nStandardMuLaw=1\r\n"), 1, 1},
+  };
+  for (const auto& c : cases) {
+    const RunSettings read = ReadRunSettings(c.file, c.fallback);
+    EXPECT_EQ(read.StandardMuLaw, c.standard) << c.what;
+    // The three flags as before.
+    EXPECT_EQ(read.ConvertToMono, c.fallback) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tobrino

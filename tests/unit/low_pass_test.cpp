@@ -1,0 +1,261 @@
+// The low-pass filter of the standard output: its response as designed and
+// as each rate samples it, the kinds of coefficient rows, and the sums of
+// products that every vector width must give alike.
+#include "conversion/low_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "conversion/dot_product.h"
+
+namespace tobrino {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Db(double gain) {
+  return 20.0 * std::log10(gain);
+}
+
+// The prototype's continuous response at f (cycles per period of the slower
+// rate), by the trapezoid rule over its support: it is even, so a cosine
+// transform.
+constexpr int kPerPeriod = 128;
+double PrototypeResponse(const std::vector<double>& h, double f) {
+  double sum = h[0] / 2.0;
+  for (std::size_t i = 1; i < h.size(); ++i) {
+    sum += h[i] * std::cos(2.0 * kPi * f * static_cast<double>(i) / kPerPeriod);
+  }
+  return 2.0 * sum / kPerPeriod;
+}
+
+TEST(LowPass, ThePrototypePassesToFourTenthsAndStopsFromHalfThePeriod) {
+  // In periods of 8000 Hz: flat to 3.4 kHz, stopped from 4 kHz; below 8000
+  // Hz the same at the input's own rate, which stops an upsampling's images.
+  std::vector<double> h;
+  for (int i = 0; i < 36 * kPerPeriod; ++i) h.push_back(LowPass::Prototype(double(i) / kPerPeriod));
+  EXPECT_EQ(LowPass::Prototype(36.0), 0.0);
+  const double dc = PrototypeResponse(h, 0.0);
+  double ripple = 0.0;
+  for (double f = 0.0; f <= 0.425; f += 0.005) {
+    ripple = std::max(ripple, std::fabs(Db(std::fabs(PrototypeResponse(h, f)) / dc)));
+  }
+  EXPECT_LT(ripple, 0.001);
+  double stop = -300.0;
+  double worstAt = 0.0;
+  for (double f = 0.5; f <= 8.0; f += 0.002) {
+    const double level = Db(std::fabs(PrototypeResponse(h, f)) / dc);
+    if (level > stop) {
+      stop = level;
+      worstAt = f;
+    }
+  }
+  EXPECT_LT(stop, -82.0) << "at " << worstAt;
+}
+
+// The response of one row of coefficients, as a filter at `rate`, at f Hz.
+double RowResponse(const float* c, std::int64_t taps, double rate, double f) {
+  const std::complex<double> step = std::polar(1.0, -2.0 * kPi * f / rate);
+  std::complex<double> phasor = 1.0;
+  std::complex<double> sum = 0.0;
+  for (std::int64_t t = 0; t < taps; ++t) {
+    sum += static_cast<double>(c[t]) * phasor;
+    phasor *= step;
+  }
+  return std::abs(sum);
+}
+
+struct Measured {
+  double ripple = 0.0;   // dB, the largest distance from 0 dB up to 3.4 kHz
+  double stop = -300.0;  // dB, the largest gain from 4 kHz on
+  double stopAt = 0.0;
+  double sumError = 0.0;  // the largest distance of a row's sum from 1
+};
+
+// Every `every`-th row of the positions a rate meets.
+Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits& limits = {}) {
+  LowPass lowPass(rate, limits);
+  EXPECT_TRUE(lowPass.Prepare());
+  const std::int64_t taps = lowPass.taps();
+  std::vector<float> scratch(static_cast<std::size_t>(taps));
+  const double nyquist = rate / 2.0;
+  const double passEdge = std::min(3400.0, 0.425 * rate);
+  const double stopEdge = std::min(4000.0, 0.5 * rate);
+  const double stopStep = std::max(10.0, (nyquist - stopEdge) / 2000.0);
+  Measured m;
+  const std::int64_t step = 8000 / lowPass.period();
+  for (std::int64_t r = 0; r < lowPass.period(); r += every) {
+    const std::int64_t part = r * step;
+    const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
+    double sum = 0.0;
+    for (std::int64_t t = 0; t < taps; ++t) sum += c[t];
+    m.sumError = std::max(m.sumError, std::fabs(sum - 1.0));
+    for (double f = 0.0; f <= passEdge; f += passEdge / 68.0) {
+      m.ripple = std::max(m.ripple, std::fabs(Db(RowResponse(c, taps, rate, f))));
+    }
+    for (double f = stopEdge; f <= nyquist; f += stopStep) {
+      const double level = Db(RowResponse(c, taps, rate, f));
+      if (level > m.stop) {
+        m.stop = level;
+        m.stopAt = f;
+      }
+    }
+  }
+  return m;
+}
+
+TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
+  const struct {
+    std::int32_t rate;
+    std::int64_t every;  // rows measured: every this many
+    LowPass::Rows rows;
+  } cases[] = {
+      {44100, 1, LowPass::Rows::kKept},
+      {48000, 1, LowPass::Rows::kKept},
+      {22050, 3, LowPass::Rows::kKept},
+      {11025, 7, LowPass::Rows::kKept},
+      {32000, 1, LowPass::Rows::kKept},
+      {96000, 1, LowPass::Rows::kKept},
+      {192000, 1, LowPass::Rows::kKept},
+      {8000, 1, LowPass::Rows::kKept},
+      {12345, 53, LowPass::Rows::kKept},
+      {8001, 397, LowPass::Rows::kKept},
+      {47999, 397, LowPass::Rows::kBetweenPhases},
+      {44099, 397, LowPass::Rows::kBetweenPhases},
+      {7999, 397, LowPass::Rows::kKept},
+      {6000, 1, LowPass::Rows::kKept},
+      {1000, 1, LowPass::Rows::kKept},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LowPass(c.rate).rows(), c.rows) << c.rate;
+    const Measured m = MeasureRows(c.rate, c.every);
+    EXPECT_LT(m.ripple, 0.002) << c.rate << " Hz";
+    EXPECT_LT(m.stop, -80.0) << c.rate << " Hz, at " << m.stopAt << " Hz";
+    EXPECT_LT(m.sumError, 1e-5) << c.rate << " Hz";
+  }
+}
+
+TEST(LowPass, RowsWorkedOutForEachOutputAreTheKeptOnes) {
+  // Where the kept rows do not fit, each output's row is worked out: the
+  // same function, the same bits.
+  for (const std::int32_t rate : {44100, 11025, 7999, 1, 96000}) {
+    LowPass kept(rate);
+    LowPass workedOut(rate, LowPassLimits{0, LowPassLimits{}.chunkTaps});
+    ASSERT_TRUE(kept.Prepare());
+    ASSERT_TRUE(workedOut.Prepare());
+    ASSERT_EQ(kept.rows(), LowPass::Rows::kKept);
+    ASSERT_EQ(workedOut.rows(), LowPass::Rows::kWorkedOut);
+    const std::int64_t taps = kept.taps();
+    std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
+    const std::int64_t step = 8000 / kept.period();
+    for (std::int64_t part = 0; part < 8000; part += step * 7) {
+      const float* x = kept.Coefficients(part, kept.RowSum(part), 0, taps, a.data());
+      const float* y = workedOut.Coefficients(part, workedOut.RowSum(part), 0, taps, b.data());
+      for (std::int64_t t = 0; t < taps; ++t) {
+        ASSERT_EQ(x[t], y[t]) << rate << " Hz, part " << part << ", tap " << t;
+      }
+      // A part of a row is that part of the whole row.
+      const float* z = workedOut.Coefficients(part, workedOut.RowSum(part), 8, 24, b.data());
+      for (std::int64_t t = 8; t < 24; ++t) ASSERT_EQ(x[t], z[t - 8]) << rate << " Hz";
+    }
+  }
+}
+
+TEST(LowPass, RowsBetweenPhasesStayCloseToTheirOwn) {
+  // Interpolated between the rows 1/64 of a frame apart, a row differs from
+  // the position's own by far less than the stopband.
+  LowPass between(47999);
+  LowPass own(47999, LowPassLimits{0, LowPassLimits{}.chunkTaps});
+  ASSERT_TRUE(between.Prepare());
+  ASSERT_TRUE(own.Prepare());
+  ASSERT_EQ(between.rows(), LowPass::Rows::kBetweenPhases);
+  const std::int64_t taps = between.taps();
+  std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
+  double worst = 0.0;
+  for (std::int64_t part = 0; part < 8000; part += 61) {
+    const float* x = between.Coefficients(part, 0.0, 0, taps, a.data());
+    const float* y = own.Coefficients(part, own.RowSum(part), 0, taps, b.data());
+    double error = 0.0;
+    for (std::int64_t t = 0; t < taps; ++t) error += std::fabs(double{x[t]} - y[t]);
+    worst = std::max(worst, error);
+  }
+  EXPECT_LT(Db(worst), -80.0);
+}
+
+TEST(LowPass, TheMemoryItKeepsIsBoundedAtEveryRate) {
+  const struct {
+    std::int32_t rate;
+    LowPass::Rows rows;
+    bool chunked;
+  } cases[] = {
+      {1, LowPass::Rows::kKept, false},
+      {44100, LowPass::Rows::kKept, false},
+      {1234567, LowPass::Rows::kBetweenPhases, false},
+      {2000000, LowPass::Rows::kKept, true},  // 8000 divides it: one row
+      {2147483647, LowPass::Rows::kWorkedOut, true},
+      {2147480000, LowPass::Rows::kWorkedOut, true},
+  };
+  for (const auto& c : cases) {
+    const LowPass lowPass(c.rate);
+    EXPECT_EQ(lowPass.rows(), c.rows) << c.rate;
+    EXPECT_EQ(lowPass.chunked(), c.chunked) << c.rate;
+    EXPECT_EQ(lowPass.taps() % kLanes, 0) << c.rate;
+    // The taps reach 36 periods of the faster rate on either side.
+    const double reach = 36.0 * std::max(c.rate, 8000) / 8000.0;
+    EXPECT_GE(lowPass.taps(), 2 * reach) << c.rate;
+    EXPECT_LE(lowPass.taps(), 2 * reach + 16) << c.rate;
+    const std::int64_t rows = c.rows == LowPass::Rows::kKept ? lowPass.period() : 0;
+    EXPECT_LE(rows * lowPass.taps(), LowPassLimits{}.keptValues) << c.rate;
+  }
+}
+
+// The sums the plain way: eight lanes, tap t in lane t % 8, then the tree.
+float PlainSum(const float* c, const float* s, std::int64_t taps) {
+  float lanes[kLanes] = {};
+  for (std::int64_t t = 0; t < taps; ++t) lanes[t % kLanes] = lanes[t % kLanes] + c[t] * s[t];
+  return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+         ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+TEST(DotKernel, EveryKernelGivesThePlainSumsBitForBit) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coefficient(-0.3f, 0.3f);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  const std::vector<const DotKernel*> kernels = RunnableDotKernels();
+  ASSERT_FALSE(kernels.empty());
+  for (const std::int64_t taps : {8, 16, 80, 400, 440, 1744}) {
+    std::vector<float> c(static_cast<std::size_t>(4 * taps)),
+        s(static_cast<std::size_t>(taps + 64));
+    for (float& v : c) v = coefficient(random);
+    for (float& v : s) v = static_cast<float>(sample(random));
+    const float* rows[4] = {c.data(), c.data() + taps, c.data() + 2 * taps, c.data() + 3 * taps};
+    // Sample windows at odd offsets, as outputs find them.
+    const float* windows[4] = {s.data(), s.data() + 5, s.data() + 11, s.data() + 61};
+    for (const DotKernel* kernel : kernels) {
+      float sums[4];
+      kernel->four(rows, windows, taps, sums);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sums[i], PlainSum(rows[i], windows[i], taps)) << kernel->name << ", " << taps;
+      }
+      kernel->fourOneRow(rows[2], windows, taps, sums);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sums[i], PlainSum(rows[2], windows[i], taps)) << kernel->name << ", " << taps;
+      }
+      // In parts at multiples of eight, as a sum over more taps than fit.
+      float lanes[kLanes] = {};
+      for (std::int64_t t0 = 0; t0 < taps; t0 += 16) {
+        const std::int64_t n = std::min<std::int64_t>(16, taps - t0);
+        kernel->accumulate(lanes, rows[1] + t0, windows[3] + t0, n);
+      }
+      EXPECT_EQ(SumLanes(lanes), PlainSum(rows[1], windows[3], taps)) << kernel->name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrino
