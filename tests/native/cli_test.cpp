@@ -140,7 +140,7 @@ TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
   floating.formatTag = 3;
   floating.data = Samples16({1, 2});
   WavFields wide;
-  wide.bits = 24;
+  wide.bits = 20;
   wide.data = std::string(6, '\1');
   const struct {
     const char* name;
@@ -151,7 +151,7 @@ TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
       {"empty.wav", std::string(), "ファイルを読み込めません。"},
       {"rifx.wav", rifx, "ファイルがウェーブファイルでないか、壊れています。"},
       {"float.wav", MakeWav(floating), "サポートされていない形式です"},
-      {"24bit.wav", MakeWav(wide), "サポートされていない形式です"},
+      {"20bit.wav", MakeWav(wide), "サポートされていない形式です"},
   };
   for (const auto& c : cases) {
     if (c.bytes) WriteFile(work() / c.name, *c.bytes);
