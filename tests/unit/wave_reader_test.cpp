@@ -559,6 +559,12 @@ TEST(LoadWave, FindsTheFormatBehindOtherChunksAndInEveryContainer) {
          s.chunksFirst = Ds64Chunk(8);
          s.dataSize = 0xFFFFFFFF;
        })},
+      {"RF64, ds64 claims less than the file holds", stereo([](WavFields& s) {
+         s.riffId = "RF64";
+         s.chunksFirst = Ds64Chunk(8);
+         s.dataSize = 0xFFFFFFFF;
+         s.data += Samples16({7, 7, 7, 7});
+       })},
       {"RF64, ds64 claims 2^33 bytes", stereo([](WavFields& s) {
          s.riffId = "RF64";
          s.chunksFirst = Ds64Chunk(std::uint64_t{1} << 33);
