@@ -127,11 +127,11 @@ SCENARIO(refused_inputs) {
       {"empty", "empty", false, kCannotRead},
       {"short", "short", false, kCannotRead},
       {"rifx", "rifx", false, kNotWave},
-      {"junk_first", "junk_first", false, kNotWave},
+      {"junk_no_fmt", "junk_no_fmt", false, kNotWave},
       {"no_data", "no_data", false, kNotWave},
       {"float", "float", false, kUnsupported},
       {"extensible", "extensible", false, kUnsupported},
-      {"pcm24", "pcm24", false, kUnsupported},
+      {"pcm20", "pcm20", false, kUnsupported},
       {"no_channels", "no_channels", false, kUnsupported},
   };
   for (const Case& c : cases) {
