@@ -162,13 +162,17 @@ std::vector<Seed> Seeds() {
   add("refused-not-riff", changed(0, "JUNK"));
   add("refused-not-wave", changed(8, "AVI "));
   add("refused-fmt-tab", changed(12, "fmt\t"));
-  add("refused-list-before-data-no-fmt", Bytes()
-                                             .Text("RIFF")
-                                             .U32(60)
-                                             .Text("WAVE")
-                                             .Append(Chunk("LIST", "INFOabcd"))
-                                             .Append(good.substr(36))
-                                             .str());
+  // A LIST chunk after "WAVE", then `good` from `from` on.
+  auto listFirst = [&](std::size_t from) {
+    return Bytes()
+        .Text("RIFF")
+        .U32(60)
+        .Text("WAVE")
+        .Append(Chunk("LIST", "INFOabcd"))
+        .Append(good.substr(from))
+        .str();
+  };
+  add("refused-list-before-data-no-fmt", listFirst(36));
   add("refused-junk-first-no-pad",
       with([](WavFields& s) { s.chunksFirst = Chunk("JUNK", "abc"); }));
   add("refused-junk-first-then-end",
@@ -286,13 +290,7 @@ std::vector<Seed> Seeds() {
   add("data-cut-short", with([](WavFields& s) { s.dataSize = 0x7FFFFFFF; }));
   add("data-size-2-31", with([](WavFields& s) { s.dataSize = 0x80000000; }));
   add("data-size-all-ones", with([](WavFields& s) { s.dataSize = 0xFFFFFFFF; }));
-  add("list-before-fmt", Bytes()
-                             .Text("RIFF")
-                             .U32(60)
-                             .Text("WAVE")
-                             .Append(Chunk("LIST", "INFOabcd"))
-                             .Append(good.substr(12))
-                             .str());
+  add("list-before-fmt", listFirst(12));
   add("junk-first", with([](WavFields& s) { s.chunksFirst = Chunk("JUNK", std::string(28, 0)); }));
   add("bext-first-odd", with([](WavFields& s) {
         s.chunksFirst = PaddedChunk("bext", std::string(603, 'b')) + PaddedChunk("LIST", "x");

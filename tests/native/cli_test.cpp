@@ -199,84 +199,72 @@ TEST_F(Cli, FilesThatFfmpegAndSoxWriteConvertAsThePlainFile) {
   }
   WriteFile(work() / "stereo.wav", Wav16(2, 44100, 8820));
   WriteFile(work() / "six.wav", Wav16(6, 48000, 4800));
-  const std::string ffmpeg = "ffmpeg -nostdin -v error -y -i ";
   const int kExtensible = 0xFFFE;
   const struct {
     const char* name;
+    const char* tool;  // ffmpeg or sox, run on `source` with `options`, writes `name`
     const char* source;
-    std::string command;  // writes `name` from `source` in the work folder
-    Layout layout;        // what the tool wrote
+    const char* options;
+    Layout layout;  // what the tool wrote
   } cases[] = {
       {"ff24.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -c:a pcm_s24le ff24.wav",
+       "-c:a pcm_s24le",
        {"RIFF", "fmt ", kExtensible, 1, 24, 2}},
       {"ff32.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -c:a pcm_s32le ff32.wav",
+       "-c:a pcm_s32le",
        {"RIFF", "fmt ", kExtensible, 1, 32, 2}},
       {"fff32.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -c:a pcm_f32le fff32.wav",
+       "-c:a pcm_f32le",
        {"RIFF", "fmt ", kExtensible, 3, 32, 2}},
       {"fff64.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -c:a pcm_f64le fff64.wav",
+       "-c:a pcm_f64le",
        {"RIFF", "fmt ", kExtensible, 3, 64, 2}},
-      {"ffsix.wav",
-       "six.wav",
-       ffmpeg + "six.wav -c:a pcm_s16le ffsix.wav",
-       {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
+      {"ffsix.wav", "ffmpeg", "six.wav", "-c:a pcm_s16le", {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
       {"ffsix24.wav",
+       "ffmpeg",
        "six.wav",
-       ffmpeg + "six.wav -c:a pcm_s24le ffsix24.wav",
+       "-c:a pcm_s24le",
        {"RIFF", "fmt ", kExtensible, 1, 24, 6}},
       {"ffjunk.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -rf64 auto -c:a pcm_s16le ffjunk.wav",
+       "-rf64 auto -c:a pcm_s16le",
        {"RIFF", "JUNK", 1, 0, 16, 2}},
       {"ffrf64.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -rf64 always -c:a pcm_s16le ffrf64.wav",
+       "-rf64 always -c:a pcm_s16le",
        {"RF64", "ds64", 1, 0, 16, 2}},
       {"ffbext.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -write_bext 1 -metadata description=Tobrino -metadata "
-                "originator=tests -c:a pcm_s16le ffbext.wav",
+       "-write_bext 1 -metadata description=Tobrino -metadata originator=tests -c:a pcm_s16le",
        {"RIFF", "fmt ", 1, 0, 16, 2}},
       {"ffjunkbext.wav",
+       "ffmpeg",
        "stereo.wav",
-       ffmpeg + "stereo.wav -rf64 auto -write_bext 1 -metadata description=Tobrino -c:a "
-                "pcm_s24le ffjunkbext.wav",
+       "-rf64 auto -write_bext 1 -metadata description=Tobrino -c:a pcm_s24le",
        {"RIFF", "JUNK", kExtensible, 1, 24, 2}},
-      {"sox24.wav",
-       "stereo.wav",
-       "sox -D stereo.wav -b 24 sox24.wav",
-       {"RIFF", "fmt ", kExtensible, 1, 24, 2}},
-      {"sox32.wav",
-       "stereo.wav",
-       "sox -D stereo.wav -b 32 sox32.wav",
-       {"RIFF", "fmt ", kExtensible, 1, 32, 2}},
-      {"soxf32.wav",
-       "stereo.wav",
-       "sox -D stereo.wav -e floating-point -b 32 soxf32.wav",
-       {"RIFF", "fmt ", 3, 0, 32, 2}},
-      {"soxf64.wav",
-       "stereo.wav",
-       "sox -D stereo.wav -e floating-point -b 64 soxf64.wav",
-       {"RIFF", "fmt ", 3, 0, 64, 2}},
-      {"soxsix.wav",
-       "six.wav",
-       "sox -D six.wav soxsix.wav",
-       {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
-      {"soxsixf32.wav",
-       "six.wav",
-       "sox -D six.wav -e floating-point -b 32 soxsixf32.wav",
-       {"RIFF", "fmt ", 3, 0, 32, 6}},
+      {"sox24.wav", "sox", "stereo.wav", "-b 24", {"RIFF", "fmt ", kExtensible, 1, 24, 2}},
+      {"sox32.wav", "sox", "stereo.wav", "-b 32", {"RIFF", "fmt ", kExtensible, 1, 32, 2}},
+      {"soxf32.wav", "sox", "stereo.wav", "-e floating-point -b 32", {"RIFF", "fmt ", 3, 0, 32, 2}},
+      {"soxf64.wav", "sox", "stereo.wav", "-e floating-point -b 64", {"RIFF", "fmt ", 3, 0, 64, 2}},
+      {"soxsix.wav", "sox", "six.wav", "", {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
+      {"soxsixf32.wav", "sox", "six.wav", "-e floating-point -b 32", {"RIFF", "fmt ", 3, 0, 32, 6}},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(std::system(("cd '" + work().string() + "' && " + c.command).c_str()), 0)
-        << c.command;
+    const std::string tool =
+        std::string(c.tool) == "sox" ? "sox -D " : "ffmpeg -nostdin -v error -y -i ";
+    const std::string command = tool + c.source + " " + c.options + " " + c.name;
+    ASSERT_EQ(std::system(("cd '" + work().string() + "' && " + command).c_str()), 0) << command;
     EXPECT_EQ(LayoutOf(ReadFile(work() / c.name)), c.layout) << c.name;
   }
   // A broadcast WAV as recorders write it: ffmpeg's bext chunk before "fmt ".
