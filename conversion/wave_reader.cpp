@@ -55,24 +55,28 @@ constexpr std::size_t kExtensionBytes = 24;
 constexpr unsigned char kGuidAfterTag[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
+// The plain format tags and sample sizes that are read.
+struct KnownFormat {
+  std::uint16_t tag;
+  std::uint16_t bits;
+  SampleEncoding encoding;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {kTagPcm, 8, SampleEncoding::kUnsigned8},  {kTagPcm, 16, SampleEncoding::kSigned16},
+    {kTagPcm, 24, SampleEncoding::kSigned24},  {kTagPcm, 32, SampleEncoding::kSigned32},
+    {kTagFloat, 32, SampleEncoding::kFloat32}, {kTagFloat, 64, SampleEncoding::kFloat64},
+};
+
 // The encoding of a plain format tag and its bits per sample; false for a
 // combination that is not read.
 bool EncodingOf(std::uint16_t tag, std::uint16_t bits, SampleEncoding& encoding) {
-  if (tag == kTagPcm && bits == 8)
-    encoding = SampleEncoding::kUnsigned8;
-  else if (tag == kTagPcm && bits == 16)
-    encoding = SampleEncoding::kSigned16;
-  else if (tag == kTagPcm && bits == 24)
-    encoding = SampleEncoding::kSigned24;
-  else if (tag == kTagPcm && bits == 32)
-    encoding = SampleEncoding::kSigned32;
-  else if (tag == kTagFloat && bits == 32)
-    encoding = SampleEncoding::kFloat32;
-  else if (tag == kTagFloat && bits == 64)
-    encoding = SampleEncoding::kFloat64;
-  else
-    return false;
-  return true;
+  for (const KnownFormat& known : kKnownFormats) {
+    if (known.tag == tag && known.bits == bits) {
+      encoding = known.encoding;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Walks the chunks from the current position, each padded to an even size,
@@ -103,19 +107,19 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
 
   // RF64 and BW64 are RIFF with the sizes that do not fit 32 bits in a "ds64"
   // chunk right after "WAVE".
-  const bool wide = IdIs(header, "RF64") || IdIs(header, "BW64");
-  if (!wide && !IdIs(header, "RIFF")) return Refusal::kNotWave;
+  const bool rf64 = IdIs(header, "RF64") || IdIs(header, "BW64");
+  if (!rf64 && !IdIs(header, "RIFF")) return Refusal::kNotWave;
   if (!IdIs(header + 8, "WAVE")) return Refusal::kNotWave;
 
   // `header` becomes the header as if "fmt " stood right after "WAVE": the
   // fields that WaveFormat holds. Where it does, the fmt size keeps its old
   // meaning of where the chunk walk starts, even below 16 or at odd sizes.
-  const bool fmtFirst = !wide && IdIs(header + 12, "fmt ");
+  const bool fmtFirst = !rf64 && IdIs(header + 12, "fmt ");
   std::int64_t fmtSize = static_cast<std::int32_t>(Le32(header + 16));
   std::uint64_t longDataSize = 0;
   if (!fmtFirst) {
     std::int64_t walkFrom = 12;
-    if (wide) {
+    if (rf64) {
       if (!IdIs(header + 12, "ds64")) return Refusal::kNotWave;
       const std::uint32_t ds64Size = Le32(header + 16);
       // Its fixed part: the RIFF size, the data size, the sample count and
@@ -167,7 +171,7 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   }
   if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
   std::uint64_t dataSize = Le32(field);
-  if (wide && dataSize == 0xFFFFFFFF) dataSize = longDataSize;
+  if (rf64 && dataSize == 0xFFFFFFFF) dataSize = longDataSize;
   // A block align of 0x8000 or more counts as negative, and so no frame.
   if (format.blockAlign < 1) return Refusal::kNotWave;
 
