@@ -473,26 +473,28 @@ TEST(LoadWave, ReducesWiderSamplesTo16Bits) {
 
 TEST(LoadWave, ExtensibleEightAndSixteenBitsReadAsTheirPlainForms) {
   const struct {
-    std::uint16_t bits, channels;
+    std::uint16_t bits, validBits, channels;
     std::string data;
     std::vector<std::int16_t> values;
   } cases[] = {
-      {8, 1, Samples8({0, 255, 128, 7}), {0, 255, 128, 7, 7}},
-      {16, 2, Samples16({-32768, 32767, 5, -6}), {-32768, 32767, 5, -6, 5, -6}},
-      // Valid bits say 12 in a 16-bit container: the container counts.
-      {16, 1, Samples16({0x7FF0, -16}), {0x7FF0, -16, -16}},
+      {8, 8, 1, Samples8({0, 255, 128, 7}), {0, 255, 128, 7, 7}},
+      {16, 16, 2, Samples16({-32768, 32767, 5, -6}), {-32768, 32767, 5, -6, 5, -6}},
+      // 12 valid bits in a 16-bit container: the container counts.
+      {16, 12, 1, Samples16({0x7FF0, -16}), {0x7FF0, -16, -16}},
   };
   for (const auto& c : cases) {
     WavFields s = ExtensibleFields(1, c.bits, c.channels);
-    if (c.values.size() == 3 && c.bits == 16) s.extraFmt = Extension(1, 12, 4);
+    s.extraFmt = Extension(1, c.validBits, c.channels == 2 ? 3 : 4);
     s.data = c.data;
     const std::string wav = MakeWav(s);
+    const std::string what =
+        std::to_string(c.validBits) + " of " + std::to_string(c.bits) + " bits";
     Loader l;
-    ASSERT_EQ(l.Load(wav), Refusal::kNone) << c.bits;
-    EXPECT_EQ(l.Values(), c.values) << c.bits;
-    EXPECT_EQ(l.run->waveFormat.bitsPerSample, c.bits);
+    ASSERT_EQ(l.Load(wav), Refusal::kNone) << what;
+    EXPECT_EQ(l.Values(), c.values) << what;
+    EXPECT_EQ(l.run->waveFormat.bitsPerSample, c.bits) << what;
     ExpectPlainReading(l, wav, c.data, c.values.size() / c.channels - 1, c.channels, c.bits, false,
-                       false, std::to_string(c.bits) + " bits");
+                       false, what);
   }
 }
 
