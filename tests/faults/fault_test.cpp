@@ -31,6 +31,7 @@
 #include "conversion/compander.h"
 #include "conversion/run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
@@ -40,9 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kAccess = "\nこのファイルにアクセスできません。";
-const std::string kExistsAsked = "\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n";
-const std::string kFinished = "変換が終了しました。";
+const std::string kAccess = expected::kAccessSuffix;
+const std::string kExistsAsked = std::string(expected::kExistsSuffix) + " [y/n/c] \n";
+const std::string kFinished = expected::kFinished;
 
 // 8-bit mono at 1000 Hz: the AU file is eight times the size of the samples.
 std::string Wav(std::size_t frames) {
@@ -370,10 +371,10 @@ TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
     const char* arg;
     std::string message;
   } cases[] = {
-      {"gone/voice.wav", "gone/voice.wav\nこのファイルが見つかりません"},
-      {"plain/voice.wav", "plain/voice.wav\nこのファイルが見つかりません"},
+      {"gone/voice.wav", std::string("gone/voice.wav") + expected::kNotFoundSuffix},
+      {"plain/voice.wav", std::string("plain/voice.wav") + expected::kNotFoundSuffix},
       // A folder opens but cannot be read.
-      {"folder.wav", "ファイルを読み込めません。"},
+      {"folder.wav", expected::kCannotRead},
   };
   for (const int warn : {1, 0}) {
     Settings(warn);
@@ -386,7 +387,8 @@ TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
     WriteFile(work() / "locked.wav", Wav(100));
     ASSERT_EQ(chmod((work() / "locked.wav").c_str(), 0), 0);
     ExpectRefusedAndUntouched([&] { return Run("locked.wav"); }, work(),
-                              "Tobrino: ファイルを読み込めません。\n", "unreadable input");
+                              std::string("Tobrino: ") + expected::kCannotRead + "\n",
+                              "unreadable input");
   }
 }
 
@@ -401,7 +403,7 @@ TEST_F(Faults, SaveAsAfterAFullDiskWritesTheChosenName) {
   fs::create_directory(roomy);
   TerminalSession t(work().string(), {(root_ / "bin" / "tobrino").string(), "voice.wav"});
   ASSERT_TRUE(t.WaitFor(Shown("Tobrino: voice.au" + kAccess)));
-  ASSERT_TRUE(t.WaitFor("名前を付けて保存 [voice.au]: "));
+  ASSERT_TRUE(t.WaitFor(std::string(expected::kSaveAsTitle) + " [voice.au]: "));
   t.Type((roomy / "voice").string() + "\n");
   EXPECT_EQ(t.Exit(), 0);
   EXPECT_NE(t.shown().find(kFinished), std::string::npos);
