@@ -85,7 +85,10 @@ class MemoryFile final : public ByteSource {
   const std::string bytes_;
 };
 
-Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads) {
+// With `countStored`, each call also counts the outputs stored so far: only
+// on one thread, where no other thread writes them meanwhile.
+Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads,
+                     bool countStored = false) {
   MemoryFile file(std::string(7, 'h') + in.data);  // the data from byte 7 on
   SampleLayout layout;
   layout.frames = c.frames;
@@ -109,8 +112,8 @@ Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads) {
   for (std::int32_t i = 0; i < kept; ++i) {
     pass.channel = i;
     EXPECT_TRUE(ConvertChannelPass(pass, threads, window.data(), [&](std::int64_t k) {
-      if (i == 0) {
-        out.calls.push_back(k);
+      if (i == 0) out.calls.push_back(k);
+      if (i == 0 && countStored) {
         std::int64_t stored = 0;
         for (std::int64_t x = 0; x < outputFrames; ++x) {
           if (out.bytes[static_cast<std::size_t>(x * kept)] != 0) ++stored;
@@ -159,7 +162,7 @@ TEST(ChannelPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   NoThreads none;
   for (const PassCase& c : kCases) {
     const Input in = MakeInput(c);
-    const Converted one = ConvertAll(c, in, none);
+    const Converted one = ConvertAll(c, in, none, true);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
     const std::int64_t windowFrames =
         std::min<std::int64_t>((std::int64_t{1} << 20) / (c.channels * c.bits / 8),
