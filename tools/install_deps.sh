@@ -14,6 +14,7 @@ if [ "$what" = test ]; then
     clang libclang-rt-14-dev                               # fuzzing and sanitizers
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
     fonts-ipafont-gothic                                   # Japanese text in the windows under Wine
+    man-db                                                 # the manual page checked with man --warnings
   )
 fi
 

@@ -1,5 +1,5 @@
 // The Windows program's entry: the command-line text chooses the mode; a
-// non-empty text names the WAV file to convert, an empty one opens the
+// non-empty text names the WAV files to convert, an empty one opens the
 // settings window.
 #include <windows.h>
 
@@ -70,6 +70,13 @@ int MainLoop(HWND top) {
   return static_cast<int>(message.wParam);
 }
 
+// Whether a piece of the command line names a file, for telling a list of
+// files apart from one path with blanks.
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ShowCreateFailed() {
   MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK);
 }
@@ -77,7 +84,7 @@ void ShowCreateFailed() {
 int ConverterMode(std::string_view commandText) {
   // The platform objects and the run live until the process ends: the run's
   // thread may still be finishing when the main loop returns.
-  static const std::string wavPath(WavPathFromCommandText(commandText));
+  static const std::vector<std::string> wavPaths = WavPathsFromCommandText(commandText, IsFile);
   auto* dialogs = new Win32Dialogs;
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
@@ -87,7 +94,7 @@ int ConverterMode(std::string_view commandText) {
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
   auto* run =
       new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, AnsiCharWidth}, settings);
-  PrepareConversion(run, wavPath.c_str());
+  PrepareConversion(run, &wavPaths);
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
   const HWND progress =

@@ -1,0 +1,106 @@
+#include "shell/posix/standard_streams.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tobrino {
+
+namespace {
+
+constexpr char kStream[] = "-";
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    const std::size_t size = bytes_.size();
+    const std::size_t from = std::min(static_cast<std::size_t>(position_), size);
+    const std::size_t n = std::min(bytes, size - from);
+    std::memcpy(into, bytes_.data() + from, n);
+    position_ += static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(n);
+  }
+  bool Move(std::int64_t distance) override {
+    if (distance < -position_) return false;
+    position_ += distance;
+    return true;
+  }
+  std::int64_t Position() override { return position_; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  const std::string& bytes_;
+  std::int64_t position_ = 0;
+};
+
+class OutputSink final : public ByteSink {
+ public:
+  bool Write(const void* data, std::size_t bytes) override {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+      const ssize_t put = ::write(STDOUT_FILENO, p, std::min<std::size_t>(bytes, 1 << 30));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      p += put;
+      bytes -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+  // The stream stays open: it is the process's, not the run's.
+  bool Close() override { return true; }
+};
+
+}  // namespace
+
+std::optional<std::string> ReadStandardInput() {
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool StandardStreamFiles::IsOutput(const char* path) const {
+  return output_ && std::strcmp(path, kStream) == 0;
+}
+
+std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path,
+                                                                OpenFailure& failure) {
+  if (input_ && std::strcmp(path, kStream) == 0) {
+    if (!inputBytes_) inputBytes_ = ReadStandardInput();
+    if (!inputBytes_) {
+      failure = OpenFailure::kOther;
+      return nullptr;
+    }
+    failure = OpenFailure::kNone;
+    return std::make_unique<MemorySource>(*inputBytes_);
+  }
+  return files_.OpenForReading(path, failure);
+}
+
+bool StandardStreamFiles::CreateNew(const char* path) {
+  // The stream holds nothing that could be replaced: it is always new.
+  return IsOutput(path) || files_.CreateNew(path);
+}
+
+std::unique_ptr<ByteSink> StandardStreamFiles::CreateAlways(const char* path, bool& existed) {
+  if (IsOutput(path)) {
+    existed = false;
+    return std::make_unique<OutputSink>();
+  }
+  return files_.CreateAlways(path, existed);
+}
+
+bool StandardStreamFiles::Remove(const char* path) {
+  return IsOutput(path) || files_.Remove(path);
+}
+
+}  // namespace tobrino

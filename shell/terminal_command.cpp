@@ -1,0 +1,123 @@
+#include "shell/terminal_command.h"
+
+#include "shell/texts.h"
+
+namespace tobrino {
+
+namespace {
+
+TerminalCommand UsageError(std::string error) {
+  TerminalCommand command;
+  command.action = TerminalCommand::Action::kUsageError;
+  command.error = std::move(error);
+  return command;
+}
+
+}  // namespace
+
+TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
+                                     const IsFileFn& isFile) {
+  TerminalCommand command;
+  if (arguments.empty()) return command;
+
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> error;
+  auto fail = [&](std::string why) {
+    if (!error) error = std::move(why);
+  };
+  std::size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') break;  // the first file
+    if (a[1] == '-') {
+      const std::size_t equals = a.find('=');
+      const std::string name = a.substr(0, equals);
+      const bool hasValue = equals != std::string::npos;
+      if (name == "--output") {
+        if (hasValue) {
+          command.output = a.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          command.output = arguments[++i];
+        } else {
+          fail(text::kOptionNeedsValue + a);
+        }
+        continue;
+      }
+      if (hasValue && (name == "--help" || name == "--version" || name == "--yes" ||
+                       name == "--no-clobber" || name == "--quiet")) {
+        fail(text::kOptionTakesNoValue + a);
+      } else if (name == "--help") {
+        help = true;
+      } else if (name == "--version") {
+        version = true;
+      } else if (name == "--yes") {
+        command.replacing = Replacing::kAlways;
+      } else if (name == "--no-clobber") {
+        command.replacing = Replacing::kNever;
+      } else if (name == "--quiet") {
+        command.quiet = true;
+      } else {
+        fail(text::kUnknownOption + a);
+      }
+      continue;
+    }
+    for (std::size_t j = 1; j < a.size(); ++j) {
+      const char c = a[j];
+      if (c == 'h') {
+        help = true;
+      } else if (c == 'V') {
+        version = true;
+      } else if (c == 'y') {
+        command.replacing = Replacing::kAlways;
+      } else if (c == 'n') {
+        command.replacing = Replacing::kNever;
+      } else if (c == 'q') {
+        command.quiet = true;
+      } else if (c == 'o') {
+        if (j + 1 < a.size()) {
+          command.output = a.substr(j + 1);
+        } else if (i + 1 < arguments.size()) {
+          command.output = arguments[++i];
+        } else {
+          fail(text::kOptionNeedsValue + std::string("-o"));
+        }
+        break;
+      } else {
+        fail(text::kUnknownOption + std::string("-") + c);
+        break;
+      }
+    }
+  }
+  if (help) {
+    command.action = TerminalCommand::Action::kHelp;
+    return command;
+  }
+  if (version) {
+    command.action = TerminalCommand::Action::kVersion;
+    return command;
+  }
+  if (error) return UsageError(*error);
+
+  const std::vector<std::string> fileArguments(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                                               arguments.end());
+  if (command.output && command.output->empty()) {
+    return UsageError(text::kOptionNeedsValue + std::string("-o"));
+  }
+  if (fileArguments.empty()) return UsageError(text::kNoFiles);
+  command.files = WavPathsFromArguments(fileArguments, isFile);
+  if (command.files.size() > 1) {
+    if (command.output) return UsageError(text::kOutputNeedsOneFile);
+    for (const std::string& f : command.files) {
+      if (f == kStandardStream) return UsageError(text::kStandardInputAlone);
+    }
+  }
+  command.action = TerminalCommand::Action::kConvert;
+  return command;
+}
+
+}  // namespace tobrino
