@@ -108,6 +108,10 @@ class ByteSource {
   // The current position and the size of the file, in bytes.
   virtual std::int64_t Position() = 0;
   virtual std::int64_t Size() = 0;
+  // Reads up to `bytes` bytes from `offset`, apart from the current position;
+  // several threads may read at once. Returns the number read (fewer only at
+  // the end of the file or on a failure), or -1 when nothing could be read.
+  virtual std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) = 0;
 };
 
 // A file opened for writing.
@@ -151,7 +155,8 @@ class WorkerThread {
 class ReadyCount {
  public:
   virtual ~ReadyCount() = default;
-  // Sets the count (never lower than before) and wakes the waiters.
+  // Raises the count to `count` (a lower one leaves it as it is) and wakes
+  // the waiters.
   virtual void Raise(std::int64_t count) = 0;
   // Returns once the count is at least `count`.
   virtual void WaitFor(std::int64_t count) = 0;
@@ -163,6 +168,9 @@ class Threads {
   virtual ~Threads() = default;
   // Runs `work` on a thread of its own; nullptr when no thread can be had.
   virtual std::unique_ptr<WorkerThread> Start(std::function<void()> work) = 0;
+  // How many threads of this process can run at the same time (the
+  // processors it may use), at least 1.
+  virtual int Concurrency() = 0;
   virtual std::unique_ptr<ReadyCount> NewReadyCount() = 0;
 };
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "conversion/compander.h"
-#include "conversion/sample_reading.h"
 
 namespace tobrino {
 
@@ -19,6 +18,9 @@ inline constexpr double kOutputRate = 8000.0;
 // x, which the frame rule below relies on.
 inline constexpr std::int64_t kMaxInputFrames = (std::int64_t{1} << 37) - 1;
 
+// Progress milestones fall on input frames that are multiples of this.
+inline constexpr std::int64_t kMilestoneFrames = 10000;
+
 // 1 - trunc((n / rate) * -8000.0): floor((n / rate) * 8000.0) + 1 with the
 // product rounded to a double. `rate` must be at least 1.
 inline std::int64_t OutputFrameCount(std::int64_t inputFrames, std::int32_t rate) {
@@ -26,19 +28,6 @@ inline std::int64_t OutputFrameCount(std::int64_t inputFrames, std::int32_t rate
   const double p = q * -kOutputRate;
   return 1 - static_cast<std::int64_t>(p);
 }
-
-struct ChannelJob {
-  const std::int16_t* samples = nullptr;  // interleaved, frames + 1 frames
-  std::int64_t frames = 0;                // input frames n, at most kMaxInputFrames
-  std::int32_t channels = 0;              // frame layout of both buffers
-  std::int32_t channel = 0;               // the channel to convert
-  std::int32_t rate = 0;                  // input frames per second, at least 1
-  bool sixteenBit = false;                // scale 16-bit values into 0..256
-  std::uint8_t* output = nullptr;         // outputFrames * channels bytes
-  std::int32_t outputFrames = 0;
-  // The reading that is still filling `samples`, or nullptr when all are in.
-  const SampleReading* reading = nullptr;
-};
 
 // m of input frame k, before the rule for the last frame: the last output
 // index that frame k can serve, trunc((8000.0 / rate) * (k + 1)) with `step`
@@ -89,139 +78,142 @@ inline std::int64_t FirstFrameServing(double step, std::int64_t x, const OutputP
   return LastOutputServed(step, k - 1) >= x ? k - 1 : k;
 }
 
-// The outputs of one channel: which frame produces each, and its value and
-// byte. Output x is the channel interpolated at (x / 8000.0) * rate, produced
-// at the first input frame k with trunc((8000.0 / rate) * (k + 1)) >= x; at
-// the last input frame the outputs run on to the last output frame, so none
-// keeps the buffer's zero fill. An index past the last output frame is never
-// stored, so it is not computed either.
-template <bool kSixteenBit>
-class ChannelOutputs {
+// Which input frame produces each output of a channel of `frames` input
+// frames. Output x is produced at the first input frame k with
+// trunc((8000.0 / rate) * (k + 1)) >= x; at the last input frame the outputs
+// run on to the last output frame, so none keeps the buffer's zero fill. An
+// index past the last output frame is never stored, so it is not computed
+// either.
+class FrameMap {
  public:
-  // Outputs are worked out this many at a time, in passes with short
-  // bodies, so that the processor can overlap many outputs.
-  static constexpr std::int64_t kBlock = 256;
-  static constexpr std::int64_t kPrefetchFrames = 1024;
-
-  explicit ChannelOutputs(const ChannelJob& job)
-      : in_(job.samples + job.channel),
-        out_(job.output + job.channel),
-        stride_(job.channels),
-        intRate_(job.rate),
-        rate_(job.rate),
-        step_(kOutputRate / rate_),
-        lastFrame_(std::int64_t{job.frames} - 1),
-        lastOutput_(std::int64_t{job.outputFrames} - 1),
+  FrameMap(std::int64_t frames, std::int32_t rate, std::int64_t outputFrames)
+      : rate_(rate),
+        step_(kOutputRate / rate),
+        lastFrame_(frames - 1),
+        lastOutput_(outputFrames - 1),
         // Outputs up to here come from frames before the last one, and x *
         // rate <= 8000 * (n - 1) < 2^50 for them; the rest from the last frame.
-        regularEnd_(std::min(job.frames >= 2 ? LastOutputServed(step_, lastFrame_ - 1) : -1,
-                             lastOutput_)) {}
+        regularEnd_(
+            std::min(frames >= 2 ? LastOutputServed(step_, lastFrame_ - 1) : -1, lastOutput_)) {}
 
+  std::int32_t rate() const { return rate_; }
   std::int64_t lastFrame() const { return lastFrame_; }
   std::int64_t lastOutput() const { return lastOutput_; }
-  OutputPosition PositionOf(std::int64_t x) const { return OutputPosition(intRate_, x); }
+  OutputPosition PositionOf(std::int64_t x) const { return OutputPosition(rate_, x); }
 
   // The frame of output x, whose OutputPosition is `at`.
   std::int64_t FrameOf(std::int64_t x, const OutputPosition& at) const {
     return x <= regularEnd_ ? FirstFrameServing(step_, x, at) : lastFrame_;
   }
 
-  // Frames and values of outputs first .. first + count - 1; `at` is first's
-  // position and moves past them.
-  void Work(std::int64_t first, std::int64_t count, OutputPosition& at, std::int64_t* frames,
-            double* values) const {
-    for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
-      const std::int64_t x = first + i;
-      const std::int64_t k = FrameOf(x, at);
-      // The samples a few blocks on, asked for early: measured faster
-      // than leaving the memory stream to the processor alone.
-#if defined(__GNUC__)
-      __builtin_prefetch(in_ + std::min(k + kPrefetchFrames, lastFrame_) * stride_);
-#endif
-      const double l = in_[k * stride_];
-      const double d = static_cast<double>(in_[(k + 1) * stride_]) - l;
-      const double pos = (static_cast<double>(x) / kOutputRate) * rate_;
-      double v = ((pos - static_cast<double>(k)) * d) + l;
-      if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
-      frames[i] = k;
-      values[i] = v;
-    }
-  }
-
-  void Store(std::int64_t x, double v) const {
-    out_[x * stride_] = compand_(v);
+  // The first output that frame f or a later one produces, for 0 <= f <= n:
+  // the outputs of frames before f are those up to m of frame f - 1.
+  std::int64_t FirstOutputOf(std::int64_t f) const {
+    if (f <= 0) return 0;
+    if (f > lastFrame_) return lastOutput_ + 1;
+    return std::min(LastOutputServed(step_, f - 1) + 1, lastOutput_ + 1);
   }
 
  private:
-  const Compander& compand_ = Compander::Get();
-  const std::int16_t* in_;
-  std::uint8_t* out_;
-  std::int64_t stride_;
-  std::int32_t intRate_;
-  double rate_;
+  std::int32_t rate_;
   double step_;
   std::int64_t lastFrame_;
   std::int64_t lastOutput_;
   std::int64_t regularEnd_;
 };
 
-// Converts one channel. After input frames it calls afterFrame(k), the run's
-// abort check and progress milestone; when that returns false the conversion
-// stops there and this returns false.
-//
-// The loop runs over outputs and finds each one's frame directly. Above 8000
-// Hz most input frames produce nothing, and those are not visited one by
-// one: afterFrame(k) is called, in order, for every frame k that is a
-// multiple of 10000, for every frame just before a producing frame, and for
-// the last frame; never twice for one frame. A frame left out lies inside a
-// run of frames that produce nothing, so a flag found set at the next call
-// meets the same outputs, and the same milestones before and after it, as at
-// that frame itself.
-template <bool kSixteenBit, class AfterFrame>
-bool ConvertChannelOf(const ChannelJob& job, AfterFrame&& afterFrame) {
-  if (job.frames < 1) return true;
-  const ChannelOutputs<kSixteenBit> outputs(job);
-  const std::int64_t lastOutput = outputs.lastOutput();
-  constexpr std::int64_t kBlock = ChannelOutputs<kSixteenBit>::kBlock;
-
-  // afterFrame for every frame from the last one told up to `frame`: those
-  // that are milestones, and `frame` itself.
-  std::int64_t milestone = 0;  // the next multiple of 10000 not yet told
-  auto tellFramesUpTo = [&](std::int64_t frame) {
-    for (; milestone < frame; milestone += 10000) {
-      if (!afterFrame(milestone)) return false;
-    }
-    if (milestone == frame) milestone += 10000;
-    return afterFrame(frame);
-  };
-  std::int64_t told = 0;  // the frame of the output before; output 0 is frame 0's
-
-  std::int64_t frames[kBlock];
-  double values[kBlock];
-  OutputPosition at = outputs.PositionOf(0);
-  for (std::int64_t x = 0; x <= lastOutput; x += kBlock) {
-    const std::int64_t count = std::min(kBlock, lastOutput + 1 - x);
-    if (job.reading != nullptr) {
-      // The block reads frames up to the one after its last output's frame.
-      const std::int64_t last = x + count - 1;
-      job.reading->WaitForFrames(outputs.FrameOf(last, outputs.PositionOf(last)) + 2);
-    }
-    outputs.Work(x, count, at, frames, values);
-    for (std::int64_t i = 0; i < count; ++i) {
-      if (frames[i] != told) {
-        if (!tellFramesUpTo(frames[i] - 1)) return false;
-        told = frames[i];
-      }
-      outputs.Store(x + i, values[i]);
-    }
-  }
-  return tellFramesUpTo(outputs.lastFrame());
+// The value of output x from the samples l and r of its frame k and the next.
+template <bool kSixteenBit>
+inline double InterpolatedValue(std::int64_t x, std::int64_t k, double rate, int l, int r) {
+  const double left = l;
+  const double d = static_cast<double>(r) - left;
+  const double pos = (static_cast<double>(x) / kOutputRate) * rate;
+  double v = ((pos - static_cast<double>(k)) * d) + left;
+  if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
+  return v;
 }
 
+// Converts outputs first .. end - 1 of a channel into `out` (output x at
+// out[x * stride]). `samples(k)` gives the channel's sample of frame k for
+// every frame those outputs need: their own and the one after each.
+template <bool kSixteenBit, class Samples>
+void ConvertOutputs(const FrameMap& map, const Samples& samples, std::int64_t first,
+                    std::int64_t end, std::uint8_t* out, std::int64_t stride) {
+  // Outputs are worked out this many at a time, in passes with short
+  // bodies, so that the processor can overlap many outputs.
+  constexpr std::int64_t kBlock = 256;
+  const Compander& compand = Compander::Get();
+  const double rate = map.rate();
+  double values[kBlock];
+  OutputPosition at = map.PositionOf(first);
+  for (std::int64_t x = first; x < end; x += kBlock) {
+    const std::int64_t count = std::min(kBlock, end - x);
+    for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
+      const std::int64_t k = map.FrameOf(x + i, at);
+      values[i] = InterpolatedValue<kSixteenBit>(x + i, k, rate, samples(k), samples(k + 1));
+    }
+    for (std::int64_t i = 0; i < count; ++i) out[(x + i) * stride] = compand(values[i]);
+  }
+}
+
+// The frames after which the run is told how far a channel has come: every
+// multiple of kMilestoneFrames, then the last frame. Calls afterFrame(k) for
+// each in order until one returns false; `reach(k)` comes first and makes
+// sure the outputs of frame k are done. False when afterFrame stopped it.
+//
+// Only these calls can show the user anything: a milestone draws the bar,
+// and an abort request is asked at the first call after it. A request that
+// frame-by-frame calls would ask at frame k + 1 is asked here at the first
+// milestone or last frame from k + 1 on, before that frame's bar: the same
+// bars come before the question and after it.
+template <class Reach, class AfterFrame>
+bool TellMilestones(std::int64_t frames, Reach&& reach, AfterFrame&& afterFrame) {
+  for (std::int64_t k = 0; k < frames; k += kMilestoneFrames) {
+    reach(k);
+    if (!afterFrame(k)) return false;
+  }
+  const std::int64_t last = frames - 1;
+  if (frames >= 1 && last % kMilestoneFrames != 0) {
+    reach(last);
+    if (!afterFrame(last)) return false;
+  }
+  return true;
+}
+
+// One channel of samples held in memory: `samples` interleaved by
+// `channels`, frames + 1 frames, the last a copy of the one before.
+struct ChannelJob {
+  const std::int16_t* samples = nullptr;
+  std::int64_t frames = 0;         // input frames n, at most kMaxInputFrames
+  std::int32_t channels = 0;       // frame layout of both buffers
+  std::int32_t channel = 0;        // the channel to convert
+  std::int32_t rate = 0;           // input frames per second, at least 1
+  bool sixteenBit = false;         // scale 16-bit values into 0..256
+  std::uint8_t* output = nullptr;  // outputFrames * channels bytes
+  std::int64_t outputFrames = 0;
+};
+
+// Converts one channel of samples in memory. At each call afterFrame(k)
+// (TellMilestones) exactly the outputs of frames up to k are stored.
 template <class AfterFrame>
 bool ConvertChannel(const ChannelJob& job, AfterFrame&& afterFrame) {
-  return job.sixteenBit ? ConvertChannelOf<true>(job, afterFrame)
-                        : ConvertChannelOf<false>(job, afterFrame);
+  if (job.frames < 1) return true;
+  const FrameMap map(job.frames, job.rate, job.outputFrames);
+  const std::int16_t* in = job.samples + job.channel;
+  const std::int64_t stride = job.channels;
+  auto samples = [&](std::int64_t k) -> int { return in[k * stride]; };
+  std::uint8_t* out = job.output + job.channel;
+  std::int64_t done = 0;  // outputs stored
+  auto reach = [&](std::int64_t k) {
+    const std::int64_t end = map.FirstOutputOf(k + 1);
+    if (job.sixteenBit) {
+      ConvertOutputs<true>(map, samples, done, end, out, stride);
+    } else {
+      ConvertOutputs<false>(map, samples, done, end, out, stride);
+    }
+    done = end;
+  };
+  return TellMilestones(job.frames, reach, afterFrame);
 }
 
 }  // namespace tobrino

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "conversion/channel_pass.h"
 #include "conversion/resampler.h"
 #include "conversion/saving.h"
 #include "conversion/texts.h"
@@ -70,9 +71,9 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
 
 namespace {
 
-// Frees what the file being converted holds; a reading still under way stops.
+// Frees what the file being converted holds, and closes it.
 void ReleaseFileBuffers(Run& run) {
-  run.reading.reset();
+  run.input.reset();
   run.SampleBuffer.reset();
   run.OutputBuffer.reset();
 }
@@ -97,7 +98,7 @@ FileRun Refused(RunEnding ending, Refusal why) {
 // Loads, converts and saves one file. A finished file has drawn its full bar,
 // paused and released its surface; a file stopped by the user still holds it.
 FileRun ConvertFile(Run& run, const char* wavPath) {
-  const Refusal loaded = LoadWave(run, wavPath, /*readBeside=*/true);
+  const Refusal loaded = LoadWave(run, wavPath);
   if (loaded != Refusal::kNone) return Refused(RunEnding::kLoadFailed, loaded);
   const std::int64_t n = run.InputFrames;
   const std::int32_t ch = run.waveFormat.channels;
@@ -113,7 +114,8 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
     return Refused(RunEnding::kRefused, Refusal::kNameTooLong);
   }
   run.OutputFrames = static_cast<std::int32_t>(outputFrames);
-  if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch))) {
+  if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
+      !run.SampleBuffer.Allocate(WindowValues(run.layout, rate))) {
     return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   }
   std::memcpy(run.auHeader.magic, ".snd", 4);
@@ -134,33 +136,33 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
   };
   drawBar(frame.right / 5);
 
-  ChannelJob job;
-  job.samples = run.SampleBuffer.data();
-  job.frames = n;
-  job.channels = ch;
-  job.rate = rate;
-  job.sixteenBit = run.waveFormat.bitsPerSample == 16;
-  job.reading = run.reading.get();
-  job.output = run.OutputBuffer.data();
-  job.outputFrames = run.OutputFrames;
+  const FrameReader reader(*run.input, run.dataOffset, run.layout);
+  ChannelPass pass;
+  pass.reader = &reader;
+  pass.rate = rate;
+  pass.sixteenBit = run.waveFormat.bitsPerSample == 16;
+  pass.output = run.OutputBuffer.data();
+  pass.outputChannels = ch;
+  pass.outputFrames = run.OutputFrames;
   for (std::int32_t i = 0; i < ch; ++i) {
-    job.channel = i;
-    const bool done = ConvertChannel(job, [&](std::int64_t k) {
-      if (run.RunFlag.load(std::memory_order_relaxed) == 0) {
-        const int answer = run.platform.dialogs.ShowMessage(
-            run.progressWindow, text::kAbortQuestion, text::kCaption, box::kYesNo);
-        if (answer == box::kIdYes) return false;
-        run.RunFlag.store(1, std::memory_order_relaxed);
-      }
-      if (k % 10000 == 0) drawBar(MilestoneWidth(frame.right, n, i, k, ch));
-      return true;
-    });
+    pass.channel = i;
+    const bool done = ConvertChannelPass(
+        pass, run.platform.threads, run.SampleBuffer.data(), [&](std::int64_t k) {
+          if (run.RunFlag.load(std::memory_order_relaxed) == 0) {
+            const int answer = run.platform.dialogs.ShowMessage(
+                run.progressWindow, text::kAbortQuestion, text::kCaption, box::kYesNo);
+            if (answer == box::kIdYes) return false;
+            run.RunFlag.store(1, std::memory_order_relaxed);
+          }
+          if (k % kMilestoneFrames == 0) drawBar(MilestoneWidth(frame.right, n, i, k, ch));
+          return true;
+        });
     if (!done) {
       file.ending = RunEnding::kAborted;
       return file;
     }
   }
-  run.reading.reset();  // every frame has been read: the file is closed
+  run.input.reset();  // every frame has been read: the file is closed
   drawBar(static_cast<std::int32_t>((std::int64_t{frame.right} * 4) / 5));
 
   const SaveOutcome saved = SaveAu(run, outputPath.c_str());

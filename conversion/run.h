@@ -10,7 +10,7 @@
 #include "conversion/heap_array.h"
 #include "conversion/platform.h"
 #include "conversion/refusal.h"
-#include "conversion/sample_reading.h"
+#include "conversion/sample_decoding.h"
 
 namespace tobrino {
 
@@ -86,9 +86,13 @@ struct Run {
 
   WaveFormat waveFormat{};
   std::int64_t InputFrames = 0;
-  HeapArray<std::int16_t> SampleBuffer;  // (InputFrames + 1) * channels values
-  // The reading into SampleBuffer while it goes on beside the conversion.
-  std::unique_ptr<SampleReading> reading;
+  // The WAV file, open from LoadWave until its conversion ends: its packed
+  // frames of `layout` from byte `dataOffset` on.
+  std::unique_ptr<ByteSource> input;
+  SampleLayout layout;
+  std::int64_t dataOffset = 0;
+  // The run's own window of the input while a channel is converted.
+  HeapArray<std::int16_t> SampleBuffer;
   std::int32_t OutputFrames = 0;
   HeapArray<std::uint8_t> OutputBuffer;  // OutputFrames * channels bytes
   AuHeader auHeader{};

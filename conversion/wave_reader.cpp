@@ -82,27 +82,21 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   if (layout.mix) format.channels = 1;
   input.format = format;
   input.layout = layout;
+  input.dataOffset = file->Position();
   input.file = std::move(file);
   return Refusal::kNone;
 }
 
-Refusal LoadWave(Run& run, const char* path, bool readBeside) {
+Refusal LoadWave(Run& run, const char* path) {
   WaveInput input;
   const Refusal refusal =
       OpenWave(run.platform.files, path, run.settings.ConvertToMono != 0, input);
   if (refusal != Refusal::kNone) return refusal;
-
-  const SampleLayout& layout = input.layout;
-  const std::size_t values = (static_cast<std::size_t>(layout.frames) + 1) * layout.KeptChannels();
-  if (!run.SampleBuffer.Allocate(values)) return Refusal::kOutOfMemory;
-  // From here on nothing can fail: a read that falls short leaves zeros.
-  run.reading =
-      std::make_unique<SampleReading>(std::move(input.file), layout, run.SampleBuffer.data(),
-                                      readBeside ? &run.platform.threads : nullptr);
-  if (!readBeside) run.reading.reset();
-
   run.waveFormat = input.format;
-  run.InputFrames = layout.frames;
+  run.InputFrames = input.layout.frames;
+  run.layout = input.layout;
+  run.dataOffset = input.dataOffset;
+  run.input = std::move(input.file);
   return Refusal::kNone;
 }
 

@@ -7,15 +7,15 @@
 #include "conversion/platform.h"
 #include "conversion/refusal.h"
 #include "conversion/run.h"
-#include "conversion/sample_reading.h"
+#include "conversion/sample_decoding.h"
 
 namespace tobrino {
 
-// What the header of a WAV file says, and the file, positioned at the first
-// sample.
+// What the header of a WAV file says, and the file.
 struct WaveInput {
-  WaveFormat format{};  // as read; 1 channel after a stereo mix
-  SampleLayout layout;  // how the samples are packed, and how many frames
+  WaveFormat format{};          // as read; 1 channel after a stereo mix
+  SampleLayout layout;          // how the samples are packed, and how many frames
+  std::int64_t dataOffset = 0;  // where the first sample is
   std::unique_ptr<ByteSource> file;
 };
 
@@ -23,10 +23,9 @@ struct WaveInput {
 // stereo mix when `mix` is set. Refusal::kNone when `input` is filled.
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input);
 
-// Reads the WAV file into SampleBuffer and fills WaveFormat and InputFrames.
-// With `readBeside`, the sample data may still be arriving when it returns
-// (run.reading tells when a frame is in place); nothing can fail any more by
-// then. On a refusal nothing of the run has changed.
-Refusal LoadWave(Run& run, const char* path, bool readBeside = false);
+// Opens the WAV file for the run: WaveFormat, InputFrames, and the input
+// with its layout, from which the samples are read as they are converted.
+// On a refusal nothing of the run has changed.
+Refusal LoadWave(Run& run, const char* path);
 
 }  // namespace tobrino

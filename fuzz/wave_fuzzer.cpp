@@ -27,6 +27,7 @@
 #include "conversion/texts.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
 
 namespace {
@@ -135,10 +136,8 @@ void CheckLoad(const std::string& wav, const Script& script, const Reference& ex
   Check(run.waveFormat.channels == expected.channels, "kept channel count");
   Check(run.waveFormat.sampleRate == expected.rate, "sample rate");
   Check(run.waveFormat.bitsPerSample == expected.bits, "bits per sample");
-  Check(run.SampleBuffer.size() == expected.values.size(), "SampleBuffer size");
-  Check(std::memcmp(run.SampleBuffer.data(), expected.values.data(),
-                    expected.values.size() * sizeof(std::int16_t)) == 0,
-        "SampleBuffer values differ from the file's samples");
+  Check(tobrino::testing::LoadedValues(run) == expected.values,
+        "the samples read differ from the file's samples");
 }
 
 // 1 - trunc((n / rate) * -8000.0), as the run must compute it.

@@ -15,12 +15,12 @@ RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>&
 
 std::string SettingsFileText(std::string_view content, const RunSettings& checks,
                              std::string_view newline) {
-  const std::int32_t values[3] = {checks.WarnOverWrite, checks.Message, checks.ConvertToMono};
-  std::string text(content);
-  for (int i = 0; i < 3; ++i) {
-    text = ini::SetValue(text, kIniSection, kSettingKeys[i], values[i] != 0 ? "1" : "0", newline);
-  }
-  return text;
+  auto value = [](std::int32_t check) { return check != 0 ? "1" : "0"; };
+  return ini::SetFileValues(content, kIniSection,
+                            {{kKeyWarnOverWrite, value(checks.WarnOverWrite)},
+                             {kKeyMessage, value(checks.Message)},
+                             {kKeyConvertToMono, value(checks.ConvertToMono)}},
+                            newline);
 }
 
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,

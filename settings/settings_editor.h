@@ -44,7 +44,8 @@ class SettingsView {
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath);
 
 // `content` with the three keys of [Parameters] set to "1" or "0", in the order
-// WarnOverWrite, Message, ConvertToMono; every other line kept.
+// WarnOverWrite, Message, ConvertToMono; every other line kept, and the file's
+// encoding and byte-order mark with them.
 std::string SettingsFileText(std::string_view content, const RunSettings& checks,
                              std::string_view newline);
 

@@ -14,6 +14,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// One pair of equal quotes around a value is not part of it.
+std::string_view Unquote(std::string_view s) {
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) {
+    s.remove_prefix(1);
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -43,7 +52,7 @@ std::optional<std::string_view> FindValue(std::string_view content, std::string_
     if (!inSection) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (SameName(Trim(line.substr(0, equals)), key)) return Trim(line.substr(equals + 1));
+    if (SameName(Trim(line.substr(0, equals)), key)) return Unquote(Trim(line.substr(equals + 1)));
   }
   return std::nullopt;
 }
@@ -142,6 +151,165 @@ std::string SetValue(std::string_view content, std::string_view section, std::st
   result += added;
   result += content.substr(at);
   return result;
+}
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+std::string_view MarkOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf8:
+      return kUtf8Mark;
+    case Encoding::kUtf16Le:
+      return kUtf16LeMark;
+    case Encoding::kUtf16Be:
+      return kUtf16BeMark;
+    case Encoding::kAnsi:
+      break;
+  }
+  return {};
+}
+
+bool IsUtf16(Encoding encoding) {
+  return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  auto put = [&](std::uint32_t byte) { out += static_cast<char>(byte); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
+}
+
+// The code point of the UTF-8 sequence at `text[i]` (a surrogate's three bytes
+// among them), and the bytes that it takes; U+FFFD and one byte when there is
+// no whole, shortest sequence there.
+std::pair<std::uint32_t, std::size_t> NextCodePoint(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const std::uint32_t lead = byte(i);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t least = 0;
+  if (lead >= 0xC0 && lead < 0xE0) {
+    length = 2;
+    cp = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    cp = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    cp = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (text.size() - i < length) return {0xFFFD, 1};
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF) return {0xFFFD, 1};
+  return {cp, length};
+}
+
+}  // namespace
+
+FileText DecodeFile(std::string_view file) {
+  FileText decoded;
+  for (const Encoding encoding : {Encoding::kUtf8, Encoding::kUtf16Le, Encoding::kUtf16Be}) {
+    if (file.substr(0, MarkOf(encoding).size()) == MarkOf(encoding)) {
+      decoded.encoding = encoding;
+      file.remove_prefix(MarkOf(encoding).size());
+      break;
+    }
+  }
+  if (!IsUtf16(decoded.encoding)) {
+    decoded.text = file;
+    return decoded;
+  }
+  const bool little = decoded.encoding == Encoding::kUtf16Le;
+  const std::size_t units = file.size() / 2;
+  decoded.trailing = file.substr(units * 2);
+  auto unit = [&](std::size_t k) -> std::uint32_t {
+    const auto first = static_cast<unsigned char>(file[2 * k]);
+    const auto second = static_cast<unsigned char>(file[2 * k + 1]);
+    return little ? first | (second << 8) : (first << 8) | second;
+  };
+  decoded.text.reserve(units);
+  for (std::size_t k = 0; k < units; ++k) {
+    std::uint32_t cp = unit(k);
+    if (cp >= 0xD800 && cp < 0xDC00 && k + 1 < units) {
+      const std::uint32_t low = unit(k + 1);
+      if (low >= 0xDC00 && low < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++k;
+      }
+    }
+    AppendUtf8(decoded.text, cp);
+  }
+  return decoded;
+}
+
+std::string EncodeFile(const FileText& text) {
+  std::string file(MarkOf(text.encoding));
+  if (!IsUtf16(text.encoding)) {
+    file += text.text;
+    return file;
+  }
+  const bool little = text.encoding == Encoding::kUtf16Le;
+  auto put = [&](std::uint32_t unit) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    file += little ? low : high;
+    file += little ? high : low;
+  };
+  file.reserve(file.size() + 2 * text.text.size() + text.trailing.size());
+  for (std::size_t i = 0; i < text.text.size();) {
+    const auto [cp, length] = NextCodePoint(text.text, i);
+    i += length;
+    if (cp < 0x10000) {
+      put(cp);
+    } else {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  file += text.trailing;
+  return file;
+}
+
+std::int32_t GetFileInt(std::string_view file, std::string_view section, std::string_view key,
+                        std::int32_t fallback) {
+  return GetInt(DecodeFile(file).text, section, key, fallback);
+}
+
+std::string SetFileValues(
+    std::string_view file, std::string_view section,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> values,
+    std::string_view newline) {
+  FileText text = DecodeFile(file);
+  for (const auto& [key, value] : values) {
+    text.text = SetValue(text.text, section, key, value, newline);
+  }
+  return EncodeFile(text);
 }
 
 }  // namespace tobrino::ini

@@ -20,9 +20,9 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 }
 
 RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback) {
+  const std::string text = content ? ini::DecodeFile(*content).text : std::string();
   auto flag = [&](const char* key) -> std::int32_t {
-    const std::int32_t value =
-        content ? ini::GetInt(*content, kIniSection, key, fallback) : fallback;
+    const std::int32_t value = content ? ini::GetInt(text, kIniSection, key, fallback) : fallback;
     return value > 0 ? 1 : 0;
   };
   RunSettings settings;

@@ -14,7 +14,6 @@ inline constexpr char kIniSection[] = "Parameters";
 inline constexpr char kKeyWarnOverWrite[] = "WarnOverWrite";
 inline constexpr char kKeyMessage[] = "Message";
 inline constexpr char kKeyConvertToMono[] = "ConvertToMono";
-inline constexpr const char* kSettingKeys[3] = {kKeyWarnOverWrite, kKeyMessage, kKeyConvertToMono};
 inline constexpr char kIniName[] = "au.ini";
 // The IniPath buffer's size, terminator included.
 inline constexpr std::size_t kIniPathCapacity = 1024;
@@ -29,6 +28,7 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 
 // The three flags as a flag reads: on when the key's number is above 0, the
 // key missing (or the whole file, when `content` is nullopt) giving `fallback`.
+// `content` is the file's bytes, in any encoding that ini::DecodeFile reads.
 // The keys are read in the order WarnOverWrite, Message, ConvertToMono.
 RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback);
 

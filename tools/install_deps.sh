@@ -13,7 +13,7 @@ if [ "$what" = test ]; then
     sox ffmpeg                                             # independent AU readers, benchmark peers
     clang libclang-rt-14-dev                               # fuzzing and sanitizers
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
-    fonts-ipafont-gothic                                   # Japanese text in the windows under Wine
+    fonts-ipafont-gothic fonts-wine                        # Japanese text and caption buttons under Wine
     man-db                                                 # the manual page checked with man --warnings
   )
 fi

@@ -49,6 +49,21 @@ class PosixSource final : public ByteSource {
     return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
   }
 
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const ssize_t got = ::pread(fd_, p + done, chunk,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
  private:
   int fd_;
   std::int64_t position_ = 0;

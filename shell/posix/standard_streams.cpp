@@ -17,11 +17,16 @@ class MemorySource final : public ByteSource {
   explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
 
   std::int64_t Read(void* into, std::size_t bytes) override {
+    const std::int64_t n = ReadAt(position_, into, bytes);
+    position_ += n;
+    return n;
+  }
+  // The bytes are only read: any number of threads may do so at once.
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
     const std::size_t size = bytes_.size();
-    const std::size_t from = std::min(static_cast<std::size_t>(position_), size);
+    const std::size_t from = std::min(static_cast<std::size_t>(offset), size);
     const std::size_t n = std::min(bytes, size - from);
     std::memcpy(into, bytes_.data() + from, n);
-    position_ += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
   bool Move(std::int64_t distance) override {

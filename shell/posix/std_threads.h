@@ -2,6 +2,9 @@
 // that run the conversion natively).
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -23,6 +26,15 @@ class StdThreads final : public Threads {
 
   std::unique_ptr<ReadyCount> NewReadyCount() override { return std::make_unique<Count>(); }
 
+  int Concurrency() override {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+      return std::max(1, CPU_COUNT(&allowed));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
+
  private:
   class Worker final : public WorkerThread {
    public:
@@ -38,7 +50,7 @@ class StdThreads final : public Threads {
     void Raise(std::int64_t count) override {
       {
         const std::lock_guard<std::mutex> lock(mutex_);
-        count_ = count;
+        count_ = std::max(count_, count);
       }
       changed_.notify_all();
     }

@@ -32,28 +32,14 @@ class Win32Source final : public ByteSource {
   ~Win32Source() override { CloseHandle(file_); }
 
   std::int64_t Read(void* into, std::size_t bytes) override {
-    auto* p = static_cast<char*>(into);
-    std::size_t done = 0;
-    while (done < bytes) {
-      const DWORD want = static_cast<DWORD>(std::min(bytes - done, kMaxTransfer));
-      DWORD got = 0;
-      if (!ReadFile(file_, p + done, want, &got, nullptr)) {
-        if (done == 0) return -1;
-        break;
-      }
-      if (got == 0) break;
-      done += got;
-    }
-    position_ += static_cast<std::int64_t>(done);
-    return static_cast<std::int64_t>(done);
+    const std::int64_t got = ReadAt(position_, into, bytes);
+    if (got > 0) position_ += got;
+    return got;
   }
 
   bool Move(std::int64_t distance) override {
-    LARGE_INTEGER by;
-    by.QuadPart = distance;
-    LARGE_INTEGER now;
-    if (!SetFilePointerEx(file_, by, &now, FILE_CURRENT)) return false;
-    position_ = now.QuadPart;
+    if (position_ + distance < 0) return false;
+    position_ += distance;
     return true;
   }
 
@@ -62,6 +48,28 @@ class Win32Source final : public ByteSource {
   std::int64_t Size() override {
     LARGE_INTEGER size;
     return GetFileSizeEx(file_, &size) ? size.QuadPart : 0;
+  }
+
+  // Every read names its offset, so that several threads can read at once;
+  // Read keeps its own position.
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const DWORD want = static_cast<DWORD>(std::min(bytes - done, kMaxTransfer));
+      OVERLAPPED at{};
+      const std::uint64_t from = static_cast<std::uint64_t>(offset) + done;
+      at.Offset = static_cast<DWORD>(from);
+      at.OffsetHigh = static_cast<DWORD>(from >> 32);
+      DWORD got = 0;
+      if (!ReadFile(file_, p + done, want, &got, &at)) {
+        if (done == 0) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<std::int64_t>(done);
   }
 
  private:
@@ -200,7 +208,7 @@ class Win32ReadyCount final : public ReadyCount {
  public:
   void Raise(std::int64_t count) override {
     AcquireSRWLockExclusive(&lock_);
-    count_ = count;
+    if (count > count_) count_ = count;
     ReleaseSRWLockExclusive(&lock_);
     WakeAllConditionVariable(&changed_);
   }
@@ -226,6 +234,15 @@ std::unique_ptr<WorkerThread> Win32Threads::Start(std::function<void()> work) {
 
 std::unique_ptr<ReadyCount> Win32Threads::NewReadyCount() {
   return std::make_unique<Win32ReadyCount>();
+}
+
+int Win32Threads::Concurrency() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
 }
 
 std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,

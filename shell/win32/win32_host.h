@@ -41,6 +41,7 @@ class Win32Threads final : public Threads {
  public:
   std::unique_ptr<WorkerThread> Start(std::function<void()> work) override;
   std::unique_ptr<ReadyCount> NewReadyCount() override;
+  int Concurrency() override;
 };
 
 class Win32FileSystem final : public FileSystem {

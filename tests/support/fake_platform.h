@@ -71,6 +71,12 @@ class FakeFileSystem::Source final : public ByteSource {
   }
   std::int64_t Position() override { return position_; }
   std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(data_.size())) return 0;
+    const std::size_t n = std::min(bytes, data_.size() - static_cast<std::size_t>(offset));
+    data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(offset));
+    return static_cast<std::int64_t>(n);
+  }
 
  private:
   std::string data_;

@@ -129,20 +129,19 @@ TEST(ConvertChannel, StereoChannelsInterleave) {
 }
 
 TEST(ConvertChannel, StopsWhereAfterFrameSaysSo) {
-  std::vector<std::int16_t> samples(100, 0);
-  samples.push_back(0);
-  std::vector<std::uint8_t> out(101, 0);
-  ChannelJob job{samples.data(), 100, 1, 0, 8000, true, out.data(), 101};
-  std::vector<std::int32_t> seen;
-  const bool done = ConvertChannel(job, [&](std::int32_t k) {
+  std::vector<std::int16_t> samples(30001, 0);
+  std::vector<std::uint8_t> out(30001, 0);
+  ChannelJob job{samples.data(), 30000, 1, 0, 8000, true, out.data(), 30001};
+  std::vector<std::int64_t> seen;
+  const bool done = ConvertChannel(job, [&](std::int64_t k) {
     seen.push_back(k);
-    return k < 9;
+    return k < 10000;
   });
   EXPECT_FALSE(done);
-  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 10000}));
   // At 8000 Hz frame k serves outputs up to k + 1.
-  EXPECT_EQ(out[10], 0xFF);
-  EXPECT_EQ(out[11], 0x00);  // not reached
+  EXPECT_EQ(out[10001], 0xFF);
+  EXPECT_EQ(out[10002], 0x00);  // not reached
 }
 
 // The fast loop and table against the plain reference, over random signals

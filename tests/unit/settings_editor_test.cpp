@@ -5,6 +5,7 @@
 
 #include "conversion/texts.h"
 #include "settings/settings_editor.h"
+#include "tests/support/utf16.h"
 #include "tests/unit/settings_fakes.h"
 
 namespace tobrino {
@@ -34,6 +35,12 @@ TEST(LoadSettings, EachBoxIsCheckedWhenItsKeyIsAboveZeroWithTheDefaultZero) {
       {"empty values", "[Parameters]\r\nWarnOverWrite=\r\nMessage=\r\nConvertToMono=\r\n", "000"},
       {"one key", "[parameters]\nconverttomono=5\n", "001"},
       {"keys of another section", "[Other]\nWarnOverWrite=1\nMessage=1\n", "000"},
+      {"quoted values",
+       "[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='2'\r\nConvertToMono=\"\"\r\n", "110"},
+      {"UTF-8 mark", "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=1\r\nConvertToMono=1\r\n", "101"},
+      {"UTF-16 LE", testing::Utf16Le(u"[Parameters]\r\nMessage=1\r\nConvertToMono=\"1\"\r\n"),
+       "011"},
+      {"UTF-16 BE", testing::Utf16Be(u"[Parameters]\r\nWarnOverWrite=1\r\n"), "100"},
   };
   for (const auto& c : cases) {
     FakeSettingsStore store;
@@ -77,6 +84,31 @@ TEST(SettingsFileText, WritesTheThreeKeysInOrderAndKeepsTheRest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SettingsFileText(c.before, c.checks, "\r\n"), c.after) << c.what;
+  }
+}
+
+TEST(SettingsFileText, KeepsTheEncodingAndMarkOfTheFile) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"UTF-8 mark: the section found, not added again",
+       "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=1\r\n; \xE8\xA8\xAD\xE5\xAE\x9A\r\n",
+       "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n"
+       "; \xE8\xA8\xAD\xE5\xAE\x9A\r\n"},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF",
+       "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n"},
+      {"UTF-16 LE: UTF-16 lines only",
+       testing::Utf16Le(
+           u"; 設定\r\n[Parameters]\r\nWarnOverWrite=\"1\"\r\n[Other]\r\nMessage=1\r\n"),
+       testing::Utf16Le(u"; 設定\r\n[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\n"
+                        u"ConvertToMono=0\r\n[Other]\r\nMessage=1\r\n")},
+      {"UTF-16 BE, LF", testing::Utf16Be(u"[Parameters]\nConvertToMono=1\n"),
+       testing::Utf16Be(u"[Parameters]\nConvertToMono=0\nWarnOverWrite=0\nMessage=1\n")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsFileText(c.before, RunSettings{0, 1, 0}, "\r\n"), c.after) << c.what;
   }
 }
 

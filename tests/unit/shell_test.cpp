@@ -3,6 +3,7 @@
 #include "shell/command_line.h"
 #include "shell/ini_file.h"
 #include "shell/settings_file.h"
+#include "tests/support/utf16.h"
 
 namespace tobrino {
 namespace {
@@ -107,6 +108,125 @@ TEST(IniReader, FindsKeysOfTheSectionRegardlessOfCase) {
   EXPECT_EQ(ini::GetInt(ini, "Parameters", "Extra", 9), 9);  // another section's key
   EXPECT_EQ(ini::GetInt(ini, "Missing", "Message", 9), 9);
   EXPECT_EQ(ini::GetInt("", "Parameters", "Message", 9), 9);
+}
+
+TEST(IniReader, OnePairOfEqualQuotesAroundAValueIsNotPartOfIt) {
+  // value as written after "WarnOverWrite=", the value found, its number with
+  // the fallback 9
+  const struct {
+    const char* written;
+    const char* found;
+    std::int32_t number;
+  } cases[] = {
+      {"\"1\"", "1", 1},
+      {"'1'", "1", 1},
+      {" \"1\" ", "1", 1},  // blanks outside the quotes go first
+      {"\t\"1\"\t", "1", 1},
+      {"\" 1 \"", " 1 ", 1},  // blanks inside stay; the number skips them
+      {"\"\t1\"", "\t1", 1},
+      {"\"-1\"", "-1", -1},
+      {"\"+3\"", "+3", 3},
+      {"'0'", "0", 0},
+      {"\"12abc\"", "12abc", 12},
+      {"\"abc\"", "abc", 0},
+      {"\" \"", " ", 0},
+      {"\"\"", "", 9},  // nothing inside: as an empty value
+      {"''", "", 9},
+      // Quotes on one side only, or two different ones, stay.
+      {"\"1", "\"1", 0},
+      {"1\"", "1\"", 1},
+      {"'1", "'1", 0},
+      {"1'", "1'", 1},
+      {"\"1'", "\"1'", 0},
+      {"'1\"", "'1\"", 0},
+      {"\"", "\"", 0},
+      // Only the outermost pair, and only around the whole value.
+      {"\"\"1\"\"", "\"1\"", 0},
+      {"\"2\" x", "\"2\" x", 0},
+      {"\"1\" ;c", "\"1\" ;c", 0},
+      {"x\"1\"", "x\"1\"", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string ini = std::string("[Parameters]\r\nWarnOverWrite=") + c.written + "\r\n";
+    const auto found = ini::FindValue(ini, "Parameters", "WarnOverWrite");
+    ASSERT_TRUE(found.has_value()) << c.written;
+    EXPECT_EQ(*found, c.found) << c.written;
+    EXPECT_EQ(ini::GetInt(ini, "Parameters", "WarnOverWrite", 9), c.number) << c.written;
+  }
+}
+
+TEST(IniReader, FilesInEachEncodingAsThePrivateProfileReadsThem) {
+  using testing::kUtf8Mark;
+  using testing::Utf16Be;
+  using testing::Utf16Le;
+  const std::string body = "[Parameters]\r\nWarnOverWrite=1\r\nMessage=2\r\n";
+  const std::u16string body16 = u"[Parameters]\r\nWarnOverWrite=1\r\nMessage=2\r\n";
+  // WarnOverWrite and Message read with the fallback 9.
+  const struct {
+    const char* what;
+    std::string file;
+    std::int32_t warn;
+    std::int32_t message;
+  } cases[] = {
+      {"ANSI", body, 1, 2},
+      {"UTF-8 mark", kUtf8Mark + body, 1, 2},
+      {"UTF-8 mark, LF", std::string(kUtf8Mark) + "[Parameters]\nWarnOverWrite=1\nMessage=2\n", 1,
+       2},
+      {"UTF-8 mark, quoted values",
+       std::string(kUtf8Mark) + "[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='2'\r\n", 1, 2},
+      {"UTF-8 mark before another section", std::string(kUtf8Mark) + "[Other]\r\nx=1\r\n" + body, 1,
+       2},
+      {"UTF-8 mark alone", kUtf8Mark, 9, 9},
+      // A second mark, or one that is not the file's first bytes, belongs to
+      // the line's text: that line is no header.
+      {"two UTF-8 marks", kUtf8Mark + std::string(kUtf8Mark) + body, 9, 9},
+      {"UTF-8 mark on the second line", "; c\r\n" + std::string(kUtf8Mark) + body, 9, 9},
+      {"UTF-16 LE", Utf16Le(body16), 1, 2},
+      {"UTF-16 BE", Utf16Be(body16), 1, 2},
+      {"UTF-16 LE, LF", Utf16Le(u"[Parameters]\nWarnOverWrite=1\nMessage=2\n"), 1, 2},
+      {"UTF-16 LE, quoted values", Utf16Le(u"[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='2'"),
+       1, 2},
+      {"UTF-16 LE, an odd last byte", Utf16Le(body16) + "x", 1, 2},
+      {"UTF-16 LE, Japanese around",
+       Utf16Le(u"; 設定 \U0001F3B5\r\n[Parameters]\r\n"
+               u"WarnOverWrite=ソ\r\nMessage=2\r\n"),
+       0, 2},
+      {"UTF-16 LE mark alone", testing::kUtf16LeMark, 9, 9},
+      {"UTF-16 BE mark alone", testing::kUtf16BeMark, 9, 9},
+      // Without a mark UTF-16 is taken as ANSI bytes: nothing is found.
+      {"UTF-16 LE without a mark", testing::Utf16Bytes(body16, false), 9, 9},
+      {"UTF-16 BE without a mark", testing::Utf16Bytes(body16, true), 9, 9},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini::GetFileInt(c.file, "Parameters", "WarnOverWrite", 9), c.warn) << c.what;
+    EXPECT_EQ(ini::GetFileInt(c.file, "Parameters", "Message", 9), c.message) << c.what;
+  }
+}
+
+TEST(RunSettingsFile, ReadsEveryEncodingAndQuotedValues) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::int32_t fallback;
+    const char* flags;  // WarnOverWrite, Message, ConvertToMono
+  } cases[] = {
+      // Quotes no longer turn a flag off: the overwrite question stays.
+      {"quoted", "[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='1'\r\nConvertToMono=\"0\"\r\n", 1,
+       "110"},
+      {"UTF-8 mark, settings window",
+       "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\n", 0, "110"},
+      {"UTF-16 LE, converter",
+       testing::Utf16Le(u"[Parameters]\r\nWarnOverWrite=0\r\nMessage=\"0\"\r\n"), 1, "001"},
+      {"UTF-16 BE, settings window", testing::Utf16Be(u"[Parameters]\r\nConvertToMono=2\r\n"), 0,
+       "001"},
+  };
+  for (const auto& c : cases) {
+    const RunSettings read = ReadRunSettings(c.file, c.fallback);
+    EXPECT_EQ(std::to_string(read.WarnOverWrite) + std::to_string(read.Message) +
+                  std::to_string(read.ConvertToMono),
+              c.flags)
+        << c.what;
+  }
 }
 
 TEST(RunSettingsFile, FlagsAreOnAboveZero) {

@@ -19,6 +19,7 @@
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
@@ -94,13 +95,21 @@ TEST(FirstFrameServing, EqualsTheRuleFromTheFirstOutputToTheLast) {
 // The channel loop and its calls after frames.
 
 struct Call {
-  std::int32_t frame;
+  std::int64_t frame;
   std::int64_t stored;
 };
 
 struct LoopCase {
   std::int32_t rate, frames, channels;
   bool sixteen;
+};
+
+const LoopCase kLoopCases[] = {
+    {44100, 60000, 1, true},    {48000, 50000, 2, true}, {11025, 30000, 2, false},
+    {8000, 25000, 1, false},    {22050, 40001, 3, true}, {96000, 120000, 1, true},
+    {7999, 20000, 1, true},     {19, 19, 1, true},       {44100, 88641, 1, false},
+    {192000, 300000, 1, false}, {1, 3, 1, false},        {4000, 30001, 2, false},
+    {8001, 10000, 1, true},     {176400, 1, 1, true},    {44100, 10001, 1, true},
 };
 
 // Signals that never give the byte 0x00, so that a byte still 0 in the
@@ -117,16 +126,17 @@ std::vector<std::int16_t> NonZeroSignal(std::int32_t frames, std::int32_t ch, bo
   return s;
 }
 
-TEST(ConvertChannel, CallsAfterFramesMeetTheOutputsOfThePlainLoop) {
-  const LoopCase cases[] = {
-      {44100, 60000, 1, true},    {48000, 50000, 2, true}, {11025, 30000, 2, false},
-      {8000, 25000, 1, false},    {22050, 40001, 3, true}, {96000, 120000, 1, true},
-      {7999, 20000, 1, true},     {19, 19, 1, true},       {44100, 88641, 1, false},
-      {192000, 300000, 1, false}, {1, 3, 1, false},        {4000, 30001, 2, false},
-      {8001, 10000, 1, true},     {176400, 1, 1, true},
-  };
+// The frames the run is told of: the multiples of 10000, then the last.
+std::vector<std::int64_t> Milestones(std::int64_t frames) {
+  std::vector<std::int64_t> m;
+  for (std::int64_t k = 0; k < frames; k += 10000) m.push_back(k);
+  if ((frames - 1) % 10000 != 0) m.push_back(frames - 1);
+  return m;
+}
+
+TEST(ConvertChannel, CallsAtMilestonesFindTheOutputsOfThePlainLoop) {
   std::mt19937 random(11);
-  for (const LoopCase& c : cases) {
+  for (const LoopCase& c : kLoopCases) {
     const std::vector<std::int16_t> samples =
         NonZeroSignal(c.frames, c.channels, c.sixteen, random);
     const std::int64_t outputFrames = OutputFrameCount(c.frames, c.rate);
@@ -139,12 +149,11 @@ TEST(ConvertChannel, CallsAfterFramesMeetTheOutputsOfThePlainLoop) {
       PlainChannel(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames, plain,
                    &plainStored);
 
-      ChannelJob job{
-          samples.data(), c.frames,  c.channels,  channel,
-          c.rate,         c.sixteen, fast.data(), static_cast<std::int32_t>(outputFrames)};
+      ChannelJob job{samples.data(), c.frames,  c.channels,  channel,
+                     c.rate,         c.sixteen, fast.data(), outputFrames};
       std::vector<Call> calls;
       std::int64_t cursor = 0;  // outputs of this channel stored so far
-      ASSERT_TRUE(ConvertChannel(job, [&](std::int32_t k) {
+      ASSERT_TRUE(ConvertChannel(job, [&](std::int64_t k) {
         while (cursor < outputFrames &&
                fast[static_cast<std::size_t>(cursor * c.channels + channel)] != 0) {
           ++cursor;
@@ -153,24 +162,57 @@ TEST(ConvertChannel, CallsAfterFramesMeetTheOutputsOfThePlainLoop) {
         return true;
       })) << what;
 
-      ASSERT_FALSE(calls.empty()) << what;
-      ASSERT_EQ(calls.back().frame, c.frames - 1) << what << ": the last frame is told";
-      for (std::size_t i = 1; i < calls.size(); ++i) {
-        ASSERT_LT(calls[i - 1].frame, calls[i].frame) << what << ": calls in order, none twice";
-      }
-      // Every milestone is told, and whatever frame a flag is set after, the
-      // next call finds what the plain loop had stored at that frame.
-      std::size_t next = 0;
-      for (std::int32_t k = 0; k < c.frames; ++k) {
-        while (calls[next].frame < k) ++next;
-        if (k % 10000 == 0) {
-          ASSERT_EQ(calls[next].frame, k) << what << ": milestone " << k;
-        }
-        ASSERT_EQ(calls[next].stored, plainStored[static_cast<std::size_t>(k)])
-            << what << ": frame " << k << ", told at frame " << calls[next].frame;
+      std::vector<std::int64_t> frames;
+      for (const Call& call : calls) frames.push_back(call.frame);
+      ASSERT_EQ(frames, Milestones(c.frames)) << what;
+      // At each call exactly what the plain loop had stored after that frame.
+      for (const Call& call : calls) {
+        ASSERT_EQ(call.stored, plainStored[static_cast<std::size_t>(call.frame)])
+            << what << ": frame " << call.frame;
       }
     }
     EXPECT_EQ(fast, plain) << "rate " << c.rate << " frames " << c.frames;
+  }
+}
+
+// What the user sees of a channel when an abort request is made right after
+// input frame k and answered No, with calls after the frames `told`: the
+// bars of the milestones told before the question, the question ("?"), then
+// the rest.
+std::vector<std::string> SeenWithRequestAfter(const std::vector<std::int64_t>& told,
+                                              std::int64_t k) {
+  std::vector<std::string> seen;
+  bool asked = false;
+  for (const std::int64_t frame : told) {
+    if (!asked && frame > k) {
+      seen.push_back("?");
+      asked = true;
+    }
+    if (frame % 10000 == 0) seen.push_back(std::to_string(frame));
+  }
+  return seen;
+}
+
+// The same with a call after every frame, as the plain loop makes them: the
+// question at frame k + 1, when there is one, before its milestone.
+std::vector<std::string> SeenFrameByFrame(std::int64_t frames, std::int64_t k) {
+  std::vector<std::string> seen;
+  for (std::int64_t m = 0; m <= k && m < frames; m += 10000) seen.push_back(std::to_string(m));
+  if (k + 1 < frames) seen.push_back("?");
+  const std::int64_t after = (k + 1 + 9999) / 10000 * 10000;
+  for (std::int64_t m = std::max<std::int64_t>(after, 0); m < frames; m += 10000) {
+    seen.push_back(std::to_string(m));
+  }
+  return seen;
+}
+
+TEST(ConvertChannel, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
+  for (const LoopCase& c : kLoopCases) {
+    const std::vector<std::int64_t> told = Milestones(c.frames);
+    for (std::int64_t k = -1; k < c.frames; ++k) {
+      ASSERT_EQ(SeenWithRequestAfter(told, k), SeenFrameByFrame(c.frames, k))
+          << "rate " << c.rate << " frames " << c.frames << ", request after frame " << k;
+    }
   }
 }
 
@@ -181,23 +223,21 @@ TEST(ConvertChannel, StoppingAtACallLeavesExactlyTheOutputsBeforeIt) {
   std::vector<std::uint8_t> whole(static_cast<std::size_t>(outputFrames), 0);
   std::vector<std::int64_t> plainStored;
   PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
-  for (const std::int32_t stopAfter : {0, 1, 5, 6, 9999, 10000, 10001, 33333, 49998, 49999}) {
+  for (const std::int64_t stopAt : {0, 10000, 20000, 40000, 49999}) {
     std::vector<std::uint8_t> out(whole.size(), 0);
-    ChannelJob job{samples.data(), 50000, 1,          0,
-                   44100,          true,  out.data(), static_cast<std::int32_t>(outputFrames)};
-    std::int32_t stoppedAt = -1;
-    const bool done = ConvertChannel(job, [&](std::int32_t k) {
-      if (k < stopAfter) return true;
-      stoppedAt = k;
-      return false;
+    ChannelJob job{samples.data(), 50000, 1, 0, 44100, true, out.data(), outputFrames};
+    std::vector<std::int64_t> calls;
+    const bool done = ConvertChannel(job, [&](std::int64_t k) {
+      calls.push_back(k);
+      return k < stopAt;
     });
     ASSERT_FALSE(done);
-    ASSERT_GE(stoppedAt, stopAfter);
-    const std::int64_t expected = plainStored[static_cast<std::size_t>(stoppedAt)];
+    ASSERT_EQ(calls.back(), stopAt);  // no call after the one that stopped it
+    const std::int64_t expected = plainStored[static_cast<std::size_t>(stopAt)];
     for (std::int64_t x = 0; x < outputFrames; ++x) {
       ASSERT_EQ(out[static_cast<std::size_t>(x)],
                 x < expected ? whole[static_cast<std::size_t>(x)] : 0)
-          << "stopped after frame " << stoppedAt << ", output " << x;
+          << "stopped after frame " << stopAt << ", output " << x;
     }
   }
 }
@@ -230,10 +270,13 @@ TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
 }
 
 // ---------------------------------------------------------------------------
-// The sample data read block by block, beside the conversion.
+// The sample data read a window at a time, on several threads.
 
 // A file system holding one file, whose reads stop delivering at `failAt`
-// bytes (every byte when it is past the end) and may each take a while.
+// bytes (every byte when it is past the end) and may each take a while; from
+// the read `shrinkAtRead` on (counted from 1), the file ends at `shrinkTo`
+// bytes, as when another program cuts it short. The AU file goes to
+// `written`.
 class OneFile final : public FileSystem {
  public:
   OneFile(std::string bytes, std::size_t failAt,
@@ -242,41 +285,49 @@ class OneFile final : public FileSystem {
 
   std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
     failure = OpenFailure::kNone;
-    return std::make_unique<Source>(bytes_, failAt_, perRead_, reads_);
+    return std::make_unique<Source>(*this);
   }
   int reads() const { return reads_.load(); }
-  bool CreateNew(const char*) override { return false; }
-  std::unique_ptr<ByteSink> CreateAlways(const char*, bool&) override { return nullptr; }
-  bool Remove(const char*) override { return false; }
+  bool CreateNew(const char* p) override { return written.CreateNew(p); }
+  std::unique_ptr<ByteSink> CreateAlways(const char* p, bool& e) override {
+    return written.CreateAlways(p, e);
+  }
+  bool Remove(const char* p) override { return written.Remove(p); }
+
+  FakeFileSystem written;
+  int shrinkAtRead = 0;  // 0: never
+  std::size_t shrinkTo = 0;
 
  private:
   class Source final : public ByteSource {
    public:
-    Source(const std::string& bytes, std::size_t failAt, std::chrono::microseconds perRead,
-           std::atomic<int>& reads)
-        : bytes_(bytes), failAt_(failAt), perRead_(perRead), reads_(reads) {}
+    explicit Source(OneFile& file) : file_(file) {}
     std::int64_t Read(void* into, std::size_t bytes) override {
-      reads_.fetch_add(1);
-      if (perRead_.count() > 0) std::this_thread::sleep_for(perRead_);
-      const std::size_t end = std::min(bytes_.size(), failAt_);
-      if (position_ >= end) return position_ >= bytes_.size() ? 0 : -1;
-      const std::size_t n = std::min(bytes, end - position_);
-      std::memcpy(into, bytes_.data() + position_, n);
-      position_ += n;
-      return static_cast<std::int64_t>(n);
+      const std::int64_t got = ReadAt(static_cast<std::int64_t>(position_), into, bytes);
+      if (got > 0) position_ += static_cast<std::size_t>(got);
+      return got;
     }
     bool Move(std::int64_t distance) override {
       position_ = static_cast<std::size_t>(static_cast<std::int64_t>(position_) + distance);
       return true;
     }
     std::int64_t Position() override { return static_cast<std::int64_t>(position_); }
-    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(file_.bytes_.size()); }
+    std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+      const int read = file_.reads_.fetch_add(1) + 1;
+      if (file_.perRead_.count() > 0) std::this_thread::sleep_for(file_.perRead_);
+      std::size_t size = file_.bytes_.size();
+      if (file_.shrinkAtRead > 0 && read >= file_.shrinkAtRead) size = file_.shrinkTo;
+      const auto at = static_cast<std::size_t>(offset);
+      const std::size_t end = std::min(size, file_.failAt_);
+      if (at >= end) return at >= size ? 0 : -1;
+      const std::size_t n = std::min(bytes, end - at);
+      std::memcpy(into, file_.bytes_.data() + at, n);
+      return static_cast<std::int64_t>(n);
+    }
 
    private:
-    const std::string& bytes_;
-    std::size_t failAt_;
-    std::chrono::microseconds perRead_;
-    std::atomic<int>& reads_;
+    OneFile& file_;
     std::size_t position_ = 0;
   };
 
@@ -286,13 +337,26 @@ class OneFile final : public FileSystem {
   std::atomic<int> reads_{0};
 };
 
+// The whole run over `files`, as a run of the terminal or the window does it.
+struct OneFileRun {
+  FakePlatform host;
+  std::unique_ptr<tobrino::Run> run;
+  void Start(OneFile& files, const RunSettings& settings) {
+    run = std::make_unique<tobrino::Run>(
+        RunPlatform{host, host, host, files, host.threads, Utf8CharWidth}, settings);
+    run->progressWindow = kProgressWindow;
+    run->progressFrame = kProgressFrame;
+    ConversionRun(*run, "in.wav");
+  }
+};
+
 struct ReaderCase {
   std::uint16_t channels, bits;
   bool mix;
   std::size_t frames;  // many blocks of reading
 };
 
-TEST(LoadWave, LargeFilesReadBlockByBlockMatchAPlainReading) {
+TEST(LoadWave, LargeFilesReadWindowByWindowMatchAPlainReading) {
   const ReaderCase cases[] = {
       {1, 16, false, 9000000}, {2, 16, true, 9000000},  {2, 8, false, 4500000},
       {2, 8, true, 9000000},   {3, 16, false, 3000000},
@@ -321,14 +385,22 @@ TEST(LoadWave, LargeFilesReadBlockByBlockMatchAPlainReading) {
       tobrino::Run run(platform, RunSettings{0, 0, c.mix ? 1 : 0});
       ASSERT_EQ(LoadWave(run, "in.wav"), Refusal::kNone) << what;
       // What a plain reading gives: the bytes that arrived, zero after them.
-      const std::size_t kept = c.mix ? 1 : c.channels;
-      ASSERT_EQ(run.SampleBuffer.size(), (c.frames + 1) * kept) << what;
-      const std::vector<std::int16_t> values(run.SampleBuffer.data(),
-                                             run.SampleBuffer.data() + run.SampleBuffer.size());
       const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-      ASSERT_TRUE(values ==
-                  PlainSamples(bytes, failAt - header, c.frames, c.channels, c.bits, c.mix))
-          << what;
+      const std::vector<std::int16_t> plain =
+          PlainSamples(bytes, failAt - header, c.frames, c.channels, c.bits, c.mix);
+      ASSERT_TRUE(LoadedValues(run) == plain) << what;
+
+      // The whole run, window by window on several threads, writes what the
+      // plain rule makes of those samples.
+      OneFileRun whole;
+      whole.Start(files, RunSettings{0, 0, c.mix ? 1 : 0});
+      ASSERT_EQ(whole.run->ending, RunEnding::kFinished) << what;
+      const std::string au = files.written.files.at("in.au");
+      const std::int32_t kept = c.mix ? 1 : c.channels;
+      const std::vector<std::uint8_t> bytesOut =
+          PlainOutput(plain, static_cast<std::int32_t>(c.frames), kept, 44100, c.bits == 16);
+      ASSERT_EQ(au.size(), 24 + bytesOut.size()) << what;
+      ASSERT_TRUE(au.substr(24) == std::string(bytesOut.begin(), bytesOut.end())) << what;
     }
   }
 }
@@ -351,57 +423,58 @@ std::string LongStereo(std::size_t frames) {
 }
 
 // The conversion follows a reading that is slower than itself: it waits for
-// each frame and writes what it writes when the file is all there at once.
+// each window and writes what it writes when the reads come at once.
 TEST(ConversionRun, ConvertsWhileTheSamplesArriveAndWritesTheSame) {
-  const std::string wav = LongStereo(2000000);  // 8 MB: eight blocks of reading
+  const std::string wav = LongStereo(2000000);  // 8 MB: eight windows
   std::string written[2];
   for (int slow = 0; slow < 2; ++slow) {
-    FakePlatform host;
     OneFile input(wav, wav.size(), std::chrono::microseconds(slow ? 20000 : 0));
-    struct Files final : FileSystem {
-      OneFile& in;
-      FakeFileSystem& out;
-      Files(OneFile& i, FakeFileSystem& o) : in(i), out(o) {}
-      std::unique_ptr<ByteSource> OpenForReading(const char* p, OpenFailure& f) override {
-        return in.OpenForReading(p, f);
-      }
-      bool CreateNew(const char* p) override { return out.CreateNew(p); }
-      std::unique_ptr<ByteSink> CreateAlways(const char* p, bool& e) override {
-        return out.CreateAlways(p, e);
-      }
-      bool Remove(const char* p) override { return out.Remove(p); }
-    } files(input, host.files);
-    RunPlatform platform{host, host, host, files, host.threads, Utf8CharWidth};
-    tobrino::Run run(platform, RunSettings{0, 0, 1});
-    run.progressWindow = kProgressWindow;
-    run.progressFrame = kProgressFrame;
-    ConversionRun(run, "in.wav");
-    ASSERT_EQ(run.ending, RunEnding::kFinished);
+    OneFileRun r;
+    r.Start(input, RunSettings{0, 0, 1});
+    ASSERT_EQ(r.run->ending, RunEnding::kFinished);
     EXPECT_GE(input.reads(), 8);
-    written[slow] = host.files.files.at("in.au");
+    written[slow] = input.written.files.at("in.au");
   }
   EXPECT_TRUE(written[0] == written[1]);
+}
+
+// A file that another program cuts short while it is being converted: what
+// can no longer be read counts as silence of the zero value, the run ends as
+// any run does, and the AU file is whole.
+TEST(ConversionRun, AFileCutShortWhileConvertedEndsNormally) {
+  const std::string wav = LongStereo(4000000);  // 16 windows
+  for (const int shrinkAt : {3, 6, 12}) {
+    OneFile input(wav, wav.size());
+    input.shrinkAtRead = shrinkAt;
+    input.shrinkTo = wav.size() / 3;
+    OneFileRun r;
+    r.Start(input, RunSettings{0, 1, 1});
+    ASSERT_EQ(r.run->ending, RunEnding::kFinished) << shrinkAt;
+    EXPECT_EQ(CallsStartingWith(r.host.calls, "box ").back(),
+              Box(box::kOk, "変換が終了しました。"));
+    const std::int64_t outputFrames = OutputFrameCount(4000000, 44100);
+    EXPECT_EQ(input.written.files.at("in.au").size(), 24u + static_cast<std::size_t>(outputFrames))
+        << shrinkAt;
+  }
 }
 
 // Stopped while the reading still goes on: the reading stops too, nothing is
 // written, and the buffers go.
 TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
-  const std::string wav = LongStereo(2000000);
-  FakePlatform host;
+  const std::string wav = LongStereo(16000000);  // 64 windows
   OneFile input(wav, wav.size(), std::chrono::microseconds(20000));
-  RunPlatform platform{host, host, host, input, host.threads, Utf8CharWidth};
-  tobrino::Run run(platform, RunSettings{0, 0, 1});
-  run.progressWindow = kProgressWindow;
-  run.progressFrame = kProgressFrame;
-  host.answers = {box::kIdYes};
-  host.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,57,25") run.RunFlag.store(0);
+  OneFileRun r;
+  r.host.answers = {box::kIdYes};
+  r.host.afterCall = [&](const std::string& call) {
+    if (call == "bar 0,0,57,25") r.run->RunFlag.store(0);
   };
-  ConversionRun(run, "in.wav");
-  EXPECT_EQ(run.ending, RunEnding::kAborted);
-  EXPECT_FALSE(run.SampleBuffer);
-  EXPECT_FALSE(run.reading);
-  EXPECT_LT(input.reads(), 8);  // header reads and a block or two, not the whole file
+  r.Start(input, RunSettings{0, 0, 1});
+  EXPECT_EQ(r.run->ending, RunEnding::kAborted);
+  EXPECT_FALSE(r.run->SampleBuffer);
+  EXPECT_FALSE(r.run->input);  // the file is closed
+  EXPECT_TRUE(input.written.files.empty());
+  // Header reads and a window for each thread or two, not the whole file.
+  EXPECT_LT(input.reads(), 30);
 }
 
 }  // namespace

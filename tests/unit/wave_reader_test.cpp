@@ -6,6 +6,7 @@
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
@@ -41,10 +42,7 @@ struct Loader {
     run->progressFrame = kProgressFrame;
     ConversionRun(*run, path.c_str());
   }
-  std::vector<std::int16_t> Values() const {
-    return std::vector<std::int16_t>(run->SampleBuffer.data(),
-                                     run->SampleBuffer.data() + run->SampleBuffer.size());
-  }
+  std::vector<std::int16_t> Values() const { return LoadedValues(*run); }
 };
 
 std::string WavWith(const std::function<void(WavFields&)>& change) {
@@ -257,7 +255,8 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
   })),
             Refusal::kNone);
   EXPECT_EQ(huge.run->InputFrames, 2);
-  EXPECT_EQ(huge.run->SampleBuffer.size(), 9u);
+  EXPECT_FALSE(huge.run->SampleBuffer);  // nothing is allocated for the samples
+  EXPECT_THAT(huge.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 }
 
 TEST(LoadWave, StereoMixTruncates) {

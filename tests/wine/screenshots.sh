@@ -38,7 +38,8 @@ session=$build/tests/wine/screenshots
 session_sh=$root/tests/wine/session.sh
 
 trap '"$session_sh" stop "$session"' EXIT
-"$session_sh" start "$session" "$driver" "$program" "$build/shell/posix/tobrino"
+"$session_sh" start "$session" "$driver" "$program" "$build/shell/posix/tobrino" \
+  "$build/tests/wine/wine_inputs"
 mkdir -p "$session/shots"
 shots_windows="Z:${session//\//\\}\\shots"
 "$session_sh" scenario "$session" "$driver" "$program" --shots "$shots_windows" "${scenarios[@]}" \

@@ -4,22 +4,33 @@
 # native command's reference outputs, all kept in the folder SESSION, and when
 # run as root a small tmpfs at SESSION/full for the scenarios that fill a disk.
 #
-#   session.sh start SESSION DRIVER PROGRAM NATIVE
+#   session.sh start SESSION DRIVER PROGRAM NATIVE INPUTS
 #       DRIVER the test driver (driver.exe), PROGRAM the tobrino.exe under
-#       test, NATIVE the native tobrino command that makes the references
+#       test, NATIVE the native tobrino command that makes the references,
+#       INPUTS the native tool that writes the inputs (make_inputs)
 #   session.sh scenario SESSION DRIVER PROGRAM [--shots FOLDER] NAME...
 #       runs the driver's scenarios NAME... in the session
 #   session.sh stop SESSION
+#
+# Each step of the driver is judged by the verdict it writes once its report
+# is complete, not by the exit status of its Wine process: Wine may end a
+# process abnormally at its exit, after the verdict (its own teardown under
+# load). A step that gave no verdict is run once more, unless its report shows
+# a failed check already: what the program did wrong is never tried again.
 set -euo pipefail
 
+# How long a driver that has given its verdict may take to end, in seconds.
+exit_grace=${SESSION_EXIT_GRACE:-30}
+
 usage() {
-  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
 [ $# -ge 2 ] || usage
 action=$1
-session=$2
+# Absolute: Wine takes a prefix only by its absolute path.
+session=$(realpath -m "$2")
 shift 2
 
 # A Unix path as Wine's Z: drive shows it.
@@ -70,58 +81,100 @@ mount_full_disk() {
   fi
 }
 
-start() {
-  [ $# -eq 3 ] || usage
-  local driver=$1 program=$2 native=$3
-  [ -f "$driver" ] || fail "no test driver at $driver"
-  [ -f "$program" ] || fail "no Windows program at $program: build the cross build first"
-  [ -x "$native" ] || fail "no native command at $native"
-  for tool in Xvfb wine wineserver wineboot; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: run tools/install_deps.sh test"
-  done
-  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' ||
-    fail "the ja_JP.UTF-8 locale is missing: run tools/install_deps.sh test"
+# Whether the process PID (a child of this script) is still running.
+running() {
+  kill -0 "$1" 2>/dev/null
+}
 
-  release_full_disk
-  rm -rf "$session"
-  mkdir -p "$session"
-  mount_full_disk
-  # Every process started here outlives this script: none may keep its
-  # standard streams, or whoever reads them would wait for ever.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
-    3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
-  echo $! >"$session/xvfb.pid"
-  local waited=0
-  until [ -s "$session/display" ]; do
-    kill -0 "$(cat "$session/xvfb.pid")" 2>/dev/null || fail "Xvfb did not start: $(cat "$session/xvfb.log")"
-    [ $waited -lt 300 ] || fail "Xvfb gave no display within 30 s"
+# Waits until the file $2 holds the verdict of the process $1, or the process
+# has ended, or $3 seconds (unlimited when empty) have passed.
+await_verdict() {
+  local pid=$1 file=$2 limit=${3:-} waited=0
+  until [ -s "$file" ] || ! running "$pid"; do
+    if [ -n "$limit" ] && [ $waited -ge $((limit * 10)) ]; then return 1; fi
     sleep 0.1
     waited=$((waited + 1))
   done
-  wine_environment
-  echo "display $DISPLAY, prefix $WINEPREFIX"
+}
 
-  mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >"$session/wineserver.log" 2>&1
-  echo "creating the Wine prefix"
-  wineboot -i </dev/null >"$session/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$session/wineboot.log")"
-  # There is no window manager: windows that Wine leaves to one would wait for
-  # it in vain (two seconds at every hide).
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null \
-    >>"$session/wineboot.log" 2>&1 || fail "cannot set up the Wine prefix"
+# Ends the process $1 when it has not ended $exit_grace seconds after its
+# verdict, and gives its exit status in `status`.
+collect() {
+  local pid=$1 waited=0
+  while running "$pid" && [ $waited -lt $((exit_grace * 10)) ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if running "$pid"; then
+    echo "session.sh: the process had not ended ${exit_grace} s after its verdict; it is ended"
+    kill "$pid" 2>/dev/null || true
+  fi
+  status=0
+  wait "$pid" || status=$?
+}
 
-  echo "bringing up the window system"
-  wine "$driver" warm-up </dev/null >>"$session/wineboot.log" 2>&1 ||
-    fail "no window could be shown: $(cat "$session/wineboot.log")"
-  # One process keeps the desktop for the whole session (wineserver -k ends
-  # it): else each scenario's program would start a desktop process of its own.
-  wine "$driver" hold </dev/null >"$session/hold.log" 2>&1 &
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma and the others
+# stand in for Windows' fonts) are put in the prefix's font folder before any
+# process reads it: this build of Wine does not find them where the package
+# installs them, and each wineserver lists the fonts only once, when the
+# first program needs them.
+add_wine_fonts() {
+  local fonts=/usr/share/wine/fonts
+  [ -f "$fonts/marlett.ttf" ] || fail "Wine's fonts are missing in $fonts: run tools/install_deps.sh test"
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+}
 
-  echo "writing the inputs"
-  wine "$driver" inputs "$(windows_path "$session")" </dev/null >"$session/inputs.log" 2>&1 ||
-    fail "the driver could not write the inputs: $(cat "$session/inputs.log")"
+# wineboot has no verdict of its own; it says when the prefix is complete.
+make_prefix() {
+  local attempt status
+  for attempt in 1 2; do
+    status=0
+    wineboot -i </dev/null >"$session/wineboot.log" 2>&1 || status=$?
+    if [ $status -eq 0 ]; then return 0; fi
+    if grep -q 'has been updated' "$session/wineboot.log"; then
+      echo "wineboot ended with status $status after the prefix was complete; the prefix is taken"
+      return 0
+    fi
+    echo "wineboot ended with status $status before the prefix was complete (attempt $attempt)"
+    # It would take the prefix for complete, once it has noted the time.
+    rm -f "$WINEPREFIX/.update-timestamp"
+  done
+  fail "wineboot failed twice: $(cat "$session/wineboot.log")"
+}
 
-  echo "converting the references with the native command"
+# The driver's hold step, which sets up the prefix, brings up the window
+# system and then keeps the desktop until the session ends.
+start_hold() {
+  local attempt pid verdict status
+  for attempt in 1 2; do
+    rm -f "$session/hold.verdict"
+    # Every process started here outlives this script: none may keep its
+    # standard streams, or whoever reads them would wait for ever.
+    wine "$driver" hold "$(windows_path "$session/hold.verdict")" </dev/null \
+      >"$session/hold.log" 2>&1 &
+    pid=$!
+    echo "$pid" >"$session/hold.pid"
+    await_verdict "$pid" "$session/hold.verdict" 120 || true
+    verdict=$(cat "$session/hold.verdict" 2>/dev/null || true)
+    case $verdict in
+      ready) return 0 ;;
+      failed*) fail "the driver could not set up the session: $verdict: $(cat "$session/hold.log")" ;;
+    esac
+    if running "$pid"; then
+      kill "$pid" 2>/dev/null || true
+      echo "the driver gave no verdict within 120 s (attempt $attempt)"
+    else
+      status=0
+      wait "$pid" || status=$?
+      echo "the driver ended with status $status before its verdict (attempt $attempt): $(cat "$session/hold.log")"
+    fi
+  done
+  fail "the driver could not set up the session twice"
+}
+
+# The native command's outputs that the scenarios compare the program's with.
+make_references() {
   local mono
   for mono in 0 1; do
     mkdir -p "$session/native-m$mono"
@@ -141,22 +194,106 @@ start() {
   done <"$session/references.txt"
 }
 
+start() {
+  [ $# -eq 4 ] || usage
+  local driver=$1 program=$2 native=$3 inputs=$4
+  [ -f "$driver" ] || fail "no test driver at $driver"
+  [ -f "$program" ] || fail "no Windows program at $program: build the cross build first"
+  [ -x "$native" ] || fail "no native command at $native"
+  [ -x "$inputs" ] || fail "no input maker at $inputs"
+  for tool in Xvfb wine wineserver wineboot; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run tools/install_deps.sh test"
+  done
+  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' ||
+    fail "the ja_JP.UTF-8 locale is missing: run tools/install_deps.sh test"
+
+  # A session left in the folder keeps its wineserver (persistent) and its
+  # display until it is stopped: once its prefix is removed, no later stop
+  # could reach that server.
+  stop
+  rm -rf "$session"
+  mkdir -p "$session"
+  mount_full_disk
+
+  echo "writing the inputs"
+  "$inputs" "$session" </dev/null || fail "the inputs could not be written"
+  # The references are made while Wine sets up (the slow one takes seconds).
+  make_references </dev/null >"$session/references.log" 2>&1 &
+  local references=$!
+
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
+  echo $! >"$session/xvfb.pid"
+  local waited=0
+  until [ -s "$session/display" ]; do
+    kill -0 "$(cat "$session/xvfb.pid")" 2>/dev/null || fail "Xvfb did not start: $(cat "$session/xvfb.log")"
+    [ $waited -lt 300 ] || fail "Xvfb gave no display within 30 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wine_environment
+  echo "display $DISPLAY, prefix $WINEPREFIX"
+
+  mkdir -p "$WINEPREFIX"
+  add_wine_fonts
+  wineserver -p </dev/null >"$session/wineserver.log" 2>&1
+  echo "creating the Wine prefix"
+  make_prefix
+  echo "setting up the prefix and bringing up the window system"
+  start_hold
+  echo "converting the references with the native command"
+  local status=0
+  wait "$references" || status=$?
+  cat "$session/references.log"
+  [ $status -eq 0 ] || fail "the references could not be made"
+}
+
 scenario() {
   [ $# -ge 3 ] || usage
   local driver=$1 program=$2
   shift 2
   [ -s "$session/display" ] || fail "no session in $session: start it first"
   wine_environment
-  # The driver's report goes through a file: a helper process that Wine starts
-  # on the way may outlive the driver, and must not keep the caller's output
-  # open after it.
-  local report="$session/report-$$.log" status=0
-  echo "session.sh: the driver is started at $(date +%s.%N)"
-  wine "$driver" run "$(windows_path "$session")" "$(windows_path "$program")" "$@" \
-    </dev/null >"$report" 2>&1 || status=$?
-  cat "$report"
-  rm -f "$report"
-  return "$status"
+  local attempt pid verdict report verdict_file code
+  for attempt in 1 2; do
+    # The report goes through a file: a helper process that Wine starts on the
+    # way may outlive the driver, and must not keep the caller's output open.
+    report="$session/report-$$-$attempt.log"
+    verdict_file="$session/verdict-$$-$attempt"
+    rm -f "$report" "$verdict_file"
+    echo "session.sh: the driver is started at $(date +%s.%N)"
+    wine "$driver" run "$(windows_path "$session")" "$(windows_path "$program")" \
+      --verdict "$(windows_path "$verdict_file")" "$@" </dev/null >"$report" 2>&1 &
+    pid=$!
+    await_verdict "$pid" "$verdict_file"
+    collect "$pid"
+    cat "$report"
+    verdict=$(cat "$verdict_file" 2>/dev/null || true)
+    local failed_check=0
+    grep -q '^  FAIL' "$report" && failed_check=1
+    rm -f "$report" "$verdict_file"
+    case $verdict in
+      passed) code=0 ;;
+      failed) code=1 ;;
+      skipped) code=77 ;;
+      *) code= ;;
+    esac
+    if [ -n "$code" ]; then
+      if [ "$status" -ne "$code" ]; then
+        echo "session.sh: the driver's verdict is \"$verdict\"; its Wine process then ended with" \
+          "status $status, which the verdict does not explain: Wine's own ending, the verdict stands"
+      fi
+      return "$code"
+    fi
+    echo "session.sh: the driver ended with status $status without a verdict"
+    if [ $failed_check -eq 1 ]; then
+      echo "session.sh: a check had failed before: the step is not run again"
+      return 1
+    fi
+    [ $attempt -eq 2 ] || echo "session.sh: the step did not finish; it is run once more"
+  done
+  echo "session.sh: the step did not finish twice"
+  return 1
 }
 
 stop() {
@@ -165,7 +302,11 @@ stop() {
   wineserver -k 2>/dev/null || true
   release_full_disk
   if [ -f "$session/xvfb.pid" ]; then
-    kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
+    # Only while that process is still the session's display: a file left
+    # from long ago may name a process that has nothing to do with it.
+    local pid
+    pid=$(cat "$session/xvfb.pid")
+    if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = Xvfb ]; then kill "$pid" 2>/dev/null || true; fi
     rm -f "$session/xvfb.pid" "$session/display"
   fi
 }

@@ -2,7 +2,6 @@
 // resources of tobrino.exe read back from the built file: the About box's
 // template and the icon AU_ICO.
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "settings/texts.h"
@@ -16,8 +15,6 @@ using namespace settings_id;
 constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);  // 1041
 static_assert(kJapanese == 1041);
 constexpr int kTemplateId = 2010;
-constexpr char kIconName[] = "AU_ICO";
-constexpr char kAboutCaption[] = "バージョン情報";
 constexpr int kAboutOk = 4000;
 constexpr int kIconChild = 8000;
 
@@ -172,46 +169,34 @@ HWND OpenAbout(Program& program, HWND settings) {
 // caption and the five children.
 void ExpectAboutOpen(HWND about, HWND settings, const std::string& what) {
   ExpectBytes(ClassOf(about), "#32770", what + ": class");
-  ExpectBytes(TitleOf(about), kAboutCaption, what + ": caption");
+  ExpectBytes(TitleOf(about), expected::kAboutCaption, what + ": caption");
   Expect(GetWindow(about, GW_OWNER) == settings, what + ": owned by the settings window");
   Expect(!IsWindowEnabled(settings), what + ": the settings window is disabled meanwhile");
   ExpectCentred(about, 288, 191, what + ": ");
   ExpectEq(static_cast<long long>(ChildrenOf(about).size()), 5, what + ": number of controls");
 }
 
-enum class Ending { kOk, kCloseBox, kAltF4 };
-
-const char* EndingName(Ending e) {
-  switch (e) {
-    case Ending::kOk:
+const char* ClosingName(Closing way) {
+  switch (way) {
+    case Closing::kButton:
       return "OK";
-    case Ending::kCloseBox:
+    case Closing::kCloseBox:
       return "close box";
-    case Ending::kAltF4:
+    case Closing::kAltF4:
       break;
   }
   return "Alt+F4";
 }
 
 // Ends the About box and waits until the settings window takes input again.
-void EndAbout(HWND about, HWND settings, Ending ending, const std::string& what) {
-  switch (ending) {
-    case Ending::kOk:
-      PostClick(about, kAboutOk);
-      break;
-    case Ending::kCloseBox:
-      PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-    case Ending::kAltF4:
-      PostAltF4(about);
-      break;
-  }
+void EndAbout(HWND about, HWND settings, Closing ending, const std::string& what) {
+  PostClosing(about, ending, kAboutOk);
   WaitUntil([&] { return !IsWindow(about); },
-            what + ": the About box to end by " + EndingName(ending));
+            what + ": the About box to end by " + ClosingName(ending));
   WaitUntil([&] { return !IsWindow(settings) || IsWindowEnabled(settings); },
             what + ": the settings window to be enabled again");
   Require(Answers(settings), what + ": the settings window is still open");
-  Note(what + ": ended by " + EndingName(ending) + ", the settings window enabled again");
+  Note(what + ": ended by " + ClosingName(ending) + ", the settings window enabled again");
 }
 
 // The About box in full: the frame, the five controls with their exact texts,
@@ -233,45 +218,18 @@ SCENARIO(about_box) {
   ExpectEq(style & ~(WS_CLIPSIBLINGS | DS_3DLOOK), 0x90C800C0,
            "About box: the template's style without the platform's bits (" + Hex(style) + ")");
 
-  struct Child {
-    int id;
-    const char* cls;
-    const char* text;  // nullptr: not compared
-    DWORD style;
-    RECT rect;
-  };
-  const Child children[] = {
-      {kAboutOk, "BUTTON", "OK", 0x50010000, {104, 124, 104 + 75, 124 + 25}},
-      {5000, "STATIC", "Tobrino  1.07", 0x50000000, {96, 24, 96 + 180, 24 + 18}},
-      // wav->au変換ソフトウェア: the second byte of ソ (83 5C) is a backslash.
-      {6000,
-       "STATIC",
-       "wav->au\x95\xCF\x8A\xB7\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41",
-       0x50000000,
-       {96, 48, 96 + 180, 48 + 18}},
-      {7000, "STATIC", tobrino::text::kAuthorNotice, 0x50000000, {96, 72, 96 + 180, 72 + 18}},
+  // The description's ソ carries a backslash's byte (0x5C) that must reach
+  // the control (see kShiftJisSpellings).
+  const std::vector<ControlSpec> children = {
+      {kAboutOk, "BUTTON", expected::kOkButton, 0x50010000, {104, 124, 104 + 75, 124 + 25}},
+      {5000, "STATIC", expected::kTitleLine, 0x50000000, {96, 24, 96 + 180, 24 + 18}},
+      {6000, "STATIC", expected::kDescription, 0x50000000, {96, 48, 96 + 180, 48 + 18}},
+      {7000, "STATIC", expected::kAuthorNotice, 0x50000000, {96, 72, 96 + 180, 72 + 18}},
       {kIconChild, "STATIC", nullptr, 0x50000803, {40, 40, 40 + 32, 40 + 32}},
   };
-  const std::vector<HWND> order = ChildrenOf(about);
-  for (std::size_t i = 0; i < std::size(children); ++i) {
-    const Child& c = children[i];
-    const std::string what = "About control " + std::to_string(c.id);
-    const HWND child = GetDlgItem(about, c.id);
-    Require(child != nullptr, what + " exists");
-    Expect(i < order.size() && order[i] == child,
-           what + ": created as number " + std::to_string(i + 1));
-    Expect(lstrcmpiA(ClassOf(child).c_str(), c.cls) == 0, what + ": class " + ClassOf(child));
-    if (c.text) ExpectBytes(ControlText(child), c.text, what + ": text");
-    const DWORD shown = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
-    ExpectEq(shown, c.style, what + ": style " + Hex(shown));
-    ExpectEq(GetWindowLongA(child, GWL_EXSTYLE), 0, what + ": extended style");
-    const RECT r = RectIn(child, about);
-    Expect(EqualRect(&r, &c.rect) != FALSE,
-           what + ": at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " +
-               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
-  }
-  Expect(std::strchr(tobrino::text::kAuthorNotice, '\n') == nullptr &&
-             std::strlen(tobrino::text::kAuthorNotice) > 0,
+  ExpectControls(about, children, "About control");
+  const std::string notice = ControlText(GetDlgItem(about, 7000));
+  Expect(notice.find_first_of("\r\n") == std::string::npos && !notice.empty(),
          "the author's notice is one line");
   Expect(FocusOf(about) == GetDlgItem(about, kAboutOk), "the OK button has the focus");
 
@@ -301,7 +259,7 @@ SCENARIO(about_box) {
   Expect(Answers(about) && IsWindowVisible(about),
          "commands 2, 1, 5000 and 8000 leave the About box open");
 
-  EndAbout(about, settings, Ending::kOk, "About box");
+  EndAbout(about, settings, Closing::kButton, "About box");
   ExpectChecks(settings, checks, "after the About box");
   ExpectApply(settings, true, "after the About box");
   CancelSettings(program, settings, "the end");
@@ -316,14 +274,14 @@ SCENARIO(about_reopened) {
   Program program(scratch.exe(), "");
   const HWND settings = WaitSettingsWindow(program);
   const Checks checks = ReadChecks(settings);
-  const Ending endings[] = {Ending::kOk, Ending::kCloseBox, Ending::kAltF4,
-                            Ending::kOk, Ending::kCloseBox, Ending::kAltF4};
+  const Closing endings[] = {Closing::kButton, Closing::kCloseBox, Closing::kAltF4,
+                             Closing::kButton, Closing::kCloseBox, Closing::kAltF4};
   int opening = 0;
-  for (const Ending ending : endings) {
+  for (const Closing ending : endings) {
     const std::string what = "opening " + std::to_string(++opening);
     const HWND about = OpenAbout(program, settings);
     ExpectAboutOpen(about, settings, what);
-    ExpectBytes(ControlText(GetDlgItem(about, 5000)), "Tobrino  1.07", what + ": title line");
+    ExpectBytes(ControlText(GetDlgItem(about, 5000)), expected::kTitleLine, what + ": title line");
     Expect(SendTo(GetDlgItem(about, kIconChild), STM_GETICON) != 0, what + ": the icon shown");
     EndAbout(about, settings, ending, what);
     ExpectChecks(settings, checks, what + ", after");
@@ -360,8 +318,9 @@ SCENARIO(resources) {
   ExpectEq(static_cast<long long>(dialog.size()), static_cast<long long>(t.at()),
            "template size: nothing follows the font");
 
-  const std::string group = resources.Bytes(RT_GROUP_ICON, kIconName, "icon group AU_ICO");
-  ExpectOnlyJapanese(resources, RT_GROUP_ICON, kIconName, "icon group AU_ICO");
+  const std::string group =
+      resources.Bytes(RT_GROUP_ICON, expected::kIconName, "icon group AU_ICO");
+  ExpectOnlyJapanese(resources, RT_GROUP_ICON, expected::kIconName, "icon group AU_ICO");
   Fields g(group);
   ExpectEq(g.U16(), 0, "icon group: reserved");
   ExpectEq(g.U16(), 1, "icon group: type icon");

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "inputs.h"
-#include "program_texts.h"
+#include "box_styles.h"
 #include "scenario.h"
+#include "tests/wine/inputs.h"
 
 namespace wine_e2e {
 namespace {
@@ -40,7 +40,8 @@ void ExpectTitle(HWND progress, const std::string& title, const std::string& wha
 // The one finish message, after the last file, with the window hidden and its
 // title at the last file; then the program ends with nothing more shown.
 void ExpectEnd(Program& program, HWND progress, const std::string& what) {
-  const HWND box = NextBox(program, progress, kFinished, kFinishStyle, what + ": finish message");
+  const HWND box =
+      NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   ExpectTitle(progress, "Tobrino (3/3)", what + ", at the end");
   PressButton(box, IDOK);
@@ -103,7 +104,8 @@ SCENARIO(batch_missing_file) {
   Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " + Quoted(missing) + " " +
                                      Quoted(scratch.Path("d.wav")));
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, missing + kNotFound, kFailureStyle, "missing file");
+  const HWND box = NextBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle,
+                           "missing file");
   Expect(IsWindowVisible(progress), "the progress window is visible with the box");
   ExpectTitle(progress, "Tobrino (2/3)", "at the missing file");
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the second");
@@ -123,8 +125,8 @@ SCENARIO(batch_cancel_one_file) {
   Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " +
                                      Quoted(scratch.Path("b c.wav")) + " " + scratch.Path("d.wav"));
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, scratch.Path("b c.au") + kExists, kOverwriteStyle,
-                           "overwrite question");
+  const HWND box = NextBox(program, progress, scratch.Path("b c.au") + expected::kExistsSuffix,
+                           kOverwriteStyle, "overwrite question");
   ExpectTitle(progress, "Tobrino (2/3)", "at the question");
   PressButton(box, IDCANCEL);
   ExpectEnd(program, progress, "after Cancel");
@@ -160,7 +162,8 @@ SCENARIO(batch_abort_second_file) {
         return std::nullopt;
       },
       "the abort question after the Abort button");
-  ExpectMessageBox(ReadMessageBox(box), progress, kAbortQuestion, kQuestionStyle, "abort question");
+  ExpectMessageBox(ReadMessageBox(box), progress, expected::kAbortQuestion, kQuestionStyle,
+                   "abort question");
   ExpectTitle(progress, "Tobrino (2/3)", "at the abort question");
   PressButton(box, IDYES);
   ExpectQuietExit(program, progress, true, "after Yes");

@@ -2,9 +2,9 @@
 // files it leaves, abort requests, the command line and the progress window.
 #include <algorithm>
 
-#include "inputs.h"
-#include "program_texts.h"
+#include "box_styles.h"
 #include "scenario.h"
+#include "tests/wine/inputs.h"
 
 namespace wine_e2e {
 namespace {
@@ -32,7 +32,7 @@ void ExpectFinishMessage(Program& program, HWND progress, const std::string& wha
   const HWND box = program.WaitMessageBox();
   Expect(!IsWindowVisible(progress),
          what + ": the progress window is hidden while the finish message shows");
-  ExpectMessageBox(ReadMessageBox(box), progress, kFinished, kFinishStyle,
+  ExpectMessageBox(ReadMessageBox(box), progress, expected::kFinished, kFinishStyle,
                    what + " finish message");
   if (!shot.empty()) Shot(shot, box);
   PressButton(box, IDOK);
@@ -44,7 +44,7 @@ void ExpectFinishMessage(Program& program, HWND progress, const std::string& wha
 HWND ExpectSaveAs(Program& program, HWND progress, const std::string& name,
                   const std::string& what) {
   const HWND dialog = program.WaitSaveAsDialog();
-  ExpectBytes(TitleOf(dialog), kSaveAsTitle, what + ": Save As title");
+  ExpectBytes(TitleOf(dialog), expected::kSaveAsTitle, what + ": Save As title");
   Expect(GetWindow(dialog, GW_OWNER) == progress, what + ": Save As owned by the progress window");
   // The field is filled as the dialog initialises.
   std::string shown;
@@ -124,15 +124,15 @@ SCENARIO(refused_inputs) {
   const Case cases[] = {
       {"missing", nullptr, false, nullptr},
       {"missing_quoted", nullptr, true, nullptr},
-      {"empty", "empty", false, kCannotRead},
-      {"short", "short", false, kCannotRead},
-      {"rifx", "rifx", false, kNotWave},
-      {"junk_first", "junk_first", false, kNotWave},
-      {"no_data", "no_data", false, kNotWave},
-      {"float", "float", false, kUnsupported},
-      {"extensible", "extensible", false, kUnsupported},
-      {"pcm24", "pcm24", false, kUnsupported},
-      {"no_channels", "no_channels", false, kUnsupported},
+      {"empty", "empty", false, expected::kCannotRead},
+      {"short", "short", false, expected::kCannotRead},
+      {"rifx", "rifx", false, expected::kNotWave},
+      {"junk_first", "junk_first", false, expected::kNotWave},
+      {"no_data", "no_data", false, expected::kNotWave},
+      {"float", "float", false, expected::kUnsupported},
+      {"extensible", "extensible", false, expected::kUnsupported},
+      {"pcm24", "pcm24", false, expected::kUnsupported},
+      {"no_channels", "no_channels", false, expected::kUnsupported},
   };
   for (const Case& c : cases) {
     std::printf("-- %s\n", c.name);
@@ -141,7 +141,7 @@ SCENARIO(refused_inputs) {
     if (c.input) scratch.PutInput(c.input, "voice.wav");
     Program program(scratch.exe(), c.quoted ? "\"" + wav + "\"" : wav);
     const HWND progress = program.WaitProgressWindow();
-    const std::string text = c.text ? std::string(c.text) : wav + kNotFound;
+    const std::string text = c.text ? std::string(c.text) : wav + expected::kNotFoundSuffix;
     const HWND box = ExpectBox(program, progress, text, kFailureStyle, c.name);
     Expect(IsWindowVisible(progress), std::string(c.name) + ": the progress window is visible");
     if (std::string(c.name) == "missing") Shot("not-found", box);
@@ -211,8 +211,9 @@ SCENARIO(overwrite_question) {
     // Without a question a short run hides its window soon.
     const HWND progress = program.WaitProgressWindow(c.answer != 0);
     if (c.answer) {
-      const HWND box = ExpectBox(program, progress, scratch.Path("voice.au") + kExists,
-                                 kOverwriteStyle, std::string(c.name) + ": overwrite question");
+      const HWND box =
+          ExpectBox(program, progress, scratch.Path("voice.au") + expected::kExistsSuffix,
+                    kOverwriteStyle, std::string(c.name) + ": overwrite question");
       if (c.answer == IDYES) Shot("overwrite-question", box);
       PressButton(box, c.answer);
     }
@@ -285,14 +286,14 @@ SCENARIO(access_failure) {
     Program program(scratch.exe(), scratch.Path("voice.wav"));
     const HWND progress = program.WaitProgressWindow();
     if (c.warn) {
-      const HWND box = ExpectBox(program, progress, target + kExists, kOverwriteStyle,
-                                 std::string(c.name) + ": overwrite question");
+      const HWND box = ExpectBox(program, progress, target + expected::kExistsSuffix,
+                                 kOverwriteStyle, std::string(c.name) + ": overwrite question");
       PressButton(box, IDYES);
     }
     for (int round = 0; round <= c.sameNameAgain; ++round) {
       const std::string what = std::string(c.name) + " round " + std::to_string(round + 1);
-      const HWND box =
-          ExpectBox(program, progress, target + kAccess, kFailureStyle, what + ": access message");
+      const HWND box = ExpectBox(program, progress, target + expected::kAccessSuffix, kFailureStyle,
+                                 what + ": access message");
       if (round == 0 && !c.readOnly) Shot("access-denied", box);
       PressButton(box, IDOK);
       const HWND dialog = ExpectSaveAs(program, progress, "voice.au", what);
@@ -409,7 +410,7 @@ SCENARIO(abort_requests) {
     Program program(scratch.exe(), scratch.Path("voice.wav"));
     const HWND progress = program.WaitProgressWindow();
     const HWND box = RequestUntilAsked(program, progress, c.request);
-    ExpectMessageBox(ReadMessageBox(box), progress, kAbortQuestion, kQuestionStyle,
+    ExpectMessageBox(ReadMessageBox(box), progress, expected::kAbortQuestion, kQuestionStyle,
                      std::string(c.name) + ": abort question");
     Expect(!IsWindowEnabled(progress),
            std::string(c.name) + ": the progress window is disabled while it asks");
@@ -449,9 +450,9 @@ SCENARIO(other_commands_ignored) {
       "the bar to move past its first milestone");
   if (box) {
     const std::string text = ReadMessageBox(box).text;
-    Expect(text != kAbortQuestion, "no question after commands " + std::to_string(kFrameId) +
-                                       ", IDOK, IDCANCEL and " +
-                                       std::to_string(kAbortButtonId + 1));
+    Expect(text != expected::kAbortQuestion,
+           "no question after commands " + std::to_string(kFrameId) + ", IDOK, IDCANCEL and " +
+               std::to_string(kAbortButtonId + 1));
   } else {
     Note("the run went on past its next milestone without a question");
   }
@@ -486,14 +487,14 @@ SCENARIO(several_requests_one_question) {
     }
     const HWND box = program.WaitMessageBox();
     const MessageBoxView reading = ReadMessageBox(box);
-    if (reading.text == kFinished && attempt < kAttempts) {
+    if (reading.text == expected::kFinished && attempt < kAttempts) {
       Note(name + ": the run finished before the requests came; once more");
       PressButton(box, IDOK);
       ExpectQuietExit(program, progress, false, name);
       ExpectReference(scratch.Path("voice.au"), kSlowInput, 1, name + ": the file");
       continue;
     }
-    ExpectMessageBox(reading, progress, kAbortQuestion, kQuestionStyle,
+    ExpectMessageBox(reading, progress, expected::kAbortQuestion, kQuestionStyle,
                      name + ": one question for five requests");
     PressButton(box, IDNO);
     ExpectFinishMessage(program, progress, name + ": after No, no further question");
@@ -509,15 +510,16 @@ SCENARIO(late_abort_requests) {
   scratch.Put("voice.au", "old");
   Program program(scratch.exe(), scratch.Path("voice.wav"));
   const HWND progress = program.WaitProgressWindow();
-  const HWND question = ExpectBox(program, progress, scratch.Path("voice.au") + kExists,
-                                  kOverwriteStyle, "overwrite question");
+  const HWND question =
+      ExpectBox(program, progress, scratch.Path("voice.au") + expected::kExistsSuffix,
+                kOverwriteStyle, "overwrite question");
   MakeRequest(progress, Request::kAbortButton);
   MakeRequest(progress, Request::kCloseBox);
   PressButton(question, IDYES);
   const HWND finish = program.WaitMessageBox();
   MakeRequest(progress, Request::kAbortButton);
   MakeRequest(progress, Request::kCloseBox);
-  ExpectMessageBox(ReadMessageBox(finish), progress, kFinished, kFinishStyle,
+  ExpectMessageBox(ReadMessageBox(finish), progress, expected::kFinished, kFinishStyle,
                    "the finish message follows, no abort question");
   PressButton(finish, IDOK);
   ExpectQuietExit(program, progress, false, "after the finish message");
@@ -558,8 +560,9 @@ SCENARIO(command_line_paths) {
     HWND progress = nullptr;
     if (c.missing) {
       progress = program.WaitProgressWindow();
-      const HWND box = ExpectBox(program, progress, std::string(c.missing) + kNotFound,
-                                 kFailureStyle, std::string(c.name) + ": the further file");
+      const HWND box =
+          ExpectBox(program, progress, std::string(c.missing) + expected::kNotFoundSuffix,
+                    kFailureStyle, std::string(c.name) + ": the further file");
       PressButton(box, IDOK);
     }
     ExpectQuietExit(program, progress, false, c.name);
@@ -582,7 +585,7 @@ SCENARIO(progress_window) {
   const HWND progress = program.WaitProgressWindow();
 
   ExpectBytes(ClassOf(progress), "AuProg", "class");
-  ExpectBytes(TitleOf(progress), "Tobrino", "title");
+  ExpectBytes(TitleOf(progress), expected::kWindowTitle, "title");
   ExpectEq(GetClassLongA(progress, GCL_STYLE), CS_HREDRAW | CS_VREDRAW, "class style");
   const DWORD style = static_cast<DWORD>(GetWindowLongA(progress, GWL_STYLE));
   // What the program asks for; the platform adds WS_CLIPSIBLINGS to every
@@ -596,38 +599,24 @@ SCENARIO(progress_window) {
            "no extended style but the caption's edge (" + Hex(exStyle) + ")");
   ExpectCentred(progress, 331, 125, "");
 
-  struct Child {
-    int id;
-    const char* cls;
-    const char* text;
-    DWORD style;
-    RECT rect;
-  };
-  const Child children[] = {
-      {kAbortButtonId, "BUTTON", kAbortText, 0x50010000, {112, 57, 112 + 96, 57 + 25}},
+  // In creation order.
+  const std::vector<ControlSpec> children = {
+      {kAbortButtonId, "BUTTON", expected::kAbortButton, 0x50010000, {112, 57, 112 + 96, 57 + 25}},
       {kFrameId, "STATIC", "", 0x50000007, {16, 16, 16 + 289, 16 + 25}},
   };
-  ExpectEq(static_cast<long long>(ChildrenOf(progress).size()), 2, "number of controls");
-  for (const Child& c : children) {
-    const std::string what = "control " + std::to_string(c.id);
-    const HWND child = GetDlgItem(progress, c.id);
-    Require(child != nullptr, what + " exists");
-    Expect(lstrcmpiA(ClassOf(child).c_str(), c.cls) == 0, what + ": class " + ClassOf(child));
-    ExpectBytes(TitleOf(child), c.text, what + ": text");
-    ExpectEq(GetWindowLongA(child, GWL_STYLE), c.style,
-             what + ": style " + Hex(static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE))));
-    ExpectEq(GetWindowLongA(child, GWL_EXSTYLE), 0, what + ": extended style");
-    const RECT r = RectIn(child, progress);
-    Expect(EqualRect(&r, &c.rect) != FALSE,
-           what + ": at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " +
-               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+  ExpectControls(progress, children, "control");
+  // The text as the platform keeps it, too: the window's own text.
+  for (const ControlSpec& c : children) {
+    ExpectBytes(TitleOf(GetDlgItem(progress, c.id)), c.text,
+                "control " + std::to_string(c.id) + ": window text");
   }
 
   // The bar, while the abort question holds the run still.
   const std::vector<int> widths = WidthsDuringLoop(kLongFrames);
   Note("widths the run gives this input during the loop: " + Describe(widths));
   const HWND box = RequestUntilAsked(program, progress, Request::kAbortButton);
-  ExpectMessageBox(ReadMessageBox(box), progress, kAbortQuestion, kQuestionStyle, "abort question");
+  ExpectMessageBox(ReadMessageBox(box), progress, expected::kAbortQuestion, kQuestionStyle,
+                   "abort question");
   Shot("abort-question", box);
   // Move the question off the window: the part it uncovers is painted again,
   // the bar by the window's own repaint.
@@ -657,7 +646,7 @@ SCENARIO(progress_window) {
     Note(fatal.what + "; the window's own painting is read instead");
   }
   const HWND again = RequestUntilAsked(program, progress, Request::kAbortButton);
-  ExpectMessageBox(ReadMessageBox(again), progress, kAbortQuestion, kQuestionStyle,
+  ExpectMessageBox(ReadMessageBox(again), progress, expected::kAbortQuestion, kQuestionStyle,
                    "the second abort question");
   // Moved off, the box puts back the pixels it covered; the window is then
   // made to paint itself.

@@ -3,7 +3,7 @@
 // open by another process is the access_failure scenario's.)
 #include <cstdio>
 
-#include "program_texts.h"
+#include "box_styles.h"
 #include "scenario.h"
 
 namespace wine_e2e {
@@ -34,7 +34,7 @@ SCENARIO(locked_input) {
     Program program(scratch.exe(), wav);
     const HWND progress = program.WaitProgressWindow();
     const HWND box = program.WaitMessageBox();
-    ExpectMessageBox(ReadMessageBox(box), progress, kCannotRead, kFailureStyle,
+    ExpectMessageBox(ReadMessageBox(box), progress, expected::kCannotRead, kFailureStyle,
                      std::string(c.name) + ": the input cannot be read");
     PressButton(box, IDOK);
     ExpectQuietExit(program, progress, true, c.name);
@@ -69,11 +69,11 @@ SCENARIO(full_disk_output) {
     Program program(scratch.exe(), scratch.Path("voice.wav"));
     const HWND progress = program.WaitProgressWindow();
     const HWND box = program.WaitMessageBox();
-    ExpectMessageBox(ReadMessageBox(box), progress, target + kAccess, kFailureStyle,
+    ExpectMessageBox(ReadMessageBox(box), progress, target + expected::kAccessSuffix, kFailureStyle,
                      std::string(c.name) + ": access message");
     PressButton(box, IDOK);
     const HWND dialog = program.WaitSaveAsDialog();
-    ExpectBytes(TitleOf(dialog), kSaveAsTitle, std::string(c.name) + ": Save As title");
+    ExpectBytes(TitleOf(dialog), expected::kSaveAsTitle, std::string(c.name) + ": Save As title");
     Expect(GetWindow(dialog, GW_OWNER) == progress,
            std::string(c.name) + ": Save As owned by the progress window");
     if (c.saveElsewhere) {
@@ -81,7 +81,7 @@ SCENARIO(full_disk_output) {
       MakeEmptyFolder(elsewhere);
       SaveAs(dialog, elsewhere + "\\saved");
       const HWND finish = program.WaitMessageBox();
-      ExpectMessageBox(ReadMessageBox(finish), progress, kFinished, MB_OK,
+      ExpectMessageBox(ReadMessageBox(finish), progress, expected::kFinished, MB_OK,
                        std::string(c.name) + ": finish message");
       PressButton(finish, IDOK);
       ExpectQuietExit(program, progress, false, c.name);

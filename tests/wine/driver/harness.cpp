@@ -136,6 +136,22 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
+void ExpectFolderHolds(const std::string& folder, std::vector<std::string> names,
+                       const std::string& what) {
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> found = ListFolder(folder);
+  auto join = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& n : list) {
+      if (!text.empty()) text += ", ";
+      text += Show(n);
+    }
+    return text;
+  };
+  Expect(found == names, what + ": files " + join(found) +
+                             (found == names ? "" : " (expected " + join(names) + ")"));
+}
+
 void RemoveFolder(const std::string& folder) {
   if (!FileExists(folder)) return;
   for (const std::string& name : ListFolder(folder)) {
@@ -236,6 +252,33 @@ RECT RectIn(HWND window, HWND parent) {
   RECT r = WindowRect(window);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+std::vector<HWND> ExpectControls(HWND parent, const std::vector<ControlSpec>& controls,
+                                 const std::string& name) {
+  const std::vector<HWND> order = ChildrenOf(parent);
+  ExpectEq(static_cast<long long>(order.size()), static_cast<long long>(controls.size()),
+           "number of " + name + "s");
+  std::vector<HWND> handles;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const ControlSpec& c = controls[i];
+    const std::string what = name + " " + std::to_string(c.id);
+    const HWND child = GetDlgItem(parent, c.id);
+    Require(child != nullptr, what + " exists");
+    handles.push_back(child);
+    Expect(i < order.size() && order[i] == child,
+           what + ": created as number " + std::to_string(i + 1) + " among the children");
+    Expect(lstrcmpiA(ClassOf(child).c_str(), c.cls) == 0, what + ": class " + ClassOf(child));
+    if (c.text) ExpectBytes(ControlText(child), c.text, what + ": text");
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+    ExpectEq(style, c.style, what + ": style " + Hex(style));
+    ExpectEq(GetWindowLongA(child, GWL_EXSTYLE), 0, what + ": extended style");
+    const RECT r = RectIn(child, parent);
+    Expect(EqualRect(&r, &c.rect) != FALSE,
+           what + ": at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " +
+               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+  }
+  return handles;
 }
 
 // ---------------------------------------------------------------------------
@@ -479,7 +522,7 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& 
   std::sort(buttons.begin(), buttons.end());
   const Icon icon = (style & MB_ICONMASK) == MB_ICONEXCLAMATION ? Icon::kExclamation : Icon::kNone;
 
-  ExpectBytes(box.caption, "Tobrino", what + ": caption");
+  ExpectBytes(box.caption, expected::kCaption, what + ": caption");
   ExpectBytes(box.text, text, what + ": text");
   Expect(box.owner == owner, what + ": owned by " + ownerName);
   Expect(box.buttons == buttons,

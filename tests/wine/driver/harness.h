@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
+
 namespace wine_e2e {
+
+// What the program must show, byte for byte (compiled to Shift-JIS here).
+namespace expected = ::tobrino::expected;
 
 // ---------------------------------------------------------------------------
 // Reporting
@@ -66,6 +71,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // Names of the files in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+// Expects exactly these files in the folder, in any order.
+void ExpectFolderHolds(const std::string& folder, std::vector<std::string> names,
+                       const std::string& what);
 // Removes the folder with everything in it, then creates it empty.
 void MakeEmptyFolder(const std::string& folder);
 void RemoveFolder(const std::string& folder);
@@ -87,6 +95,21 @@ HWND FindChild(HWND parent, const char* cls, int id);
 RECT WindowRect(HWND window);
 // The window's rectangle in the client coordinates of `parent`.
 RECT RectIn(HWND window, HWND parent);
+
+// A child control as it must be.
+struct ControlSpec {
+  int id;
+  const char* cls;   // compared regardless of case
+  const char* text;  // what the control answers to WM_GETTEXT; nullptr: not compared
+  DWORD style;
+  RECT rect;  // in the parent's client coordinates
+};
+// Checks that `parent` has exactly these children, created in this order, each
+// with its class, text, style, no extended style, and its place and size; gives
+// their handles in that order. `name` names one in the log ("control" gives
+// "control 2004: ..."). A missing child ends the scenario.
+std::vector<HWND> ExpectControls(HWND parent, const std::vector<ControlSpec>& controls,
+                                 const std::string& name);
 
 // ---------------------------------------------------------------------------
 // The program under test

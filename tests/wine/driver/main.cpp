@@ -1,25 +1,30 @@
 // The end-to-end test driver: a Win32 console program that runs under Wine,
 // starts the real tobrino.exe and works it as a user would.
 //
-//   driver inputs SESSION              writes the inputs and the list of
-//                                      references for the native command
-//   driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...
+//   driver hold VERDICT                sets up the session's prefix, brings up
+//                                      the window system, writes "ready" to
+//                                      the file VERDICT, and keeps the desktop
+//                                      in use until killed
+//   driver run SESSION PROGRAM [--shots FOLDER] [--verdict FILE] SCENARIO...
 //                                      runs the scenarios; exit code 0 when
 //                                      every check passed, 77 when every
-//                                      scenario was skipped
-//   driver warm-up                     brings up the window system
-//   driver hold                        keeps the desktop in use, until killed
+//                                      scenario was skipped; the same as a
+//                                      word (passed, failed, skipped) in FILE,
+//                                      once the report is complete
 //   driver list                        prints the scenarios' names
 //
-// SESSION and PROGRAM are Windows paths (Z:\... for the build folders).
+// SESSION, PROGRAM and the files are Windows paths (Z:\... for the build
+// folders). Wine itself may end a process abnormally after its main function
+// has returned; the verdict file, written last, tells what the driver found.
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "harness.h"
-#include "inputs.h"
 #include "scenario.h"
 
 namespace wine_e2e {
@@ -27,26 +32,12 @@ namespace {
 
 constexpr int kSkippedExitCode = 77;
 
-// The expected texts are written in UTF-8 in the scenarios and compiled to
-// Shift-JIS; these bytes, from the code page's table, prove the compiler did
-// so.
+// The expected texts are kept in UTF-8 and compiled to Shift-JIS; their
+// spellings from the code page's table prove that the compiler did so.
 void CheckTextEncoding() {
-  struct Known {
-    const char* compiled;
-    const char* bytes;
-  };
-  const Known known[] = {
-      {"中止", "\x92\x86\x8E\x7E"},
-      {"変換を中断しますか？",
-       "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
-      {"変換が終了しました。",
-       "\x95\xCF\x8A\xB7\x82\xAA\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42"},
-      {"このファイルが見つかりません",
-       "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
-       "\x82\xDC\x82\xB9\x82\xF1"},
-      {"名前を付けて保存", "\x96\xBC\x91\x4F\x82\xF0\x95\x74\x82\xAF\x82\xC4\x95\xDB\x91\xB6"},
-  };
-  for (const Known& k : known) ExpectBytes(k.compiled, k.bytes, "the driver's Shift-JIS text");
+  for (const expected::ShiftJisSpelling& s : expected::kShiftJisSpellings) {
+    ExpectBytes(s.text, s.bytes, std::string("the driver's Shift-JIS text ") + s.name);
+  }
   ExpectEq(GetACP(), 932, "the ANSI code page");
 }
 
@@ -58,46 +49,138 @@ double WallClock() {
   return static_cast<double>(ticks - 116444736000000000ULL) / 1e7;
 }
 
-int WriteInputs(const std::string& session) {
-  MakeEmptyFolder(session + "\\inputs");
-  std::string list;
-  for (const InputFile& input : MakeInputs()) {
-    WriteWholeFile(session + "\\inputs\\" + input.name + ".wav", input.bytes);
-    for (const int mono : input.referenceMono) {
-      list += std::string(input.name) + " " + std::to_string(mono) + "\n";
+// Written whole or not at all: whoever waits for it never reads half a word.
+void WriteVerdict(const std::string& path, const std::string& verdict) {
+  const std::string part = path + ".part";
+  WriteWholeFile(part, verdict + "\n");
+  if (!MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    throw Fatal{"cannot write the verdict " + path};
+  }
+}
+
+// Ends the programs under test that an earlier driver left running when it
+// did not finish: the session's prefix holds no other tobrino.exe.
+void EndLeftoverPrograms() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, "tobrino.exe") != 0) continue;
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+    Note("ended tobrino.exe " + std::to_string(entry.th32ProcessID) +
+         ", left running by a driver that did not finish");
+  }
+  CloseHandle(snapshot);
+}
+
+bool SetRegistryText(const wchar_t* key, const wchar_t* name, const wchar_t* value) {
+  HKEY opened = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD bytes = static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t));
+  const bool ok = RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                 bytes) == ERROR_SUCCESS;
+  RegCloseKey(opened);
+  return ok;
+}
+
+// The prefix's settings, read by every program started after them.
+std::string SetUpPrefix() {
+  // There is no window manager: windows that Wine leaves to one would wait
+  // for it in vain (two seconds at every hide).
+  if (!SetRegistryText(L"Software\\Wine\\X11 Driver", L"Managed", L"N")) {
+    return "cannot set the X11 driver's Managed";
+  }
+  // Japanese Windows has the program's UI font, and the one of the message
+  // boxes, captions and dialogs (MS Shell Dlg stands for MS UI Gothic there);
+  // both are proportional Gothics, as IPA's is.
+  for (const wchar_t* face : {L"ＭＳ Ｐゴシック", L"MS UI Gothic"}) {
+    if (!SetRegistryText(L"Software\\Wine\\Fonts\\Replacements", face, L"IPAPGothic")) {
+      return "cannot set the replacement of a font";
     }
   }
-  WriteWholeFile(session + "\\references.txt", list);
-  return 0;
+  return "";
+}
+
+// The face that a font of this face name is realised in, and whether its
+// letters have widths of their own.
+struct RealisedFont {
+  std::wstring face;
+  bool proportional = false;
+};
+
+RealisedFont Realise(HDC dc, const wchar_t* face, BYTE charset) {
+  const HFONT font =
+      CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, face);
+  const HGDIOBJ old = SelectObject(dc, font);
+  wchar_t name[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, name);
+  SIZE narrow{};
+  SIZE wide{};
+  GetTextExtentPoint32W(dc, L"iiii", 4, &narrow);
+  GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return {name, narrow.cx < wide.cx};
+}
+
+// What the windows are drawn with must be there, or the pictures would not
+// show the program as Windows does: the program's UI font as a proportional
+// Gothic, and Marlett, which draws the caption buttons. A process sees the
+// replacement of a font only when it was set before the process started.
+void CheckFonts() {
+  const HDC dc = GetDC(nullptr);
+  const RealisedFont ui = Realise(dc, L"ＭＳ Ｐゴシック", SHIFTJIS_CHARSET);
+  const RealisedFont marlett = Realise(dc, L"Marlett", SYMBOL_CHARSET);
+  ReleaseDC(nullptr, dc);
+  Expect(ui.face == L"ＭＳ Ｐゴシック" && ui.proportional,
+         "the UI font is realised under its name with letters of their own widths (IPAPGothic, "
+         "fonts-ipafont-gothic)");
+  Expect(marlett.face == L"Marlett", "Wine's font Marlett is there (fonts-wine)");
 }
 
 // Brings up the window system of a fresh prefix (the desktop, the fonts) with
 // a window and a Japanese text of its own, so that the first scenario does not
 // wait for that.
-int WarmUp() {
+std::string WarmUp() {
   const HWND window =
-      CreateWindowExA(0, "STATIC", "中止", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (!window) return 1;
+      CreateWindowExA(0, "STATIC", expected::kAbortButton, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!window) return "no window could be shown (error " + std::to_string(GetLastError()) + ")";
   const HFONT font =
       CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, "ＭＳ Ｐゴシック");
+                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, expected::kFontFace);
   SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   UpdateWindow(window);
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   DestroyWindow(window);
   DeleteObject(font);
-  return 0;
+  return "";
 }
 
-// Keeps the session's desktop in use until the session ends. Without a
-// process on it the desktop closes between two scenarios, and the next program
-// starts a new desktop process, which would inherit that program's output.
-int Hold() {
-  const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
-  if (!window) return 1;
+// Sets up the prefix, warms it up, gives the verdict, and then keeps the
+// session's desktop in use until the session ends. Without a process on it
+// the desktop closes between two scenarios, and the next program starts a new
+// desktop process, which would inherit that program's output.
+int Hold(const std::string& verdict) {
+  std::string problem = SetUpPrefix();
+  if (problem.empty()) problem = WarmUp();
+  const HWND window = problem.empty()
+                          ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                            GetModuleHandleA(nullptr), nullptr)
+                          : nullptr;
+  if (problem.empty() && !window) problem = "no window to hold the desktop";
+  WriteVerdict(verdict, problem.empty() ? "ready" : "failed: " + problem);
+  if (!problem.empty()) return 1;
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   return 0;
@@ -108,9 +191,12 @@ int RunScenarios(int argc, char** argv) {
   session.folder = argv[2];
   session.program = argv[3];
   std::vector<std::string> names;
+  std::string verdict;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
       session.shots = argv[++i];
+    } else if (std::strcmp(argv[i], "--verdict") == 0 && i + 1 < argc) {
+      verdict = argv[++i];
     } else {
       names.push_back(argv[i]);
     }
@@ -118,7 +204,12 @@ int RunScenarios(int argc, char** argv) {
   std::printf("driver starts at %.2f\n", WallClock());
   std::printf("== checks of the driver itself\n");
   CheckTextEncoding();
-  if (FailureCount() > 0) return 1;
+  CheckFonts();
+  EndLeftoverPrograms();
+  if (FailureCount() > 0) {
+    if (!verdict.empty()) WriteVerdict(verdict, "failed");
+    return 1;
+  }
 
   int passed = 0;
   int failed = 0;
@@ -156,8 +247,13 @@ int RunScenarios(int argc, char** argv) {
   std::printf("driver ends at %.2f\n", WallClock());
   std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
   // 77: every scenario asked for was skipped (CTest's skip code here).
-  if (failed == 0 && passed == 0 && skipped > 0) return kSkippedExitCode;
-  return failed == 0 && passed > 0 ? 0 : 1;
+  const int code = failed == 0 && passed == 0 && skipped > 0 ? kSkippedExitCode
+                   : failed == 0 && passed > 0               ? 0
+                                                             : 1;
+  if (!verdict.empty()) {
+    WriteVerdict(verdict, code == 0 ? "passed" : code == kSkippedExitCode ? "skipped" : "failed");
+  }
+  return code;
 }
 
 }  // namespace
@@ -168,9 +264,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const std::string command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "inputs" && argc == 3) return WriteInputs(argv[2]);
-    if (command == "warm-up" && argc == 2) return WarmUp();
-    if (command == "hold" && argc == 2) return Hold();
+    if (command == "hold" && argc == 3) return Hold(argv[2]);
     if (command == "run" && argc >= 5) return RunScenarios(argc, argv);
     if (command == "list" && argc == 2) {
       for (const ScenarioEntry& e : Scenarios()) std::printf("%s\n", e.name);
@@ -181,10 +275,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "usage: driver inputs SESSION\n"
-      "       driver warm-up\n"
-      "       driver hold\n"
-      "       driver run SESSION PROGRAM [--shots FOLDER] SCENARIO...\n"
+      "usage: driver hold VERDICT\n"
+      "       driver run SESSION PROGRAM [--shots FOLDER] [--verdict FILE] SCENARIO...\n"
       "       driver list\n");
   return 2;
 }

@@ -112,18 +112,7 @@ void Scratch::Put(const std::string& name, const std::string& bytes) const {
 void Scratch::ExpectFiles(std::vector<std::string> names, const std::string& what) const {
   names.push_back("au.ini");
   names.push_back("tobrino.exe");
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> found = ListFolder(folder_);
-  auto join = [](const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& n : list) {
-      if (!text.empty()) text += ", ";
-      text += Show(n);
-    }
-    return text;
-  };
-  Expect(found == names, what + ": files " + join(found) +
-                             (found == names ? "" : " (expected " + join(names) + ")"));
+  ExpectFolderHolds(folder_, std::move(names), what);
 }
 
 std::string ReferencePath(const std::string& input, int mono) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "program_texts.h"
+#include "box_styles.h"
 #include "settings_window.h"
 
 namespace wine_e2e {
@@ -43,7 +43,7 @@ SCENARIO(settings_window) {
   const HWND window = WaitSettingsWindow(program);
 
   ExpectBytes(ClassOf(window), "AuSet", "class");
-  ExpectBytes(TitleOf(window), "Tobrino", "title");
+  ExpectBytes(TitleOf(window), expected::kWindowTitle, "title");
   ExpectEq(GetClassLongA(window, GCL_STYLE), CS_HREDRAW | CS_VREDRAW, "class style");
   const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
   // The platform adds WS_CLIPSIBLINGS to every top-level window; it is shown.
@@ -56,50 +56,35 @@ SCENARIO(settings_window) {
            "no extended style but the caption's edge (" + Hex(exStyle) + ")");
   ExpectCentred(window, 326, 240, "");
 
-  struct Child {
-    int id;
-    const char* text;
-    DWORD style;
-    RECT rect;
-  };
   // In creation order.
-  const Child children[] = {
-      {kWarnOverWrite, "上書き確認する", 0x50010003, {72, 16, 72 + 250, 16 + 25}},
-      {kMessage, "終了時にメッセージを出す", 0x50010003, {72, 48, 72 + 250, 48 + 25}},
-      {kConvertToMono, "モノラルに変換する", 0x50010003, {72, 80, 72 + 250, 80 + 25}},
-      {kVersion, "バージョン情報", 0x50010000, {80, 128, 80 + 169, 128 + 25}},
-      {kOk, "OK", 0x50010000, {16, 176, 16 + 89, 176 + 25}},
-      // ｷｬﾝｾﾙ in half-width katakana, one byte each.
-      {kCancel, "\xB7\xAC\xDD\xBE\xD9", 0x50010000, {120, 176, 120 + 89, 176 + 25}},
-      {kApply, "更新", 0x58010000, {224, 176, 224 + 89, 176 + 25}},
+  const std::vector<ControlSpec> children = {
+      {kWarnOverWrite,
+       "BUTTON",
+       expected::kWarnOverWriteBox,
+       0x50010003,
+       {72, 16, 72 + 250, 16 + 25}},
+      {kMessage, "BUTTON", expected::kMessageBox, 0x50010003, {72, 48, 72 + 250, 48 + 25}},
+      {kConvertToMono,
+       "BUTTON",
+       expected::kConvertToMonoBox,
+       0x50010003,
+       {72, 80, 72 + 250, 80 + 25}},
+      {kVersion, "BUTTON", expected::kVersionButton, 0x50010000, {80, 128, 80 + 169, 128 + 25}},
+      {kOk, "BUTTON", expected::kOkButton, 0x50010000, {16, 176, 16 + 89, 176 + 25}},
+      {kCancel, "BUTTON", expected::kCancelButton, 0x50010000, {120, 176, 120 + 89, 176 + 25}},
+      {kApply, "BUTTON", expected::kApplyButton, 0x58010000, {224, 176, 224 + 89, 176 + 25}},
   };
-  const std::vector<HWND> order = ChildrenOf(window);
-  ExpectEq(static_cast<long long>(order.size()), 7, "number of controls");
-  std::vector<HWND> handles;
-  for (std::size_t i = 0; i < std::size(children); ++i) {
-    const Child& c = children[i];
-    const std::string what = "control " + std::to_string(c.id);
-    const HWND child = ControlOf(window, c.id);
-    handles.push_back(child);
-    Expect(i < order.size() && order[i] == child,
-           what + ": number " + std::to_string(i + 1) + " among the window's children");
-    Expect(lstrcmpiA(ClassOf(child).c_str(), "BUTTON") == 0, what + ": class " + ClassOf(child));
-    ExpectBytes(ControlText(child), c.text, what + ": text");
-    ExpectEq(GetWindowLongA(child, GWL_STYLE), c.style,
-             what + ": style " + Hex(static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE))));
-    ExpectEq(GetWindowLongA(child, GWL_EXSTYLE), 0, what + ": extended style");
-    const RECT r = RectIn(child, window);
-    Expect(EqualRect(&r, &c.rect) != FALSE,
-           what + ": at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " +
-               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
-  }
+  const std::vector<HWND> handles = ExpectControls(window, children, "control");
+
   // The class's background brush: the client area where no control is.
   const COLORREF menu = GetSysColor(COLOR_MENU);
-  const std::uint32_t expected = (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
+  const std::uint32_t menuColour =
+      (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
   POINT spot{8, 8};
   ClientToScreen(window, &spot);
   const std::uint32_t shown = CaptureScreen({spot.x, spot.y, spot.x + 1, spot.y + 1}).At(0, 0);
-  ExpectEq(shown, expected, "the client area in the system colour COLOR_MENU (" + Hex(shown) + ")");
+  ExpectEq(shown, menuColour,
+           "the client area in the system colour COLOR_MENU (" + Hex(shown) + ")");
   ExpectChecks(window, {0, 1, 0}, "loaded from au.ini");
   ExpectApply(window, false, "at start");
   Shot("settings-window", window);
@@ -263,16 +248,15 @@ SCENARIO(settings_ok) {
 // Cancel, the close box and Alt+F4 close the window and write nothing, after
 // every box has been clicked.
 SCENARIO(settings_close_without_saving) {
-  enum class Way { kCancel, kCloseBox, kAltF4 };
   struct Case {
     const char* name;
-    Way way;
+    Closing way;
     bool withFile;
   };
   const Case cases[] = {
-      {"cancel_no_file", Way::kCancel, false}, {"close_box_no_file", Way::kCloseBox, false},
-      {"alt_f4_no_file", Way::kAltF4, false},  {"cancel", Way::kCancel, true},
-      {"close_box", Way::kCloseBox, true},     {"alt_f4", Way::kAltF4, true},
+      {"cancel_no_file", Closing::kButton, false}, {"close_box_no_file", Closing::kCloseBox, false},
+      {"alt_f4_no_file", Closing::kAltF4, false},  {"cancel", Closing::kButton, true},
+      {"close_box", Closing::kCloseBox, true},     {"alt_f4", Closing::kAltF4, true},
   };
   const std::string before = RichIni("1", "0", "2");
   for (const Case& c : cases) {
@@ -286,17 +270,7 @@ SCENARIO(settings_close_without_saving) {
     for (const int id : kBoxIds) Click(window, id);
     ExpectChecks(window, c.withFile ? Checks{0, 1, 0} : Checks{1, 1, 1},
                  std::string(c.name) + ": every box toggled");
-    switch (c.way) {
-      case Way::kCancel:
-        PostClick(window, kCancel);
-        break;
-      case Way::kCloseBox:
-        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-      case Way::kAltF4:
-        PostAltF4(window);
-        break;
-    }
+    PostClosing(window, c.way, kCancel);
     ExpectClosed(program, window, c.name);
     ExpectIni(scratch, ini, std::string(c.name) + ": nothing written");
     ExpectOnlyProgramAndIni(scratch, c.withFile, c.name);
@@ -404,7 +378,7 @@ SCENARIO(settings_commands_without_effect) {
 // open, after Apply the Apply button stays enabled; the file keeps its bytes.
 void ExpectRefusedWrites(Program& program, HWND window, const Scratch& scratch,
                          const std::optional<std::string>& before) {
-  const std::string text = scratch.Path("au.ini") + kAccess;
+  const std::string text = scratch.Path("au.ini") + expected::kAccessSuffix;
   Click(window, kConvertToMono);
   const Checks checks = ReadChecks(window);
   for (const int button : {kApply, kOk, kApply}) {

@@ -119,6 +119,20 @@ void PostAltF4(HWND window) {
   PostMessageA(KeyTarget(window), WM_SYSKEYDOWN, VK_F4, KeyData(VK_F4) | (1 << 29));
 }
 
+void PostClosing(HWND window, Closing way, int button) {
+  switch (way) {
+    case Closing::kButton:
+      PostClick(window, button);
+      break;
+    case Closing::kCloseBox:
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case Closing::kAltF4:
+      PostAltF4(window);
+      break;
+  }
+}
+
 void SetIni(const Scratch& scratch, const std::optional<std::string>& content) {
   const std::string path = scratch.Path("au.ini");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -151,15 +165,9 @@ void ExpectIni(const Scratch& scratch, const std::optional<std::string>& expecte
 }
 
 void ExpectOnlyProgramAndIni(const Scratch& scratch, bool withIni, const std::string& what) {
-  std::vector<std::string> expected{"tobrino.exe"};
-  if (withIni) expected.insert(expected.begin(), "au.ini");
-  const std::vector<std::string> found = ListFolder(scratch.folder());
-  std::string names;
-  for (const std::string& n : found) {
-    if (!names.empty()) names += ", ";
-    names += Show(n);
-  }
-  Expect(found == expected, what + ": files " + names);
+  std::vector<std::string> names{"tobrino.exe"};
+  if (withIni) names.push_back("au.ini");
+  ExpectFolderHolds(scratch.folder(), names, what);
 }
 
 std::string NewIniText(const Checks& checks) {

@@ -75,6 +75,12 @@ void PostKeyDown(HWND window, WPARAM key);
 // Alt+F4, the same way.
 void PostAltF4(HWND window);
 
+// How a user closes a window or dialog: with its button (OK, Cancel), the
+// close box, or Alt+F4.
+enum class Closing { kButton, kCloseBox, kAltF4 };
+// Posts that to the window; kButton clicks its control `button`.
+void PostClosing(HWND window, Closing way, int button);
+
 // au.ini beside the scratch folder's program: its bytes, absent when nullopt.
 void SetIni(const Scratch& scratch, const std::optional<std::string>& content);
 std::optional<std::string> IniOf(const Scratch& scratch);

@@ -1,7 +1,18 @@
-#include "inputs.h"
+// Writes the inputs of a session of the tests under Wine: nothing in them
+// needs Windows, so they are made here, natively, before Wine starts.
+//
+//   make_inputs SESSION
+//
+// writes SESSION/inputs/NAME.wav for every input, and SESSION/references.txt,
+// a line "NAME MONO" for each reference the native command is to make.
+#include "tests/wine/inputs.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
 
 #include "tests/support/wav_builder.h"
 
@@ -21,8 +32,9 @@ std::string Voice16Stereo() {
   std::vector<std::int16_t> samples;
   for (int f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / rate;
-    const double left = std::sin(2 * M_PI * (880.0 - 600.0 * t) * t) * 26000.0;
-    const double right = std::sin(2 * M_PI * 330.0 * t) * (12000.0 + 8000.0 * std::sin(9.0 * t));
+    const double left = std::sin(2 * std::numbers::pi * (880.0 - 600.0 * t) * t) * 26000.0;
+    const double right =
+        std::sin(2 * std::numbers::pi * 330.0 * t) * (12000.0 + 8000.0 * std::sin(9.0 * t));
     samples.push_back(static_cast<std::int16_t>(left));
     samples.push_back(static_cast<std::int16_t>(right));
   }
@@ -128,3 +140,37 @@ std::vector<InputFile> MakeInputs() {
 }
 
 }  // namespace wine_e2e
+
+namespace {
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out.fail()) std::fprintf(stderr, "make_inputs: cannot write %s\n", path.c_str());
+  return !out.fail();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_inputs SESSION\n");
+    return 2;
+  }
+  const std::filesystem::path session = argv[1];
+  std::error_code error;
+  std::filesystem::remove_all(session / "inputs", error);
+  if (!std::filesystem::create_directories(session / "inputs", error)) {
+    std::fprintf(stderr, "make_inputs: cannot create %s/inputs\n", session.c_str());
+    return 1;
+  }
+  std::string list;
+  for (const wine_e2e::InputFile& input : wine_e2e::MakeInputs()) {
+    if (!WriteFile(session / "inputs" / (std::string(input.name) + ".wav"), input.bytes)) return 1;
+    for (const int mono : input.referenceMono) {
+      list += std::string(input.name) + " " + std::to_string(mono) + "\n";
+    }
+  }
+  return WriteFile(session / "references.txt", list) ? 0 : 1;
+}

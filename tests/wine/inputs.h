@@ -1,5 +1,6 @@
-// The WAV files that the scenarios convert, made here, and the reference
-// outputs that the native command makes from them.
+// The WAV files that the scenarios under Wine convert, made natively by
+// make_inputs before the session starts, and the reference outputs that the
+// native command makes from them. The driver knows the inputs by these names.
 #pragma once
 
 #include <string>

@@ -1,0 +1,680 @@
+#!/usr/bin/env python3
+"""The report of bench/run.sh, in Markdown: medians, ratios, peak memory
+against the limit, the Windows program's time past its start-up, the load of
+the machine, and the targets met or not, with the figures behind them.
+
+    bench/report.py DIR
+
+DIR is run.sh's scratch folder; run.sh leaves there
+  inputs.tsv    input name, path of its WAV file
+  commands.tsv  name, inputs, modes, CPUs, ratios ("-" for none), command line as
+                written in run.sh
+  times.tsv     round, input, mode, command, wall s, peak KiB, CPU s (user + system)
+  meta.tsv      key, value: machine, CPUs, load, versions, skipped commands
+  stat-before, stat-after   /proc/stat around the timed rounds
+  core.csv      Google Benchmark's CSV of the core alone (when it ran)
+"""
+
+from __future__ import annotations
+
+import csv
+import os
+import re
+import statistics
+import struct
+import sys
+from collections import defaultdict
+from dataclasses import dataclass, field
+from typing import Callable, Iterable, Optional
+
+MIB = 1024 * 1024
+OUTPUT_RATE = 8000
+# The conversion may use OutputBuffer and this much besides, whatever the
+# input's length.
+MEMORY_ALLOWANCE = 32 * MIB
+
+MODES = ("mix", "keep")  # ConvertToMono on, off
+MODE_LABEL = {"mix": "on", "keep": "off"}
+ANY_MODE = "any"  # a command that does not depend on au.ini runs once per input
+
+# The inputs the targets speak of (names of run.sh's inputs).
+HOUR = "s44"
+THREE_HOURS = "s44-3h"
+ONE_SECOND = "s44-1s"
+
+
+# ---------------------------------------------------------------- inputs
+
+
+@dataclass(frozen=True)
+class Wave:
+    channels: int
+    rate: int
+    bits: int
+    frames: int
+
+    def describe(self) -> str:
+        return f"{self.rate} Hz {self.bits}-bit {self.channels} ch"
+
+    def hours(self) -> float:
+        return self.frames / self.rate / 3600
+
+
+def parse_wave_header(data: bytes) -> Wave:
+    """The format and frame count of a RIFF WAVE file from its first bytes
+    (up to and including the data chunk's header)."""
+    if len(data) < 12 or data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError("not a RIFF WAVE file")
+    at = 12
+    layout = None
+    while at + 8 <= len(data):
+        ident = data[at : at + 4]
+        (size,) = struct.unpack_from("<I", data, at + 4)
+        body = at + 8
+        if ident == b"fmt ":
+            if size < 16 or body + 16 > len(data):
+                raise ValueError("short fmt chunk")
+            _, channels, rate, _, block, bits = struct.unpack_from("<HHIIHH", data, body)
+            if channels < 1 or rate < 1 or block < 1:
+                raise ValueError("fmt chunk without channels, rate or block size")
+            layout = (channels, rate, bits, block)
+        elif ident == b"data":
+            if layout is None:
+                raise ValueError("data chunk before the fmt chunk")
+            channels, rate, bits, block = layout
+            return Wave(channels, rate, bits, size // block)
+        at = body + size + (size & 1)  # chunks are padded to an even length
+    raise ValueError("no data chunk in the header")
+
+
+def read_wave(path: str) -> Wave:
+    with open(path, "rb") as f:
+        return parse_wave_header(f.read(64 * 1024))
+
+
+def kept_channels(wave: Wave, mode: str) -> int:
+    """Channels of the AU file: the mix makes one of two, and leaves others alone."""
+    return 1 if mode == "mix" and wave.channels == 2 else wave.channels
+
+
+def output_frames(frames: int, rate: int) -> int:
+    """OutputFrames, in the converter's own double arithmetic (int() truncates
+    toward zero as the C++ conversion does)."""
+    return 1 - int((frames / rate) * -float(OUTPUT_RATE))
+
+
+def output_buffer_bytes(wave: Wave, mode: str) -> int:
+    return output_frames(wave.frames, wave.rate) * kept_channels(wave, mode)
+
+
+def memory_limit_bytes(wave: Wave, mode: str) -> int:
+    return output_buffer_bytes(wave, mode) + MEMORY_ALLOWANCE
+
+
+# ---------------------------------------------------------------- commands and times
+
+
+@dataclass(frozen=True)
+class Command:
+    name: str
+    inputs: tuple[str, ...]
+    modes: tuple[str, ...]
+    cpus: str  # "pinned" or "all"
+    ratios: tuple[tuple[str, str], ...]  # (a, b): the column "a ÷ b"
+    line: str
+
+
+def tsv_rows(text: str, what: str, fields: int) -> Iterable[tuple[int, list[str]]]:
+    """The lines of a tab-separated file that are not blank, each split into
+    exactly `fields` fields, with its line number."""
+    for number, raw in enumerate(text.splitlines(), 1):
+        if not raw.strip():
+            continue
+        parts = raw.split("\t")
+        if len(parts) != fields:
+            raise ValueError(f"{what} line {number}: {len(parts)} fields, not {fields}")
+        yield number, parts
+
+
+def parse_commands(text: str) -> list[Command]:
+    commands = []
+    for number, (name, inputs, modes, cpus, ratios, line) in tsv_rows(text, "commands.tsv", 6):
+        pairs = []
+        for ratio in [] if ratios == "-" else ratios.split():
+            a, slash, b = ratio.partition("/")
+            if not slash or not a or not b:
+                raise ValueError(f"commands.tsv line {number}: ratio {ratio!r} is not A/B")
+            pairs.append((a, b))
+        commands.append(
+            Command(name, tuple(inputs.split()), tuple(modes.split()), cpus, tuple(pairs), line)
+        )
+    return commands
+
+
+@dataclass(frozen=True)
+class Sample:
+    seconds: float
+    kib: int
+    cpu: float  # user + system seconds
+
+
+class Measurements:
+    """Every timed run, by input, mode, command and round."""
+
+    def __init__(self) -> None:
+        self._runs: dict[tuple[str, str, str], dict[int, Sample]] = defaultdict(dict)
+
+    @classmethod
+    def parse(cls, text: str) -> "Measurements":
+        m = cls()
+        for _, (round_, name, mode, command, seconds, kib, cpu) in tsv_rows(text, "times.tsv", 7):
+            m.add(int(round_), name, mode, command, Sample(float(seconds), int(kib), float(cpu)))
+        return m
+
+    def add(self, round_: int, name: str, mode: str, command: str, sample: Sample) -> None:
+        self._runs[(name, mode, command)][round_] = sample
+
+    def rounds(self, name: str, mode: str, command: str) -> dict[int, Sample]:
+        """The runs of a command for one row; a command run once per input
+        serves both modes."""
+        found = self._runs.get((name, mode, command))
+        if found is None:
+            found = self._runs.get((name, ANY_MODE, command), {})
+        return found
+
+    def has(self, name: str, mode: str, command: str) -> bool:
+        return bool(self.rounds(name, mode, command))
+
+    def median(
+        self, name: str, mode: str, command: str, what: Callable[[Sample], float] = lambda s: s.seconds
+    ) -> Optional[float]:
+        runs = self.rounds(name, mode, command)
+        return statistics.median(what(s) for s in runs.values()) if runs else None
+
+    def ratio(self, name: str, mode: str, a: str, b: str) -> Optional[float]:
+        """The median over the rounds of a's time over b's in the same round:
+        a drift of the machine between rounds meets both alike."""
+        ra, rb = self.rounds(name, mode, a), self.rounds(name, mode, b)
+        pairs = [ra[r].seconds / rb[r].seconds for r in ra if r in rb and rb[r].seconds > 0]
+        return statistics.median(pairs) if pairs else None
+
+    def all_samples(self) -> Iterable[Sample]:
+        for runs in self._runs.values():
+            yield from runs.values()
+
+
+# ---------------------------------------------------------------- the machine's load
+
+
+def parse_stat(text: str) -> dict[str, list[int]]:
+    """The per-CPU lines of /proc/stat: cpuN -> the jiffies of each state."""
+    cpus = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if parts and re.fullmatch(r"cpu\d+", parts[0]):
+            cpus[parts[0][3:]] = [int(v) for v in parts[1:]]
+    return cpus
+
+
+@dataclass(frozen=True)
+class CpuUse:
+    busy: float  # 0..1 of the time between the two readings
+    steal: float
+
+
+def cpu_use(before: dict[str, list[int]], after: dict[str, list[int]]) -> dict[str, CpuUse]:
+    """Each CPU's share of busy time between two readings. Busy is user, nice,
+    system, irq and softirq; idle and iowait are not; steal (the host running
+    other guests) is told apart. Guest time is already inside user."""
+    use = {}
+    for cpu, b in before.items():
+        a = after.get(cpu)
+        if a is None:
+            continue
+        d = [y - x for x, y in zip(b[:8], a[:8])]
+        d += [0] * (8 - len(d))
+        user, nice, system, idle, iowait, irq, softirq, steal = d
+        total = sum(d)
+        if total <= 0:
+            continue
+        use[cpu] = CpuUse((user + nice + system + irq + softirq) / total, steal / total)
+    return use
+
+
+# ---------------------------------------------------------------- formatting
+
+
+def secs(v: Optional[float]) -> str:
+    return "-" if v is None else f"{v:.3f}"
+
+
+def times_x(v: Optional[float]) -> str:
+    if v is None:
+        return "-"
+    return f"{v:.2f}×" if v < 10 else f"{v:.1f}×"
+
+
+def mib(v: Optional[float]) -> str:
+    return "-" if v is None else f"{v / MIB:.0f}"
+
+
+def kib_to_bytes(v: Optional[float]) -> Optional[float]:
+    return None if v is None else v * 1024
+
+
+def table(header: list[str], rows: list[list[str]]) -> list[str]:
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return lines
+
+
+# ---------------------------------------------------------------- the targets
+
+
+@dataclass(frozen=True)
+class Verdict:
+    state: str  # "met", "not met" or "not measured"
+    figures: str
+
+
+def faster_than(m: Measurements, peer: str, at_least: float) -> Verdict:
+    r = m.ratio(HOUR, "mix", peer, "tobrino")
+    if r is None:
+        return Verdict("not measured", f"no {peer} or no tobrino on {HOUR}")
+    figures = (
+        f"{times_x(r)}; medians tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s,"
+        f" {peer} {secs(m.median(HOUR, 'mix', peer))} s"
+    )
+    return Verdict("met" if r >= at_least else "not met", figures)
+
+
+def within_reading(m: Measurements, at_most: float) -> Verdict:
+    r = m.ratio(HOUR, "mix", "tobrino", "cat")
+    if r is None:
+        return Verdict("not measured", f"no cat or no tobrino on {HOUR}")
+    figures = (
+        f"{times_x(r)}; medians tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s,"
+        f" cat {secs(m.median(HOUR, 'mix', 'cat'))} s"
+    )
+    return Verdict("met" if r <= at_most else "not met", figures)
+
+
+def memory_within_limit(m: Measurements, waves: dict[str, Wave], names: list[str]) -> Verdict:
+    parts, over, missing = [], False, []
+    for name in names:
+        for mode in MODES:
+            peak = kib_to_bytes(m.median(name, mode, "tobrino", lambda s: s.kib))
+            if peak is None or name not in waves:
+                missing.append(f"{name} mix {MODE_LABEL[mode]}")
+                continue
+            limit = memory_limit_bytes(waves[name], mode)
+            over = over or peak > limit
+            parts.append(f"{name} mix {MODE_LABEL[mode]} {mib(peak)} of {mib(limit)} MiB")
+    figures = "; ".join(parts)
+    if over:
+        return Verdict("not met", figures)
+    if missing:
+        return Verdict("not measured", "no figure for " + ", ".join(missing))
+    return Verdict("met", figures)
+
+
+@dataclass(frozen=True)
+class PastStartUp:
+    """A command's time on the hour input less its time on one second of the
+    same format: what the conversion costs once the program has started."""
+
+    hour: float
+    second: float
+
+    @property
+    def difference(self) -> float:
+        return self.hour - self.second
+
+
+def past_start_up(m: Measurements, command: str, mode: str) -> Optional[PastStartUp]:
+    hour = m.median(HOUR, mode, command)
+    second = m.median(ONE_SECOND, mode, command)
+    if hour is None or second is None:
+        return None
+    return PastStartUp(hour, second)
+
+
+def wine_past_start_up(m: Measurements, at_most: float) -> Verdict:
+    wine, native = past_start_up(m, "wine", "mix"), past_start_up(m, "tobrino", "mix")
+    if wine is None or native is None:
+        return Verdict("not measured", f"no Windows program, or not on {HOUR} and {ONE_SECOND}")
+    if native.difference <= 0:
+        return Verdict("not measured", "the native command was no slower on the hour than on a second")
+    r = wine.difference / native.difference
+    figures = (
+        f"{times_x(r)}; Wine {wine.hour:.3f} − {wine.second:.3f} = {wine.difference:.3f} s,"
+        f" native {native.hour:.3f} − {native.second:.3f} = {native.difference:.3f} s"
+    )
+    return Verdict("met" if r <= at_most else "not met", figures)
+
+
+def targets(m: Measurements, waves: dict[str, Wave]) -> list[tuple[str, Verdict]]:
+    return [
+        (f"{HOUR}, mix on: ≥ 12× faster than sox", faster_than(m, "sox", 12)),
+        (f"{HOUR}, mix on: ≥ 10× faster than ffmpeg", faster_than(m, "ffmpeg", 10)),
+        (f"{HOUR}, mix on: ≤ 1.6× the time of `cat FILE > /dev/null`", within_reading(m, 1.6)),
+        (
+            "Peak memory ≤ OutputBuffer + 32 MiB, 1 h and 3 h of stereo, mix on and off",
+            memory_within_limit(m, waves, [HOUR, THREE_HOURS]),
+        ),
+        (
+            "Windows program under Wine: (hour − one second) ≤ 1.3× the native command's",
+            wine_past_start_up(m, 1.3),
+        ),
+    ]
+
+
+# ---------------------------------------------------------------- the report
+
+
+@dataclass
+class Bench:
+    inputs: list[tuple[str, str]]  # name, path, in run.sh's order
+    waves: dict[str, Wave]
+    commands: list[Command]
+    m: Measurements
+    meta: dict[str, list[str]] = field(default_factory=dict)
+    stat_before: str = ""
+    stat_after: str = ""
+    core_csv: str = ""
+
+    def value(self, key: str, default: str = "") -> str:
+        return self.meta.get(key, [default])[0]
+
+    def rows(self) -> list[tuple[str, str]]:
+        """(input, mode) for every row that some command ran on."""
+        return [
+            (name, mode)
+            for name, _ in self.inputs
+            for mode in MODES
+            if any(self.m.has(name, mode, c.name) for c in self.commands)
+        ]
+
+    def measured(self) -> list[Command]:
+        return [c for c in self.commands if any(self.m.has(n, md, c.name) for n, md in self.rows())]
+
+    def ratio_columns(self) -> list[tuple[str, str]]:
+        names = {c.name for c in self.measured()}
+        seen, columns = set(), []
+        for c in self.commands:
+            for a, b in c.ratios:
+                if a in names and b in names and (a, b) not in seen:
+                    seen.add((a, b))
+                    columns.append((a, b))
+        return columns
+
+
+def header_lines(b: Bench) -> list[str]:
+    lines = [
+        f"Machine: {b.value('model', '?')}, {b.value('cpus_online', '?')} CPUs online,"
+        f" {b.value('memory', '?')} memory; {b.value('system', '')}.",
+        f"Pinned commands run on CPUs {b.value('cpus', '?')} (taskset); not pinned, on the"
+        f" {b.value('all_cpus', '?')} CPUs the benchmark may use.",
+        f"Medians of {b.value('runs', '?')} rounds, every command once a round, round robin;"
+        " wall time end to end, peak resident memory and user + system time from /usr/bin/time."
+        " Ratios are the median of each round's own ratio.",
+    ]
+    versions = [v for v in b.meta.get("version", []) if v]
+    if versions:
+        lines.append("Versions: " + "; ".join(versions) + ".")
+    for skipped in b.meta.get("skipped", []):
+        lines.append(f"Skipped: {skipped}.")
+    return lines
+
+
+def load_lines(b: Bench) -> list[str]:
+    lines = []
+    start, end = b.value("load_start"), b.value("load_end")
+    if start:
+        lines.append(f"Load average {start} when the timing began, {end or '?'} when it ended.")
+    if not (b.stat_before and b.stat_after and b.value("timed_seconds")):
+        return lines
+    use = cpu_use(parse_stat(b.stat_before), parse_stat(b.stat_after))
+    wall = float(b.value("timed_seconds"))
+    if not use or wall <= 0:
+        return lines
+    busy = sum(u.busy for u in use.values())
+    steal = sum(u.steal for u in use.values())
+    ours = sum(s.cpu for s in b.m.all_samples()) / wall
+    pinned = [c for c in b.value("cpus").split(",") if c in use]
+    pinned_text = ", ".join(f"CPU {c} {use[c].busy:.0%}" for c in pinned)
+    lines.append(
+        f"Over the {wall:.0f} s of timed rounds the machine's {len(use)} CPUs were {busy:.1f} CPUs busy"
+        f" on average, {ours:.1f} of them the measured commands (their user + system time):"
+        f" other work took about {max(busy - ours, 0):.1f} CPUs"
+        + (f"; busy share of the pinned CPUs: {pinned_text}" if pinned_text else "")
+        + (f"; steal {steal:.1f} CPUs" if steal >= 0.05 else "")
+        + "."
+    )
+    return lines
+
+
+def headline_lines(b: Bench) -> list[str]:
+    m = b.m
+    if not m.has(HOUR, "mix", "tobrino"):
+        return []
+    parts = [f"tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s"]
+    for a, c in b.ratio_columns():
+        r = m.ratio(HOUR, "mix", a, c)
+        if r is not None:
+            parts.append(f"{a} ÷ {c} {times_x(r)}")
+    return [f"**Headline, {HOUR} ({b.waves[HOUR].describe()}), mix on:** " + ", ".join(parts) + "."]
+
+
+def time_table(b: Bench) -> list[str]:
+    commands, ratios = b.measured(), b.ratio_columns()
+    header = ["input", "mix", "out ch"] + [f"{c.name} s" for c in commands]
+    header += [f"{a} ÷ {c}" for a, c in ratios]
+    rows = []
+    for name, mode in b.rows():
+        wave = b.waves[name]
+        row = [f"{name} ({wave.describe()})", MODE_LABEL[mode], str(kept_channels(wave, mode))]
+        row += [secs(b.m.median(name, mode, c.name)) for c in commands]
+        row += [times_x(b.m.ratio(name, mode, a, c)) for a, c in ratios]
+        rows.append(row)
+    return table(header, rows)
+
+
+def memory_table(b: Bench) -> list[str]:
+    commands = b.measured()
+    header = ["input", "mix", "OutputBuffer MiB", "limit MiB"] + [f"{c.name} MiB" for c in commands]
+    header.append("tobrino within the limit")
+    rows = []
+    for name, mode in b.rows():
+        wave = b.waves[name]
+        limit = memory_limit_bytes(wave, mode)
+        row = [name, MODE_LABEL[mode], mib(output_buffer_bytes(wave, mode)), mib(limit)]
+        row += [mib(kib_to_bytes(b.m.median(name, mode, c.name, lambda s: s.kib))) for c in commands]
+        peak = kib_to_bytes(b.m.median(name, mode, "tobrino", lambda s: s.kib))
+        row.append("-" if peak is None else ("yes" if peak <= limit else "no"))
+        rows.append(row)
+    return table(header, rows)
+
+
+def spread_table(b: Bench, name: str, mode: str) -> list[str]:
+    rows = []
+    for c in b.measured():
+        runs = b.m.rounds(name, mode, c.name)
+        if not runs:
+            continue
+        seconds = sorted(s.seconds for s in runs.values())
+        rows.append(
+            [
+                c.name,
+                str(len(seconds)),
+                secs(seconds[0]),
+                secs(statistics.median(seconds)),
+                secs(seconds[-1]),
+                secs(b.m.median(name, mode, c.name, lambda s: s.cpu)),
+            ]
+        )
+    if not rows:
+        return []
+    return [
+        f"Spread on {name}, mix {MODE_LABEL[mode]} (CPU s: user + system, median; above the wall"
+        " time where the command works on more than one CPU):",
+        "",
+    ] + table(["command", "runs", "min s", "median s", "max s", "CPU s"], rows)
+
+
+def start_up_table(b: Bench) -> list[str]:
+    rows = []
+    for mode in MODES:
+        wine, native = past_start_up(b.m, "wine", mode), past_start_up(b.m, "tobrino", mode)
+        if wine is None or native is None:
+            continue
+        r = wine.difference / native.difference if native.difference > 0 else None
+        rows.append(
+            [
+                MODE_LABEL[mode],
+                secs(wine.hour),
+                secs(wine.second),
+                secs(wine.difference),
+                secs(native.hour),
+                secs(native.second),
+                secs(native.difference),
+                times_x(r),
+            ]
+        )
+    if not rows:
+        return []
+    header = ["mix", "Wine hour s", "Wine 1 s", "Wine difference s"]
+    header += ["native hour s", "native 1 s", "native difference s", "Wine ÷ native"]
+    return [
+        f"The Windows program past its start-up: medians on {HOUR} (1 hour) and {ONE_SECOND}"
+        " (1 second of the same format), and their difference:",
+        "",
+    ] + table(header, rows)
+
+
+def all_cpus_lines(b: Bench) -> list[str]:
+    r = b.m.ratio(HOUR, "mix", "tobrino", "tobrino-all")
+    if r is None:
+        return []
+    return [
+        f"With all {b.value('all_cpus', '?')} CPUs (not pinned) tobrino took"
+        f" {secs(b.m.median(HOUR, 'mix', 'tobrino-all'))} s on {HOUR} with the mix on:"
+        f" a speed-up of {times_x(r)} over 2 pinned CPUs (tobrino ÷ tobrino-all; below 1× it"
+        " was slower)."
+    ]
+
+
+def target_lines(b: Bench) -> list[str]:
+    lines = ["Targets:", ""]
+    for text, verdict in targets(b.m, b.waves):
+        lines.append(f"- {text}: **{verdict.state}** ({verdict.figures})")
+    same = b.value("same_bytes")
+    if same:
+        lines.append(f"- The Windows program wrote the same bytes as the native command on every input: {same}.")
+    return lines
+
+
+CORE_NAMES = {"BM_CompanderTable": "compander, tables", "BM_CompanderFormula": "compander, formula"}
+
+
+def core_name(raw: str) -> str:
+    found = re.fullmatch(r"BM_ConvertChannel/rate:(\d+)/ch:(\d+)/bits:(\d+)/s:(\d+)", raw)
+    if found:
+        rate, ch, bits, seconds = found.groups()
+        return f"channel loop, {rate} Hz {bits}-bit {ch} ch, {seconds} s"
+    return CORE_NAMES.get(raw, raw)
+
+
+def core_table(text: str) -> list[str]:
+    # Google Benchmark's CSV may follow lines of its own context.
+    start = text.find("name,")
+    if start < 0:
+        return []
+    rows = []
+    for row in csv.DictReader(text[start:].splitlines()):
+        raw = row.get("name", "")
+        if not raw.endswith("_median"):
+            continue
+        items = row.get("items_per_second") or ""
+        outputs = row.get("outputs/s") or ""
+        rows.append(
+            [
+                core_name(raw[: -len("_median")]),
+                f"{float(row['real_time']):.3f} {row['time_unit']}",
+                f"{float(items) / 1e6:.0f} M/s" if items else "-",
+                f"{float(outputs) / 1e6:.0f} M/s" if outputs else "-",
+            ]
+        )
+    if not rows:
+        return []
+    return [
+        "Core alone (Google Benchmark, one CPU, medians of 5): input frames per second of the"
+        " channel loop, values per second of the compander.",
+        "",
+    ] + table(["benchmark", "time per pass", "items per second", "outputs per second"], rows)
+
+
+def render(b: Bench) -> str:
+    blocks = [
+        header_lines(b),
+        load_lines(b),
+        headline_lines(b),
+        ["Time, medians in seconds; ratios A ÷ B above 1 mean B is faster:", ""] + time_table(b),
+        ["Peak resident memory, medians; the limit is OutputBuffer + 32 MiB:", ""] + memory_table(b),
+        spread_table(b, HOUR, "mix"),
+        start_up_table(b),
+        all_cpus_lines(b),
+        target_lines(b),
+        core_table(b.core_csv),
+    ]
+    return "\n\n".join("\n".join(block) for block in blocks if block) + "\n"
+
+
+# ---------------------------------------------------------------- reading DIR
+
+
+def read_text(path: str) -> str:
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def parse_meta(text: str) -> dict[str, list[str]]:
+    meta: dict[str, list[str]] = defaultdict(list)
+    for line in text.splitlines():
+        key, tab, value = line.partition("\t")
+        if tab:
+            meta[key].append(value)
+    return meta
+
+
+def load(folder: str) -> Bench:
+    inputs = []
+    for line in read_text(os.path.join(folder, "inputs.tsv")).splitlines():
+        name, tab, path = line.partition("\t")
+        if tab:
+            inputs.append((name, path))
+    return Bench(
+        inputs=inputs,
+        waves={name: read_wave(path) for name, path in inputs},
+        commands=parse_commands(read_text(os.path.join(folder, "commands.tsv"))),
+        m=Measurements.parse(read_text(os.path.join(folder, "times.tsv"))),
+        meta=parse_meta(read_text(os.path.join(folder, "meta.tsv"))),
+        stat_before=read_text(os.path.join(folder, "stat-before")),
+        stat_after=read_text(os.path.join(folder, "stat-after")),
+        core_csv=read_text(os.path.join(folder, "core.csv")),
+    )
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 2:
+        print("usage: report.py DIR", file=sys.stderr)
+        return 2
+    sys.stdout.write(render(load(argv[1])))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

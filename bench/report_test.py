@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The report's arithmetic on small figures made here: the WAV header, the
+memory limit, ratios paired by round, the verdicts at their bounds, the load,
+and a report that grows a column for a command it has never heard of.
+
+    python3 -B bench/report_test.py
+"""
+
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import report  # noqa: E402
+from report import MIB, Measurements, Sample, Wave  # noqa: E402
+
+
+def wave_header(channels=2, rate=44100, bits=16, frames=100, extra=b""):
+    """A PCM WAV header (no samples) with `extra` chunks between fmt and data."""
+    block = channels * bits // 8
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
+    data_size = frames * block
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra
+    body += b"data" + struct.pack("<I", data_size)
+    return b"RIFF" + struct.pack("<I", len(body) + data_size) + body
+
+
+def chunk(ident, payload):
+    padded = payload + (b"\0" if len(payload) % 2 else b"")
+    return ident + struct.pack("<I", len(payload)) + padded
+
+
+def measurements(rows):
+    """rows: (round, input, mode, command, seconds[, kib])."""
+    m = Measurements()
+    for row in rows:
+        round_, name, mode, command, seconds = row[:5]
+        kib = row[5] if len(row) > 5 else 1000
+        m.add(round_, name, mode, command, Sample(seconds, kib, seconds))
+    return m
+
+
+class WaveHeaderTest(unittest.TestCase):
+    def test_reads_format_and_frames(self):
+        cases = [
+            ("plain stereo", wave_header(2, 44100, 16, 1000), Wave(2, 44100, 16, 1000)),
+            ("8-bit mono", wave_header(1, 11025, 8, 77), Wave(1, 11025, 8, 77)),
+            (
+                "odd chunk before data, padded",
+                wave_header(2, 48000, 16, 5, chunk(b"LIST", b"abc")),
+                Wave(2, 48000, 16, 5),
+            ),
+        ]
+        for label, data, expected in cases:
+            with self.subTest(label):
+                self.assertEqual(report.parse_wave_header(data), expected)
+
+    def test_refuses_what_is_not_a_wave_header(self):
+        good = wave_header()
+        cases = [
+            ("not RIFF", b"RIFX" + good[4:]),
+            ("no data chunk", good[: good.index(b"data")]),
+            ("data before fmt", b"RIFF" + good[4:12] + b"data\0\0\0\0" + good[12:]),
+            ("short", good[:10]),
+        ]
+        for label, data in cases:
+            with self.subTest(label), self.assertRaises(ValueError):
+                report.parse_wave_header(data)
+
+
+class MemoryLimitTest(unittest.TestCase):
+    def test_output_buffer_and_limit(self):
+        hour = 3600 * 44100
+        cases = [
+            # wave, mode, OutputBuffer bytes
+            (Wave(2, 44100, 16, hour), "mix", 28_800_001),
+            (Wave(2, 44100, 16, hour), "keep", 2 * 28_800_001),
+            (Wave(2, 44100, 16, 3 * hour), "keep", 2 * 86_400_001),
+            (Wave(1, 48000, 16, 3600 * 48000), "mix", 28_800_001),
+            # the mix makes one channel of two only
+            (Wave(3, 8000, 16, 8000), "mix", 3 * 8001),
+            # 100 / 44100 × 8000 = 18.14…, truncated, plus one
+            (Wave(2, 44100, 16, 100), "keep", 2 * 19),
+            (Wave(2, 44100, 16, 0), "keep", 2),
+        ]
+        for wave, mode, expected in cases:
+            with self.subTest(wave=wave, mode=mode):
+                self.assertEqual(report.output_buffer_bytes(wave, mode), expected)
+                self.assertEqual(report.memory_limit_bytes(wave, mode), expected + 32 * MIB)
+
+
+class RatioTest(unittest.TestCase):
+    def test_median_of_each_rounds_ratio(self):
+        # Per round 2, 1 and 3: the median is 2, where the ratio of the
+        # medians (4 / 3) would be thrown by the slow second round of b.
+        m = measurements(
+            [
+                (1, "s44", "mix", "a", 2.0),
+                (2, "s44", "mix", "a", 4.0),
+                (3, "s44", "mix", "a", 9.0),
+                (4, "s44", "mix", "a", 100.0),  # no b in round 4: not paired
+                (1, "s44", "mix", "b", 1.0),
+                (2, "s44", "mix", "b", 4.0),
+                (3, "s44", "mix", "b", 3.0),
+            ]
+        )
+        self.assertEqual(m.ratio("s44", "mix", "a", "b"), 2.0)
+        self.assertEqual(m.median("s44", "mix", "a"), 6.5)
+        self.assertIsNone(m.ratio("s44", "keep", "a", "b"))
+
+    def test_a_command_run_once_per_input_serves_both_modes(self):
+        m = measurements(
+            [
+                (1, "s44", "any", "cat", 0.25),
+                (1, "s44", "mix", "tobrino", 0.5),
+                (1, "s44", "keep", "tobrino", 1.0),
+            ]
+        )
+        self.assertEqual(m.ratio("s44", "mix", "tobrino", "cat"), 2.0)
+        self.assertEqual(m.ratio("s44", "keep", "tobrino", "cat"), 4.0)
+        self.assertIsNone(m.ratio("m48", "mix", "tobrino", "cat"))
+
+
+class TargetTest(unittest.TestCase):
+    def test_speed_targets_at_their_bounds(self):
+        cases = [
+            # tobrino, sox, ffmpeg, cat: expected verdicts for sox, ffmpeg, cat
+            (0.25, 3.0, 2.5, 0.15625, ("met", "met", "met")),  # 12×, 10×, 1.6× exactly
+            (0.25, 2.99, 2.49, 0.156, ("not met", "not met", "not met")),
+            (0.25, 10.0, 1.0, 1.0, ("met", "not met", "met")),
+        ]
+        for tobrino, sox, ffmpeg, cat, expected in cases:
+            with self.subTest(tobrino=tobrino, sox=sox, ffmpeg=ffmpeg, cat=cat):
+                m = measurements(
+                    [
+                        (1, "s44", "mix", "tobrino", tobrino),
+                        (1, "s44", "mix", "sox", sox),
+                        (1, "s44", "mix", "ffmpeg", ffmpeg),
+                        (1, "s44", "any", "cat", cat),
+                    ]
+                )
+                got = (
+                    report.faster_than(m, "sox", 12).state,
+                    report.faster_than(m, "ffmpeg", 10).state,
+                    report.within_reading(m, 1.6).state,
+                )
+                self.assertEqual(got, expected)
+
+    def test_speed_targets_without_figures_are_not_measured(self):
+        m = measurements([(1, "s44", "mix", "sox", 3.0)])
+        self.assertEqual(report.faster_than(m, "sox", 12).state, "not measured")
+        self.assertEqual(report.within_reading(m, 1.6).state, "not measured")
+
+    def test_memory_within_the_limit_for_every_length_and_mode(self):
+        # Output frames of 8192 and 24576: limits in whole KiB, so that a peak
+        # of exactly the limit is seen to be within it.
+        waves = {"s44": Wave(1, 8000, 16, 8191), "s44-3h": Wave(1, 8000, 16, 24575)}
+        limit_kib = {
+            (name, mode): report.memory_limit_bytes(wave, mode) // 1024
+            for name, wave in waves.items()
+            for mode in ("mix", "keep")
+        }
+
+        def verdict(over=None, leave_out=None):
+            rows = []
+            for (name, mode), kib in limit_kib.items():
+                if (name, mode) == leave_out:
+                    continue
+                rows.append((1, name, mode, "tobrino", 1.0, kib + (1 if (name, mode) == over else 0)))
+            return report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"]).state
+
+        self.assertEqual(verdict(), "met")
+        self.assertEqual(verdict(over=("s44-3h", "keep")), "not met")
+        self.assertEqual(verdict(over=("s44", "mix")), "not met")
+        self.assertEqual(verdict(leave_out=("s44-3h", "mix")), "not measured")
+        self.assertEqual(verdict(over=("s44", "keep"), leave_out=("s44-3h", "mix")), "not met")
+
+    def test_wine_past_its_start_up(self):
+        cases = [
+            # wine hour, wine second, native hour, native second, verdict
+            (3.0, 2.3, 0.46, 0.01, "not met"),  # 0.7 s against 0.45 s: 1.56×
+            (2.8, 2.3, 0.41, 0.01, "met"),  # 0.5 s against 0.4 s: 1.25×
+            (2.9, 2.4, 0.01, 0.01, "not measured"),  # no native difference to compare with
+        ]
+        for wine_hour, wine_second, native_hour, native_second, expected in cases:
+            with self.subTest(wine=(wine_hour, wine_second), native=(native_hour, native_second)):
+                m = measurements(
+                    [
+                        (1, "s44", "mix", "wine", wine_hour),
+                        (1, "s44-1s", "mix", "wine", wine_second),
+                        (1, "s44", "mix", "tobrino", native_hour),
+                        (1, "s44-1s", "mix", "tobrino", native_second),
+                    ]
+                )
+                self.assertEqual(report.wine_past_start_up(m, 1.3).state, expected)
+        m = measurements([(1, "s44", "mix", "tobrino", 0.4), (1, "s44-1s", "mix", "tobrino", 0.01)])
+        self.assertEqual(report.wine_past_start_up(m, 1.3).state, "not measured")
+
+
+class LoadTest(unittest.TestCase):
+    def test_busy_share_of_each_cpu(self):
+        # user nice system idle iowait irq softirq steal guest guest_nice
+        before = "cpu  9 9 9 9 9 9 9 9\ncpu0 100 0 50 1000 10 0 0 0 40 0\ncpu1 0 0 0 0 0 0 0 0 0 0\n"
+        after = "cpu  0 0 0 0 0 0 0 0\ncpu0 160 0 70 1100 20 5 5 10 90 0\ncpu1 10 0 0 80 0 0 0 10 0 0\n"
+        use = report.cpu_use(report.parse_stat(before), report.parse_stat(after))
+        self.assertEqual(sorted(use), ["0", "1"])  # the summary line is not a CPU
+        # cpu0: 90 busy of 210 (guest time is inside user, not counted twice)
+        self.assertAlmostEqual(use["0"].busy, 90 / 210)
+        self.assertAlmostEqual(use["0"].steal, 10 / 210)
+        self.assertAlmostEqual(use["1"].busy, 10 / 100)
+
+
+class RenderTest(unittest.TestCase):
+    def write(self, folder, name, text):
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_a_new_command_gets_its_columns_from_its_line_alone(self):
+        with tempfile.TemporaryDirectory() as folder:
+            wav = os.path.join(folder, "s44.wav")
+            with open(wav, "wb") as f:
+                f.write(wave_header(2, 44100, 16, 3600 * 44100))
+            self.write(folder, "inputs.tsv", f"s44\t{wav}\n")
+            self.write(
+                folder,
+                "commands.tsv",
+                "tobrino\ts44\tmix keep\tpinned\t-\t{bin}/tobrino {wav}\n"
+                "sox\ts44\tmix keep\tpinned\tsox/tobrino\tsox {wav}\n"
+                "variant\ts44\tmix\tpinned\tsox/variant variant/tobrino\t{bin}/tobrino -x {wav}\n",
+            )
+            self.write(
+                folder,
+                "times.tsv",
+                "1\ts44\tmix\ttobrino\t0.5\t20000\t0.9\n"
+                "1\ts44\tmix\tsox\t3.0\t4000\t3.0\n"
+                "1\ts44\tmix\tvariant\t0.75\t21000\t1.2\n"
+                "1\ts44\tkeep\ttobrino\t1.0\t40000\t1.8\n"
+                "1\ts44\tkeep\tsox\t5.0\t4000\t5.0\n",
+            )
+            self.write(folder, "meta.tsv", "runs\t1\ncpus\t0,1\n")
+            text = report.render(report.load(folder))
+        lines = text.splitlines()
+        header = next(line for line in lines if line.startswith("| input | mix | out ch |"))
+        self.assertEqual(
+            header,
+            "| input | mix | out ch | tobrino s | sox s | variant s"
+            " | sox ÷ tobrino | sox ÷ variant | variant ÷ tobrino |",
+        )
+        self.assertIn("| s44 (44100 Hz 16-bit 2 ch) | on | 1 | 0.500 | 3.000 | 0.750 | 6.00× | 4.00× | 1.50× |", lines)
+        self.assertIn("| s44 (44100 Hz 16-bit 2 ch) | off | 2 | 1.000 | 5.000 | - | 5.00× | - | - |", lines)
+        # Memory: 28800001 bytes of OutputBuffer with the mix on, the limit 32 MiB above.
+        self.assertIn("| s44 | on | 27 | 59 | 20 | 4 | 21 | yes |", lines)
+        self.assertTrue(
+            any(line.startswith("- s44, mix on: ≥ 12× faster than sox: **not met** (6.00×") for line in lines),
+            text,
+        )
+
+
+if __name__ == "__main__":
+    unittest.main()

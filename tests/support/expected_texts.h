@@ -1,0 +1,88 @@
+// What the user must see of Tobrino, byte for byte: the texts of its message
+// boxes, windows and dialogs, written out here once more on purpose, apart
+// from the program's own texts, so that a test holds the program to these and
+// not to itself. Kept in UTF-8; a file compiled with -fexec-charset=CP932, as
+// the Windows program is, holds them as Shift-JIS bytes. A few of those bytes,
+// from the code page's own table, are in kShiftJisSpellings below: a test
+// compiled to Shift-JIS checks them first, to know that its compiler did so.
+#pragma once
+
+namespace tobrino::expected {
+
+// ---------------------------------------------------------------------------
+// The message boxes of a conversion (caption kCaption). A text that starts
+// with a line break follows a path.
+
+inline constexpr char kCaption[] = "Tobrino";
+inline constexpr char kAbortQuestion[] = "変換を中断しますか？";
+inline constexpr char kFinished[] = "変換が終了しました。";
+inline constexpr char kNotFoundSuffix[] = "\nこのファイルが見つかりません";
+inline constexpr char kCannotRead[] = "ファイルを読み込めません。";
+inline constexpr char kNotWave[] = "ファイルがウェーブファイルでないか、壊れています。";
+inline constexpr char kUnsupported[] = "サポートされていない形式です";
+inline constexpr char kOutOfMemory[] = "メモリが不足しています。";
+inline constexpr char kNameTooLongSuffix[] = "\nファイル名が長すぎます。";
+inline constexpr char kExistsSuffix[] = "\nこのファイルはすでに存在します\n上書きしますか？";
+inline constexpr char kAccessSuffix[] = "\nこのファイルにアクセスできません。";
+inline constexpr char kCreateFailed[] = "error2";
+
+// The Save As dialog: its title, and its filter pairs (the literal's own NUL
+// ends the list).
+inline constexpr char kSaveAsTitle[] = "名前を付けて保存";
+inline constexpr char kSaveAsFilter[] = "au format(*.au)\0*.au\0";
+
+// ---------------------------------------------------------------------------
+// The windows
+
+// The title of the progress window and of the settings window.
+inline constexpr char kWindowTitle[] = "Tobrino";
+// The face of the font that every control is given.
+inline constexpr char kFontFace[] = "ＭＳ Ｐゴシック";
+// The progress window's button.
+inline constexpr char kAbortButton[] = "中止";
+
+// The settings window's controls.
+inline constexpr char kWarnOverWriteBox[] = "上書き確認する";
+inline constexpr char kMessageBox[] = "終了時にメッセージを出す";
+inline constexpr char kConvertToMonoBox[] = "モノラルに変換する";
+inline constexpr char kVersionButton[] = "バージョン情報";
+inline constexpr char kOkButton[] = "OK";
+inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";  // half-width katakana, one byte each
+inline constexpr char kApplyButton[] = "更新";
+
+// The About box: its caption and its lines; the icon control's text names
+// the icon resource.
+inline constexpr char kAboutCaption[] = "バージョン情報";
+inline constexpr char kTitleLine[] = "Tobrino  1.07";
+inline constexpr char kDescription[] = "wav->au変換ソフトウェア";
+inline constexpr char kAuthorNotice[] = "(C) 2026 Tobrino 開発チーム";
+inline constexpr char kIconName[] = "AU_ICO";
+
+// ---------------------------------------------------------------------------
+
+// Texts above as the Shift-JIS table spells them: among them the one-byte
+// katakana, and the ソ whose second byte (0x5C) is a backslash's.
+struct ShiftJisSpelling {
+  const char* name;
+  const char* text;   // the text above, as this file's compiler spelled it
+  const char* bytes;  // its Shift-JIS bytes
+};
+
+inline constexpr ShiftJisSpelling kShiftJisSpellings[] = {
+    {"kAbortButton", kAbortButton, "\x92\x86\x8E\x7E"},
+    {"kAbortQuestion", kAbortQuestion,
+     "\x95\xCF\x8A\xB7\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
+    {"kFinished", kFinished,
+     "\x95\xCF\x8A\xB7\x82\xAA\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42"},
+    {"kNotFoundSuffix", kNotFoundSuffix,
+     "\n\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+     "\x82\xDC\x82\xB9\x82\xF1"},
+    {"kSaveAsTitle", kSaveAsTitle,
+     "\x96\xBC\x91\x4F\x82\xF0\x95\x74\x82\xAF\x82\xC4\x95\xDB\x91\xB6"},
+    {"kFontFace", kFontFace, "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"},
+    {"kCancelButton", kCancelButton, "\xB7\xAC\xDD\xBE\xD9"},
+    {"kDescription", kDescription,
+     "wav->au\x95\xCF\x8A\xB7\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41"},
+};
+
+}  // namespace tobrino::expected
