@@ -27,6 +27,16 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     if (!error) error = std::move(why);
   };
   std::size_t i = 0;
+  // -o's value: what follows it in its own argument, else the next argument.
+  auto takeOutput = [&](std::optional<std::string> attached, const std::string& option) {
+    if (attached) {
+      command.output = std::move(attached);
+    } else if (i + 1 < arguments.size()) {
+      command.output = arguments[++i];
+    } else {
+      fail(text::kOptionNeedsValue + option);
+    }
+  };
   for (; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--") {
@@ -39,13 +49,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       const std::string name = a.substr(0, equals);
       const bool hasValue = equals != std::string::npos;
       if (name == "--output") {
-        if (hasValue) {
-          command.output = a.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-          command.output = arguments[++i];
-        } else {
-          fail(text::kOptionNeedsValue + a);
-        }
+        takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
         continue;
       }
       if (hasValue && (name == "--help" || name == "--version" || name == "--yes" ||
@@ -79,13 +83,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       } else if (c == 'q') {
         command.quiet = true;
       } else if (c == 'o') {
-        if (j + 1 < a.size()) {
-          command.output = a.substr(j + 1);
-        } else if (i + 1 < arguments.size()) {
-          command.output = arguments[++i];
-        } else {
-          fail(text::kOptionNeedsValue + std::string("-o"));
-        }
+        takeOutput(j + 1 < a.size() ? std::optional(a.substr(j + 1)) : std::nullopt, "-o");
         break;
       } else {
         fail(text::kUnknownOption + std::string("-") + c);

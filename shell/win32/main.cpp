@@ -13,6 +13,7 @@
 #include "shell/texts.h"
 #include "shell/win32/progress_window.h"
 #include "shell/win32/ui/ui.h"
+#include "shell/win32/wide_names.h"
 #include "shell/win32/win32_host.h"
 
 namespace tobrino::win32 {
@@ -73,7 +74,7 @@ int MainLoop(HWND top) {
 // Whether a piece of the command line names a file, for telling a list of
 // files apart from one path with blanks.
 bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromName(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -93,7 +94,7 @@ int ConverterMode(std::string_view commandText) {
   const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
   auto* run =
-      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, AnsiCharWidth}, settings);
+      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, NameCharWidth}, settings);
   PrepareConversion(run, &wavPaths);
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
@@ -135,7 +136,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace tobrino;
   using namespace tobrino::win32;
   g_instance = instance;
-  const std::string_view commandText = CommandLineText(GetCommandLineA(), AnsiCharWidth);
+  // The wide command line, so that a name outside the ANSI code page arrives
+  // whole; every name the code page holds arrives as the very bytes that the
+  // ANSI command line gives.
+  static const std::string commandLine = NameFromWide(GetCommandLineW());
+  const std::string_view commandText = CommandLineText(commandLine, NameCharWidth);
   const int show = StartupShowValue();
   g_iniPath = FindIniPath();
   if (commandText.empty()) return SettingsMode(show);
