@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the native unit, settings, command and fault
-# tests, the same under the sanitizers, the fuzzing corpus, and the Windows
-# program end to end under Wine. Builds in build-test/, a tree of its own.
-# A stage that finds no test fails.
+# tests, the same under the sanitizers, the fuzzing corpus, the Windows
+# program (the built file, and end to end under Wine) and its release
+# archive. Builds in build-test/, a tree of its own. A stage that finds no
+# test fails.
 #   ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -52,10 +53,15 @@ done
 "${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 \
   "$root/fuzz/corpus" "$out/fuzz/seeds"
 
-echo "== the Windows program end to end under Wine"
+echo "== the Windows program: the built file, and end to end under Wine"
 cmake -S "$root" -B "$out/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out/win" -j"$jobs"
 configure wine -DCMAKE_BUILD_TYPE=Release -DTOBRINO_WIN_BUILD_DIR="$out/win"
-cmake --build "$out/wine" -j"$jobs" --target tobrino wine_driver
+cmake --build "$out/wine" -j"$jobs" --target tobrino wine_driver exe_tests release_tests
+run_ctest wine -L exe
 run_ctest wine -L wine
+
+echo "== the release archive: its contents, made again in another folder, unpacked and run under Wine"
+cmake --build "$out/win" -j"$jobs" --target release
+run_ctest wine -L release

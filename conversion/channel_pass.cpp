@@ -155,8 +155,9 @@ bool ConvertChannelPass(const ChannelPass& pass, Threads& threads, std::int16_t*
       std::min<std::int64_t>(std::min(threads.Concurrency(), kMaxThreads), work.windows()) - 1);
   std::vector<HeapArray<std::int16_t>> buffers(static_cast<std::size_t>(std::max(others, 0)));
   std::vector<std::unique_ptr<WorkerThread>> helpers;
-  if (others > 0) {
-    work.UseCount(threads.NewReadyCount());
+  std::unique_ptr<ReadyCount> count = others > 0 ? threads.NewReadyCount() : nullptr;
+  if (count) {
+    work.UseCount(std::move(count));
     for (HeapArray<std::int16_t>& buffer : buffers) {
       if (!buffer.Allocate(WindowValues(layout, pass.rate))) break;
       std::unique_ptr<WorkerThread> helper =

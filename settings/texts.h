@@ -2,6 +2,8 @@
 // Windows build compiles them to Shift-JIS (-fexec-charset=CP932).
 #pragma once
 
+#include "tobrino_version.h"
+
 namespace tobrino::text {
 
 // Settings window.
@@ -14,8 +16,8 @@ inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";
 inline constexpr char kApplyButton[] = "更新";
 
 // About dialog.
-inline constexpr char kTitleLine[] = "Tobrino  1.07";
+inline constexpr char kTitleLine[] = TOBRINO_PRODUCT_NAME "  " TOBRINO_VERSION;
 inline constexpr char kDescription[] = "wav->au変換ソフトウェア";
-inline constexpr char kAuthorNotice[] = "(C) 2026 Tobrino 開発チーム";
+inline constexpr char kAuthorNotice[] = TOBRINO_COPYRIGHT;
 
 }  // namespace tobrino::text

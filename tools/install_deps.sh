@@ -6,7 +6,7 @@
 set -euo pipefail
 what=${1:-test}
 
-packages=(g++ cmake make googletest libgtest-dev libgmock-dev)
+packages=(g++ cmake make googletest libgtest-dev libgmock-dev zlib1g-dev)
 if [ "$what" = test ]; then
   packages+=(
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth locales   # the Windows build under Wine
@@ -14,6 +14,7 @@ if [ "$what" = test ]; then
     clang libclang-rt-14-dev                               # fuzzing and sanitizers
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
     fonts-ipafont-gothic fonts-wine                        # Japanese text and caption buttons under Wine
+    unzip                                                  # an independent reader of the release archive
     man-db                                                 # the manual page checked with man --warnings
   )
 fi

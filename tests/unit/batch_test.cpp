@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "conversion/run.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
 
@@ -16,11 +17,11 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::string kFinished = "変換が終了しました。";
-const std::string kAbort = "変換を中断しますか？";
-const std::string kExists = "\nこのファイルはすでに存在します\n上書きしますか？";
-const std::string kNotFound = "\nこのファイルが見つかりません";
-const std::string kNotWave = "ファイルがウェーブファイルでないか、壊れています。";
+const std::string kFinished = expected::kFinished;
+const std::string kAbort = expected::kAbortQuestion;
+const std::string kExists = expected::kExistsSuffix;
+const std::string kNotFound = expected::kNotFoundSuffix;
+const std::string kNotWave = expected::kNotWave;
 
 std::string Tone(std::size_t frames, std::uint32_t rate, int step) {
   WavFields s;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "conversion/run.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
 
@@ -14,10 +15,10 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::string kFinished = "変換が終了しました。";
-const std::string kAbort = "変換を中断しますか？";
-const std::string kExists = "\nこのファイルはすでに存在します\n上書きしますか？";
-const std::string kAccess = "\nこのファイルにアクセスできません。";
+const std::string kFinished = expected::kFinished;
+const std::string kAbort = expected::kAbortQuestion;
+const std::string kExists = expected::kExistsSuffix;
+const std::string kAccess = expected::kAccessSuffix;
 
 struct Conversion {
   FakePlatform platform;

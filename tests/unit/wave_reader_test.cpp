@@ -5,6 +5,7 @@
 
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
@@ -15,9 +16,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::string kNotWave = "ファイルがウェーブファイルでないか、壊れています。";
-const std::string kUnsupported = "サポートされていない形式です";
-const std::string kCannotRead = "ファイルを読み込めません。";
+const std::string kNotWave = expected::kNotWave;
+const std::string kUnsupported = expected::kUnsupported;
+const std::string kCannotRead = expected::kCannotRead;
 
 struct Loader {
   FakePlatform platform;

@@ -119,9 +119,11 @@ void ExpectOnlyJapanese(const ProgramResources& resources, LPCSTR type, LPCSTR n
   Expect(languages == std::vector<WORD>{kJapanese}, what + ": held in the languages " + list);
 }
 
-// AU_ICO's image as an icon of this process, for drawing.
+// AU_ICO's 32 x 32 image in 32-bit colour (image 2, after the 16-colour one)
+// as an icon of this process, for drawing: the image that the icon control
+// shows on a display of more than 256 colours.
 HICON LoadProgramIcon(const ProgramResources& resources) {
-  std::string image = resources.Bytes(RT_ICON, MAKEINTRESOURCEA(1), "the icon image 1");
+  std::string image = resources.Bytes(RT_ICON, MAKEINTRESOURCEA(2), "the icon image 2");
   const HICON icon =
       CreateIconFromResourceEx(reinterpret_cast<BYTE*>(image.data()),
                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, 32, 32, 0);
@@ -245,7 +247,7 @@ SCENARIO(about_box) {
                 "the icon control to show AU_ICO", 5000);
     } catch (const Fatal&) {
     }
-    Expect(differing == 0, "the screen shows AU_ICO's 32x32 image at the icon control (" +
+    Expect(differing == 0, "the screen shows AU_ICO's 32x32 32-bit image at the icon control (" +
                                std::to_string(differing) + " pixels differ)");
     DestroyIcon(icon);
   }
@@ -324,7 +326,9 @@ SCENARIO(resources) {
   Fields g(group);
   ExpectEq(g.U16(), 0, "icon group: reserved");
   ExpectEq(g.U16(), 1, "icon group: type icon");
-  ExpectEq(g.U16(), 1, "icon group: one image");
+  // The 16-colour image first, then 32, 16, 24, 48 and 256 pixels in 32-bit
+  // colour (read back from the built file in tests/exe as well).
+  ExpectEq(g.U16(), 6, "icon group: six images");
   ExpectEq(g.U8(), 32, "icon group entry: width");
   ExpectEq(g.U8(), 32, "icon group entry: height");
   ExpectEq(g.U8(), 16, "icon group entry: colours");
@@ -333,7 +337,7 @@ SCENARIO(resources) {
   ExpectEq(g.U16(), 4, "icon group entry: bits per pixel");
   ExpectEq(g.U32(), 744, "icon group entry: bytes of the image");
   ExpectEq(g.U16(), 1, "icon group entry: image identifier");
-  ExpectEq(static_cast<long long>(group.size()), 6 + 14, "icon group: size");
+  ExpectEq(static_cast<long long>(group.size()), 6 + 14 * 6, "icon group: size");
 
   const std::string image = resources.Bytes(RT_ICON, MAKEINTRESOURCEA(1), "icon image 1");
   ExpectOnlyJapanese(resources, RT_ICON, MAKEINTRESOURCEA(1), "icon image 1");

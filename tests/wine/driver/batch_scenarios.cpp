@@ -143,8 +143,11 @@ SCENARIO(batch_abort_second_file) {
   scratch.PutInput("voice16s", "a.wav");
   scratch.PutInput(kSlowInput, "slow.wav");
   scratch.PutInput("tone8m", "d.wav");
-  Program program(scratch.exe(), scratch.Path("a.wav") + " " + scratch.Path("slow.wav") + " " +
-                                     scratch.Path("d.wav"));
+  // On one processor the slow file takes long enough to be asked in.
+  Program program(
+      scratch.exe(),
+      scratch.Path("a.wav") + " " + scratch.Path("slow.wav") + " " + scratch.Path("d.wav"),
+      Program::OneProcessor{});
   const HWND progress = program.WaitProgressWindow(false);
   // The title moves on once the first file is done: from then on a request
   // is asked in the second.

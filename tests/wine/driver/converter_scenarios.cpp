@@ -432,7 +432,7 @@ SCENARIO(abort_requests) {
 SCENARIO(other_commands_ignored) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
   scratch.PutInput(kSlowInput, "voice.wav");
-  Program program(scratch.exe(), scratch.Path("voice.wav"));
+  Program program(scratch.exe(), scratch.Path("voice.wav"), Program::OneProcessor{});
   const HWND progress = program.WaitProgressWindow();
   // The question holds the run at its first frames; after No it goes on.
   PressButton(RequestUntilAsked(program, progress, Request::kAbortButton), IDNO);
@@ -472,7 +472,7 @@ SCENARIO(several_requests_one_question) {
     const std::string name = "attempt " + std::to_string(attempt);
     const Scratch scratch(ScratchFolder("run_" + std::to_string(attempt)), Flags{1, 1, 1});
     scratch.PutInput(kSlowInput, "voice.wav");
-    Program program(scratch.exe(), scratch.Path("voice.wav"));
+    Program program(scratch.exe(), scratch.Path("voice.wav"), Program::OneProcessor{});
     const HWND progress = program.WaitProgressWindow();
     // Sure to be answered: the run is held at its first frames.
     PressButton(RequestUntilAsked(program, progress, Request::kAbortButton), IDNO);
@@ -581,7 +581,7 @@ SCENARIO(command_line_paths) {
 SCENARIO(progress_window) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
   scratch.PutInput(kLongInput, "voice.wav");
-  Program program(scratch.exe(), scratch.Path("voice.wav"));
+  Program program(scratch.exe(), scratch.Path("voice.wav"), Program::OneProcessor{});
   const HWND progress = program.WaitProgressWindow();
 
   ExpectBytes(ClassOf(progress), "AuProg", "class");

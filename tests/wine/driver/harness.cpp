@@ -321,6 +321,15 @@ std::vector<HWND> ExpectControls(HWND parent, const std::vector<ControlSpec>& co
 // The program under test
 
 Program::Program(const std::string& exe, const std::string& commandText, std::optional<WORD> show) {
+  Start(exe, commandText, show, false);
+}
+
+Program::Program(const std::string& exe, const std::string& commandText, OneProcessor) {
+  Start(exe, commandText, std::nullopt, true);
+}
+
+void Program::Start(const std::string& exe, const std::string& commandText,
+                    std::optional<WORD> show, bool oneProcessor) {
   std::string commandLine = "\"" + exe + "\" " + commandText;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -328,12 +337,22 @@ Program::Program(const std::string& exe, const std::string& commandText, std::op
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = *show;
   }
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info_)) {
+  const DWORD flags = oneProcessor ? CREATE_SUSPENDED : 0;
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                      nullptr, &startup, &info_)) {
     throw Fatal{"cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")"};
   }
+  if (oneProcessor) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    const bool limited = GetProcessAffinityMask(info_.hProcess, &process, &system) &&
+                         SetProcessAffinityMask(info_.hProcess, process & (~process + 1));
+    ResumeThread(info_.hThread);
+    if (!limited) throw Fatal{"cannot limit " + exe + " to one processor"};
+  }
   Note("started: " + Show(commandLine) +
-       (show ? ", start-up show value " + std::to_string(*show) : ""));
+       (show ? ", start-up show value " + std::to_string(*show) : "") +
+       (oneProcessor ? ", on one processor" : ""));
 }
 
 Program::Program(const std::wstring& exe, const std::wstring& commandText) {

@@ -132,6 +132,11 @@ class Program {
           std::optional<WORD> show = std::nullopt);
   // The same with a wide command line, as Explorer starts a program.
   Program(const std::wstring& exe, const std::wstring& commandText);
+  // Starts `exe` allowed a single processor from its first instruction on,
+  // so that it converts on one thread: a long input then takes long enough
+  // for requests to be made while it runs, however fast the machine.
+  struct OneProcessor {};
+  Program(const std::string& exe, const std::string& commandText, OneProcessor);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -156,6 +161,8 @@ class Program {
   HWND VisibleDialog() const;
 
  private:
+  void Start(const std::string& exe, const std::string& commandText, std::optional<WORD> show,
+             bool oneProcessor);
   PROCESS_INFORMATION info_{};
 };
 

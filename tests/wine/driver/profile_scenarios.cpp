@@ -14,6 +14,7 @@
 #include "box_styles.h"
 #include "settings_window.h"
 #include "shell/ini_file.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/utf16.h"
 
 namespace wine_e2e {
@@ -360,7 +361,7 @@ SCENARIO(profile_conversion) {
     if (flags[0]) {
       const HWND box = program.WaitMessageBox();
       ExpectMessageBox(ReadMessageBox(box), progress,
-                       scratch.Path("voice.au") + expected::kExistsSuffix, kOverwriteStyle,
+                       scratch.Path("voice.au") + tobrino::expected::kExistsSuffix, kOverwriteStyle,
                        what + ": the overwrite question");
       PressButton(box, IDYES);
     }
