@@ -18,6 +18,7 @@
 #include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
@@ -443,8 +444,7 @@ TEST(ConversionRun, AFileCutShortWhileConvertedEndsNormally) {
     OneFileRun r;
     r.Start(input, RunSettings{0, 1, 1});
     ASSERT_EQ(r.run->ending, RunEnding::kFinished) << shrinkAt;
-    EXPECT_EQ(CallsStartingWith(r.host.calls, "box ").back(),
-              Box(box::kOk, "変換が終了しました。"));
+    EXPECT_EQ(CallsStartingWith(r.host.calls, "box ").back(), Box(box::kOk, expected::kFinished));
     const std::int64_t outputFrames = OutputFrameCount(4000000, 44100);
     EXPECT_EQ(input.written.files.at("in.au").size(), 24u + static_cast<std::size_t>(outputFrames))
         << shrinkAt;

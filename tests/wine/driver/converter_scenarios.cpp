@@ -127,11 +127,11 @@ SCENARIO(refused_inputs) {
       {"empty", "empty", false, expected::kCannotRead},
       {"short", "short", false, expected::kCannotRead},
       {"rifx", "rifx", false, expected::kNotWave},
-      {"junk_first", "junk_first", false, expected::kNotWave},
+      {"junk_no_fmt", "junk_no_fmt", false, expected::kNotWave},
       {"no_data", "no_data", false, expected::kNotWave},
       {"float", "float", false, expected::kUnsupported},
       {"extensible", "extensible", false, expected::kUnsupported},
-      {"pcm24", "pcm24", false, expected::kUnsupported},
+      {"pcm20", "pcm20", false, expected::kUnsupported},
       {"no_channels", "no_channels", false, expected::kUnsupported},
   };
   for (const Case& c : cases) {
