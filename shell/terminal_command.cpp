@@ -6,6 +6,26 @@ namespace tobrino {
 
 namespace {
 
+// The options without a value, in both spellings.
+enum class Flag { kHelp, kVersion, kYes, kNoClobber, kQuiet };
+struct FlagName {
+  char shortName;
+  const char* longName;
+  Flag flag;
+};
+constexpr FlagName kFlags[] = {
+    {'h', "--help", Flag::kHelp},   {'V', "--version", Flag::kVersion},
+    {'y', "--yes", Flag::kYes},     {'n', "--no-clobber", Flag::kNoClobber},
+    {'q', "--quiet", Flag::kQuiet},
+};
+
+const FlagName* FindFlag(char shortName, std::string_view longName) {
+  for (const FlagName& f : kFlags) {
+    if (longName.empty() ? f.shortName == shortName : longName == f.longName) return &f;
+  }
+  return nullptr;
+}
+
 TerminalCommand UsageError(std::string error) {
   TerminalCommand command;
   command.action = TerminalCommand::Action::kUsageError;
@@ -37,6 +57,25 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       fail(text::kOptionNeedsValue + option);
     }
   };
+  auto set = [&](Flag flag) {
+    switch (flag) {
+      case Flag::kHelp:
+        help = true;
+        break;
+      case Flag::kVersion:
+        version = true;
+        break;
+      case Flag::kYes:
+        command.replacing = Replacing::kAlways;
+        break;
+      case Flag::kNoClobber:
+        command.replacing = Replacing::kNever;
+        break;
+      case Flag::kQuiet:
+        command.quiet = true;
+        break;
+    }
+  };
   for (; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--") {
@@ -50,45 +89,26 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       const bool hasValue = equals != std::string::npos;
       if (name == "--output") {
         takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
-        continue;
-      }
-      if (hasValue && (name == "--help" || name == "--version" || name == "--yes" ||
-                       name == "--no-clobber" || name == "--quiet")) {
-        fail(text::kOptionTakesNoValue + a);
-      } else if (name == "--help") {
-        help = true;
-      } else if (name == "--version") {
-        version = true;
-      } else if (name == "--yes") {
-        command.replacing = Replacing::kAlways;
-      } else if (name == "--no-clobber") {
-        command.replacing = Replacing::kNever;
-      } else if (name == "--quiet") {
-        command.quiet = true;
-      } else {
+      } else if (const FlagName* f = FindFlag(0, name); f == nullptr) {
         fail(text::kUnknownOption + a);
+      } else if (hasValue) {
+        fail(text::kOptionTakesNoValue + a);
+      } else {
+        set(f->flag);
       }
       continue;
     }
     for (std::size_t j = 1; j < a.size(); ++j) {
-      const char c = a[j];
-      if (c == 'h') {
-        help = true;
-      } else if (c == 'V') {
-        version = true;
-      } else if (c == 'y') {
-        command.replacing = Replacing::kAlways;
-      } else if (c == 'n') {
-        command.replacing = Replacing::kNever;
-      } else if (c == 'q') {
-        command.quiet = true;
-      } else if (c == 'o') {
+      if (a[j] == 'o') {
         takeOutput(j + 1 < a.size() ? std::optional(a.substr(j + 1)) : std::nullopt, "-o");
         break;
-      } else {
-        fail(text::kUnknownOption + std::string("-") + c);
+      }
+      const FlagName* f = FindFlag(a[j], {});
+      if (f == nullptr) {
+        fail(text::kUnknownOption + std::string("-") + a[j]);
         break;
       }
+      set(f->flag);
     }
   }
   if (help) {

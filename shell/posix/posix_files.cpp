@@ -130,6 +130,10 @@ bool PosixFileSystem::Remove(const char* path) {
   return ::unlink(path) == 0;
 }
 
+std::unique_ptr<ByteSink> SinkOnDescriptor(int fd) {
+  return fd >= 0 ? std::make_unique<PosixSink>(fd) : nullptr;
+}
+
 bool PathExists(const char* path) {
   struct stat st;
   return ::lstat(path, &st) == 0;

@@ -16,6 +16,9 @@ class PosixFileSystem final : public FileSystem {
   bool Remove(const char* path) override;
 };
 
+// Writes to an open descriptor, which the sink then owns and closes.
+std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
+
 bool PathExists(const char* path);
 // Whether the path names an existing file that is not a folder (a link is
 // followed).

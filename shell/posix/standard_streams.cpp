@@ -1,5 +1,9 @@
 #include "shell/posix/standard_streams.h"
 
+#include "shell/posix/posix_files.h"
+#include "shell/terminal_command.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +13,6 @@
 namespace tobrino {
 
 namespace {
-
-constexpr char kStream[] = "-";
 
 class MemorySource final : public ByteSource {
  public:
@@ -42,23 +44,6 @@ class MemorySource final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class OutputSink final : public ByteSink {
- public:
-  bool Write(const void* data, std::size_t bytes) override {
-    const auto* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-      const ssize_t put = ::write(STDOUT_FILENO, p, std::min<std::size_t>(bytes, 1 << 30));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      p += put;
-      bytes -= static_cast<std::size_t>(put);
-    }
-    return true;
-  }
-  // The stream stays open: it is the process's, not the run's.
-  bool Close() override { return true; }
-};
-
 }  // namespace
 
 std::optional<std::string> ReadStandardInput() {
@@ -74,12 +59,12 @@ std::optional<std::string> ReadStandardInput() {
 }
 
 bool StandardStreamFiles::IsOutput(const char* path) const {
-  return output_ && std::strcmp(path, kStream) == 0;
+  return output_ && std::strcmp(path, kStandardStream) == 0;
 }
 
 std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path,
                                                                 OpenFailure& failure) {
-  if (input_ && std::strcmp(path, kStream) == 0) {
+  if (input_ && std::strcmp(path, kStandardStream) == 0) {
     if (!inputBytes_) inputBytes_ = ReadStandardInput();
     if (!inputBytes_) {
       failure = OpenFailure::kOther;
@@ -99,7 +84,8 @@ bool StandardStreamFiles::CreateNew(const char* path) {
 std::unique_ptr<ByteSink> StandardStreamFiles::CreateAlways(const char* path, bool& existed) {
   if (IsOutput(path)) {
     existed = false;
-    return std::make_unique<OutputSink>();
+    // A descriptor of its own: closing it leaves the process's stream open.
+    return SinkOnDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
   }
   return files_.CreateAlways(path, existed);
 }
