@@ -85,6 +85,20 @@ std::uint8_t StandardByte(float v) {
   return MuLawByte(static_cast<std::int16_t>(static_cast<int>(whole)));
 }
 
+// Output x as a position in input frames: x * rate = 8000 * whole + part,
+// 0 <= part < 8000, kept up to date by additions.
+class Position {
+ public:
+  Position(std::int64_t rate, std::int64_t x) : rate_(rate), scaled_(x * rate) {}
+  std::int64_t whole() const { return scaled_ / 8000; }
+  std::int64_t part() const { return scaled_ % 8000; }
+  void Advance() { scaled_ += rate_; }
+
+ private:
+  std::int64_t rate_;
+  std::int64_t scaled_;
+};
+
 class Pass {
  public:
   explicit Pass(const ChannelPass& pass)
@@ -230,7 +244,7 @@ class Pass {
     if (lowPass.chunked()) {
       // Too many taps for the room: each output's sum in parts.
       const std::int64_t chunk = lowPass.chunkTaps();
-      OutputPosition at = map_.PositionOf(first);
+      Position at(pass_.rate, first);
       for (std::int64_t x = first; x < end; ++x, at.Advance()) {
         const std::int64_t start = at.whole() - before;
         const double sum = lowPass.RowSum(at.part());
@@ -256,11 +270,11 @@ class Pass {
       const std::int64_t last = std::min(end - 1, ((lastFrame + 1) * 8000 - 1) / rate);
       const std::int64_t count = last - x + 1;
       LoadLinear(lo, last * rate / 8000 - before + taps, frames, buffer);
-      OutputPosition at = map_.PositionOf(x);
+      Position at(pass_.rate, x);
       std::int64_t done = 0;
       // Outputs a period apart share their coefficients: four such at a time.
       for (; done + 4 * period <= count; done += 4 * period) {
-        at = map_.PositionOf(x + done);
+        at = Position(pass_.rate, x + done);
         for (std::int64_t i = 0; i < period; ++i, at.Advance()) {
           const float* s[4];
           for (int j = 0; j < 4; ++j) s[j] = frames + (at.whole() + j * periodFrames - before - lo);
@@ -269,7 +283,7 @@ class Pass {
           for (int j = 0; j < 4; ++j) store(x + done + i + j * period, sums[j]);
         }
       }
-      at = map_.PositionOf(x + done);
+      at = Position(pass_.rate, x + done);
       for (; done + 4 <= count; done += 4) {
         const float* c[4];
         const float* s[4];
@@ -327,8 +341,9 @@ bool ConvertChannelPass(const ChannelPass& pass, Threads& threads, std::int16_t*
       std::min<std::int64_t>(std::min(threads.Concurrency(), kMaxThreads), work.windows()) - 1);
   std::vector<HeapArray<std::int16_t>> buffers(static_cast<std::size_t>(std::max(others, 0)));
   std::vector<std::unique_ptr<WorkerThread>> helpers;
-  if (others > 0) {
-    work.UseCount(threads.NewReadyCount());
+  std::unique_ptr<ReadyCount> count = others > 0 ? threads.NewReadyCount() : nullptr;
+  if (count) {
+    work.UseCount(std::move(count));
     for (HeapArray<std::int16_t>& buffer : buffers) {
       if (!buffer.Allocate(WindowValues(layout, pass.rate, pass.lowPass))) break;
       std::unique_ptr<WorkerThread> helper =

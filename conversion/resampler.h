@@ -36,48 +36,6 @@ inline std::int64_t LastOutputServed(double step, std::int64_t k) {
   return static_cast<std::int64_t>(step * (static_cast<double>(k) + 1.0));
 }
 
-// Output x as a position in input frames, in exact integers: x * rate =
-// 8000 * whole + part, 0 <= part < 8000. Advance() moves on to output x + 1.
-class OutputPosition {
- public:
-  OutputPosition(std::int32_t rate, std::int64_t x)
-      : wholeStep_(rate / 8000),
-        partStep_(rate % 8000),
-        whole_(x * rate / 8000),
-        part_(x * rate % 8000) {}
-  std::int64_t whole() const { return whole_; }
-  std::int64_t part() const { return part_; }
-  void Advance() {
-    part_ += partStep_;
-    // Arithmetic, not a branch: the carry comes irregularly.
-    const std::int64_t carry = part_ >= 8000 ? 1 : 0;
-    part_ -= 8000 * carry;
-    whole_ += wholeStep_ + carry;
-  }
-
- private:
-  std::int64_t wholeStep_, partStep_;
-  std::int64_t whole_, part_;
-};
-
-// The first input frame whose m reaches output x, by the rule above, for
-// x * rate below 2^50; `at` is x's OutputPosition.
-//
-// With X = x * rate / 8000 exactly, frame k reaches x when the double
-// (8000.0 / rate) * (k + 1) is at least x; two roundings of relative size
-// 2^-53 each put it within 3 * 2^-53 * (x + 8000 / rate) of the exact
-// 8000 (k + 1) / rate. When X is not whole, the exact value for frame
-// floor(X) lies at least 1 / rate above x and the one for frame floor(X) - 1
-// at least 1 / rate below it, and the roundings are smaller than that while
-// x * rate < 2^50: the answer is floor(X). When X is whole, the exact value
-// for frame X - 1 is x itself, and only the rule can tell whether the
-// rounding leaves it short: the answer is X - 1 or X.
-inline std::int64_t FirstFrameServing(double step, std::int64_t x, const OutputPosition& at) {
-  const std::int64_t k = at.whole();
-  if (at.part() != 0 || k == 0) return k;
-  return LastOutputServed(step, k - 1) >= x ? k - 1 : k;
-}
-
 // Which input frame produces each output of a channel of `frames` input
 // frames. Output x is produced at the first input frame k with
 // trunc((8000.0 / rate) * (k + 1)) >= x; at the last input frame the outputs
@@ -99,11 +57,23 @@ class FrameMap {
   std::int32_t rate() const { return rate_; }
   std::int64_t lastFrame() const { return lastFrame_; }
   std::int64_t lastOutput() const { return lastOutput_; }
-  OutputPosition PositionOf(std::int64_t x) const { return OutputPosition(rate_, x); }
 
-  // The frame of output x, whose OutputPosition is `at`.
-  std::int64_t FrameOf(std::int64_t x, const OutputPosition& at) const {
-    return x <= regularEnd_ ? FirstFrameServing(step_, x, at) : lastFrame_;
+  // The frame of output x, from `scaled` = x * rate, without a search.
+  //
+  // With X = x * rate / 8000 exactly, frame k reaches x when the double
+  // (8000.0 / rate) * (k + 1) is at least x; two roundings of relative size
+  // 2^-53 each put it within 3 * 2^-53 * (x + 8000 / rate) of the exact
+  // 8000 (k + 1) / rate. When X is not whole, the exact value for frame
+  // floor(X) lies at least 1 / rate above x and the one for frame
+  // floor(X) - 1 at least 1 / rate below it, and the roundings are smaller
+  // than that while x * rate < 2^50: the answer is floor(X). When X is whole,
+  // the exact value for frame X - 1 is x itself, and only the rule can tell
+  // whether the rounding leaves it short: the answer is X - 1 or X.
+  std::int64_t FrameOf(std::int64_t x, std::int64_t scaled) const {
+    if (x > regularEnd_) return lastFrame_;
+    const std::int64_t k = scaled / 8000;
+    if (k * 8000 != scaled || k == 0) return k;
+    return LastOutputServed(step_, k - 1) >= x ? k - 1 : k;
   }
 
   // The first output that frame f or a later one produces, for 0 <= f <= n:
@@ -144,12 +114,15 @@ void ConvertOutputs(const FrameMap& map, const Samples& samples, std::int64_t fi
   constexpr std::int64_t kBlock = 256;
   const Compander& compand = Compander::Get();
   const double rate = map.rate();
+  const std::int64_t intRate = map.rate();
   double values[kBlock];
-  OutputPosition at = map.PositionOf(first);
+  // x * rate, kept up to date by additions alone: the frame of each output
+  // follows from it with no chain from one output to the next.
+  std::int64_t scaled = first * intRate;
   for (std::int64_t x = first; x < end; x += kBlock) {
     const std::int64_t count = std::min(kBlock, end - x);
-    for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
-      const std::int64_t k = map.FrameOf(x + i, at);
+    for (std::int64_t i = 0; i < count; ++i, scaled += intRate) {
+      const std::int64_t k = map.FrameOf(x + i, scaled);
       values[i] = InterpolatedValue<kSixteenBit>(x + i, k, rate, samples(k), samples(k + 1));
     }
     for (std::int64_t i = 0; i < count; ++i) out[(x + i) * stride] = compand(values[i]);

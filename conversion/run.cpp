@@ -110,7 +110,7 @@ FileRun ConvertFile(Run& run, const char* wavPath) {
   if (n > kMaxInputFrames) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
   const std::int64_t outputFrames = OutputFrameCount(n, rate);
   if (outputFrames * ch > INT32_MAX) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
-  const std::string outputPath = OutputPathFor(wavPath);
+  const std::string outputPath = run.outputPath.empty() ? OutputPathFor(wavPath) : run.outputPath;
   if (outputPath.size() > kMaxOutputPath) {
     return Refused(RunEnding::kRefused, Refusal::kNameTooLong);
   }

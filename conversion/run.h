@@ -79,6 +79,9 @@ struct Run {
   RunSettings settings;
   WindowRef progressWindow = 0;
   WindowRef progressFrame = 0;
+  // Where the user asked the AU file of a run of one file to be written;
+  // empty: beside its input (OutputPathFor).
+  std::string outputPath;
 
   // 1 while the run may go on, 0 once an abort request has been made.
   std::atomic<std::int32_t> RunFlag{0};

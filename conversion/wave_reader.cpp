@@ -36,6 +36,66 @@ bool ReadExactly(ByteSource& source, void* into, std::size_t bytes) {
   return source.Read(into, bytes) == static_cast<std::int64_t>(bytes);
 }
 
+std::uint64_t Le64(const unsigned char* p) {
+  return std::uint64_t{Le32(p)} | std::uint64_t{Le32(p + 4)} << 32;
+}
+
+bool IdIs(const unsigned char* p, const char* id) {
+  return std::memcmp(p, id, 4) == 0;
+}
+
+constexpr std::uint16_t kTagPcm = 1;
+constexpr std::uint16_t kTagFloat = 3;
+constexpr std::uint16_t kTagExtensible = 0xFFFE;
+// The extension that follows the 16 bytes of an extensible fmt body: cbSize,
+// valid bits, channel mask and the sub-format GUID.
+constexpr std::size_t kExtensionBytes = 24;
+// What every sub-format GUID of a plain format tag has after the tag itself
+// (xxxx0000-0000-0010-8000-00AA00389B71 as stored).
+constexpr unsigned char kGuidAfterTag[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The plain format tags and sample sizes that are read.
+struct KnownFormat {
+  std::uint16_t tag;
+  std::uint16_t bits;
+  SampleEncoding encoding;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {kTagPcm, 8, SampleEncoding::kUnsigned8},  {kTagPcm, 16, SampleEncoding::kSigned16},
+    {kTagPcm, 24, SampleEncoding::kSigned24},  {kTagPcm, 32, SampleEncoding::kSigned32},
+    {kTagFloat, 32, SampleEncoding::kFloat32}, {kTagFloat, 64, SampleEncoding::kFloat64},
+};
+
+// The encoding of a plain format tag and its bits per sample; false for a
+// combination that is not read.
+bool EncodingOf(std::uint16_t tag, std::uint16_t bits, SampleEncoding& encoding) {
+  for (const KnownFormat& known : kKnownFormats) {
+    if (known.tag == tag && known.bits == bits) {
+      encoding = known.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Walks the chunks from the current position, each padded to an even size,
+// up to the "fmt " chunk, and leaves the file at its body. False at the end of
+// the file, or at a "data" chunk, which cannot come before the format.
+bool FindFormatChunk(ByteSource& file, std::uint32_t& fmtSize) {
+  unsigned char head[8];
+  for (;;) {
+    if (!ReadExactly(file, head, sizeof head)) return false;
+    const std::uint32_t size = Le32(head + 4);
+    if (IdIs(head, "fmt ")) {
+      fmtSize = size;
+      return true;
+    }
+    if (IdIs(head, "data")) return false;
+    if (!file.Move(std::int64_t{size} + (size & 1))) return false;
+  }
+}
+
 }  // namespace
 
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
@@ -45,40 +105,92 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   unsigned char header[36];
   if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
 
+  // RF64 and BW64 are RIFF with the sizes that do not fit 32 bits in a "ds64"
+  // chunk right after "WAVE".
+  const bool rf64 = IdIs(header, "RF64") || IdIs(header, "BW64");
+  if (!rf64 && !IdIs(header, "RIFF")) return Refusal::kNotWave;
+  if (!IdIs(header + 8, "WAVE")) return Refusal::kNotWave;
+
+  // `header` becomes the header as if "fmt " stood right after "WAVE": the
+  // fields that WaveFormat holds. Where it does, the fmt size keeps its old
+  // meaning of where the chunk walk starts, even below 16 or at odd sizes.
+  const bool fmtFirst = !rf64 && IdIs(header + 12, "fmt ");
+  std::int64_t fmtSize = static_cast<std::int32_t>(Le32(header + 16));
+  std::uint64_t longDataSize = 0;
+  if (!fmtFirst) {
+    std::int64_t walkFrom = 12;
+    if (rf64) {
+      if (!IdIs(header + 12, "ds64")) return Refusal::kNotWave;
+      const std::uint32_t ds64Size = Le32(header + 16);
+      // Its fixed part: the RIFF size, the data size, the sample count and
+      // the length of a table of other sizes (not needed: only the data
+      // chunk's size is taken from here).
+      if (ds64Size < 28) return Refusal::kNotWave;
+      longDataSize = Le64(header + 28);
+      walkFrom = 20 + std::int64_t{ds64Size} + (ds64Size & 1);
+    }
+    std::uint32_t size = 0;
+    if (!file->Move(walkFrom - file->Position()) || !FindFormatChunk(*file, size)) {
+      return Refusal::kNotWave;
+    }
+    if (size < 16 || !ReadExactly(*file, header + 20, 16)) return Refusal::kNotWave;
+    std::memcpy(header + 12, "fmt ", 4);
+    for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<unsigned char>(size >> (8 * i));
+    fmtSize = size;
+  }
+
   WaveFormat format = ParseHeader(header);
-  if (std::memcmp(header, "RIFF", 4) != 0) return Refusal::kNotWave;
-  if (std::memcmp(header + 8, "WAVEfmt ", 8) != 0) return Refusal::kNotWave;
-  if (format.formatTag != 1) return Refusal::kUnsupported;
-  if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return Refusal::kUnsupported;
+  std::uint16_t tag = format.formatTag;
+  std::int64_t fmtRead = 16;  // bytes of the fmt body read so far
+  if (tag == kTagExtensible) {
+    // Without its extension the format does not say what the samples are.
+    if (fmtSize < 16 + std::int64_t{kExtensionBytes}) return Refusal::kUnsupported;
+    unsigned char extension[kExtensionBytes];
+    if (!ReadExactly(*file, extension, sizeof extension)) return Refusal::kNotWave;
+    fmtRead += kExtensionBytes;
+    if (Le16(extension) < 22) return Refusal::kUnsupported;
+    const unsigned char* guid = extension + 8;
+    if (std::memcmp(guid + 2, kGuidAfterTag, sizeof kGuidAfterTag) != 0) {
+      return Refusal::kUnsupported;
+    }
+    tag = Le16(guid);
+    if (tag != kTagPcm && tag != kTagFloat) return Refusal::kUnsupported;
+  }
+  SampleEncoding encoding = SampleEncoding::kSigned16;
+  if (!EncodingOf(tag, format.bitsPerSample, encoding)) return Refusal::kUnsupported;
   if (format.channels < 1) return Refusal::kUnsupported;
 
-  // Chunk walk: from offset 20 + fmt size, ids and sizes up to "data".
-  if (!file->Move(std::int64_t{format.fmtSize} - 16)) return Refusal::kNotWave;
+  // Chunk walk: from the end of the fmt body, ids and sizes up to "data".
+  if (!file->Move(fmtSize - fmtRead)) return Refusal::kNotWave;
   unsigned char field[4];
   for (;;) {
     if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
-    if (std::memcmp(field, "data", 4) == 0) break;
+    if (IdIs(field, "data")) break;
     if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
     if (!file->Move(std::int64_t{Le32(field)})) return Refusal::kNotWave;
   }
   if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
-  const std::int32_t dataSize = static_cast<std::int32_t>(Le32(field));
-  if (format.blockAlign == 0) return Refusal::kNotWave;
+  std::uint64_t dataSize = Le32(field);
+  if (rf64 && dataSize == 0xFFFFFFFF) dataSize = longDataSize;
+  // A block align of 0x8000 or more counts as negative, and so no frame.
+  if (format.blockAlign < 1) return Refusal::kNotWave;
 
   SampleLayout layout;
   layout.channels = format.channels;
-  layout.encoding =
-      format.bitsPerSample == 8 ? SampleEncoding::kUnsigned8 : SampleEncoding::kSigned16;
+  layout.encoding = encoding;
   layout.bytesPerSample = format.bitsPerSample / 8;
   layout.mix = mix && format.channels == 2;
   // Never more frames than the file holds after the data size.
   const auto frameBytes = static_cast<std::int64_t>(layout.FrameBytes());
   const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
-  const std::int64_t frames =
-      std::min<std::int64_t>(std::int64_t{dataSize} / format.blockAlign, present / frameBytes);
-  if (frames < 1 || frames > INT32_MAX) return Refusal::kNotWave;
+  const std::uint64_t claimed = dataSize / static_cast<std::uint64_t>(format.blockAlign);
+  const std::int64_t frames = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(present / frameBytes)));
+  if (frames < 1) return Refusal::kNotWave;
   layout.frames = frames;
 
+  // Wider samples arrive reduced to 16 bits.
+  if (format.bitsPerSample > 16) format.bitsPerSample = 16;
   if (layout.mix) format.channels = 1;
   input.format = format;
   input.layout = layout;

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-1800}
-build="$root/build-fuzz"
+build=${TOBRINO_FUZZ_BUILD:-$root/build-fuzz}  # where it builds
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target wave_fuzzer make_fuzz_seeds

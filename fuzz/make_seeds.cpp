@@ -3,8 +3,11 @@
 // choose the run's settings and answers (see wave_fuzzer.cpp).
 //
 //   make_fuzz_seeds DIR
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,17 +22,45 @@ std::string Control(std::uint8_t b, std::uint8_t a) {
   return std::string{char(b), char(a)};
 }
 
-// Samples that reach both ends of the range and the centre.
-std::string Signal(int bits, std::size_t count) {
+// Samples that reach both ends of the range and the centre; as floats
+// (`floating`) also the ties, the infinities and NaN.
+std::string Signal(int bits, std::size_t count, bool floating = false) {
   Bytes out;
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned step = static_cast<unsigned>(i * 2654435761u >> 7);
-    if (bits == 8) {
+    if (floating) {
+      const double edges[] = {1.0,
+                              -1.0,
+                              0.0,
+                              0.5 / 32768,
+                              1.5 / 32768,
+                              -2.5 / 32768,
+                              32767.5 / 32768,
+                              -32768.5 / 32768,
+                              2.0,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+      const double v = i < std::size(edges) ? edges[i] : (step % 60000) / 25000.0 - 1.2;
+      if (bits == 32) {
+        out.U32(std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+      } else {
+        out.U64(std::bit_cast<std::uint64_t>(v));
+      }
+    } else if (bits == 8) {
       const int edges[] = {0, 255, 128, 127, 1, 254};
       out.U8(static_cast<std::uint8_t>(i < 6 ? edges[i] : step & 0xFF));
-    } else {
+    } else if (bits == 16) {
       const int edges[] = {-32768, 32767, 0, -1, 1, 32512, 32513};
       out.U16(static_cast<std::uint16_t>(i < 7 ? edges[i] : step & 0xFFFF));
+    } else {
+      // The top of the range, the bottom, and values just either side of a
+      // 16-bit step.
+      const std::int64_t top = (std::int64_t{1} << (bits - 1)) - 1;
+      const std::int64_t edges[] = {top, -top - 1,         0,
+                                    -1,  1 << (bits - 16), -(1 << (bits - 16)) - 1};
+      const std::uint64_t v = i < 6 ? static_cast<std::uint64_t>(edges[i]) : step * 2654435761u;
+      for (int b = 0; b < bits / 8; ++b) out.U8(static_cast<std::uint8_t>(v >> (8 * b)));
     }
   }
   return out.str();
@@ -45,12 +76,14 @@ std::vector<Seed> Seeds() {
   auto add = [&](std::string name, std::string wav, std::string control = Control(0, 0)) {
     seeds.push_back({std::move(name), std::move(wav) + control});
   };
-  auto fields = [](int bits, int channels, std::uint32_t rate, std::size_t frames) {
+  auto fields = [](int bits, int channels, std::uint32_t rate, std::size_t frames,
+                   std::uint16_t tag = 1) {
     WavFields s;
+    s.formatTag = tag;
     s.bits = static_cast<std::uint16_t>(bits);
     s.channels = static_cast<std::uint16_t>(channels);
     s.rate = rate;
-    s.data = Signal(bits, frames * channels);
+    s.data = Signal(bits, frames * channels, tag == 3);
     return s;
   };
 
@@ -70,6 +103,37 @@ std::vector<Seed> Seeds() {
       }
     }
   }
+  // The wider samples, as plain format tags and as extensible.
+  const struct {
+    std::uint16_t tag;
+    int bits;
+    const char* name;
+  } wider[] = {{1, 24, "24bit"}, {1, 32, "32bit"}, {3, 32, "float32"}, {3, 64, "float64"}};
+  for (const auto& w : wider) {
+    for (int channels : {1, 2, 3}) {
+      for (std::uint32_t rate : {7u, 22050u, 96000u}) {
+        const std::size_t frames = rate < 8000 ? 3 : 60 / channels + 1;
+        control = static_cast<std::uint8_t>(control * 37 + 11);
+        const std::string name = std::string(w.name) + "-" + std::to_string(channels) + "ch-" +
+                                 std::to_string(rate) + "hz";
+        add("valid-" + name, MakeWav(fields(w.bits, channels, rate, frames, w.tag)),
+            Control(static_cast<std::uint8_t>(control ^ 0x5A), control));
+        WavFields e = fields(w.bits, channels, rate, frames, w.tag);
+        e.formatTag = 0xFFFE;
+        e.fmtSize = 40;
+        e.extraFmt = Extension(w.tag, static_cast<std::uint16_t>(w.bits - 4), 0x3F);
+        add("valid-extensible-" + name, MakeWav(e), Control(control, control ^ 0x33));
+      }
+    }
+  }
+  for (int bits : {8, 16}) {
+    WavFields e = fields(bits, 6, 48000, 21);
+    e.formatTag = 0xFFFE;
+    e.fmtSize = 40;
+    e.extraFmt = Extension(1, static_cast<std::uint16_t>(bits), 0x3F);
+    add("valid-extensible-" + std::to_string(bits) + "bit-6ch", MakeWav(e), Control(0x0A, 0x01));
+  }
+
   // One stereo file under each answer and each fault.
   const WavFields stereo = fields(16, 2, 22050, 40);
   for (int a = 0; a < 256; a += 17) {
@@ -97,22 +161,73 @@ std::vector<Seed> Seeds() {
   add("refused-rifx", changed(0, "RIFX"));
   add("refused-not-riff", changed(0, "JUNK"));
   add("refused-not-wave", changed(8, "AVI "));
-  add("refused-list-before-fmt", Bytes()
-                                     .Text("RIFF")
-                                     .U32(60)
-                                     .Text("WAVE")
-                                     .Append(Chunk("LIST", "INFOabcd"))
-                                     .Append(good.substr(12))
-                                     .str());
   add("refused-fmt-tab", changed(12, "fmt\t"));
+  // A LIST chunk after "WAVE", then `good` from `from` on.
+  auto listFirst = [&](std::size_t from) {
+    return Bytes()
+        .Text("RIFF")
+        .U32(60)
+        .Text("WAVE")
+        .Append(Chunk("LIST", "INFOabcd"))
+        .Append(good.substr(from))
+        .str();
+  };
+  add("refused-list-before-data-no-fmt", listFirst(36));
+  add("refused-junk-first-no-pad",
+      with([](WavFields& s) { s.chunksFirst = Chunk("JUNK", "abc"); }));
+  add("refused-junk-first-then-end",
+      Bytes().Text("RIFF").U32(4).Text("WAVE").Append(Chunk("JUNK", "12345678")).str(), "");
+  add("refused-junk-first-fmt-14", with([](WavFields& s) {
+        s.chunksFirst = Chunk("JUNK", "");
+        s.fmtSize = 14;
+      }));
+  add("refused-junk-first-cut-in-fmt",
+      with([](WavFields& s) { s.chunksFirst = Chunk("JUNK", "12"); }).substr(0, 48), "");
+  add("refused-rf64-no-ds64", with([](WavFields& s) { s.riffId = "RF64"; }));
+  add("refused-rf64-ds64-short", with([](WavFields& s) {
+        s.riffId = "RF64";
+        s.chunksFirst = Chunk("ds64", Bytes().U64(0).U64(8).str());
+        s.dataSize = 0xFFFFFFFF;
+      }));
+  add("refused-rf64-ds64-no-data", with([](WavFields& s) {
+        s.riffId = "BW64";
+        s.chunksFirst = Ds64Chunk(0);
+        s.dataSize = 0xFFFFFFFF;
+      }));
   add("refused-float", with([](WavFields& s) { s.formatTag = 3; }));
+  add("refused-float-24-bits", with([](WavFields& s) {
+        s.formatTag = 3;
+        s.bits = 24;
+      }));
+  const struct {
+    const char* name;
+    std::string extension;
+  } refusedExtensions[] = {{"cbsize-0", Extension(1, 16, 0, 0)},
+                           {"cbsize-21", Extension(1, 16, 0, 21)},
+                           {"adpcm", Extension(2, 16)},
+                           {"float-16-bits", Extension(3, 16)},
+                           {"guid-tail", Extension(1, 16).substr(0, 23) + "\x70"}};
+  for (const auto& r : refusedExtensions) {
+    add(std::string("refused-extensible-") + r.name, with([&](WavFields& s) {
+          s.formatTag = 0xFFFE;
+          s.fmtSize = 40;
+          s.extraFmt = r.extension;
+        }));
+  }
+  add("refused-extensible-fmt-16", with([](WavFields& s) { s.formatTag = 0xFFFE; }));
+  add("refused-extensible-cut", with([](WavFields& s) {
+                                  s.formatTag = 0xFFFE;
+                                  s.fmtSize = 40;
+                                  s.extraFmt = Extension(1, 16);
+                                }).substr(0, 52),
+      "");
   add("refused-extensible", with([](WavFields& s) {
         s.formatTag = 0xFFFE;
         s.fmtSize = 40;
         s.extraFmt = Bytes().U16(22).U16(16).U32(4).Zeros(16).str();
       }));
   add("refused-tag-0", with([](WavFields& s) { s.formatTag = 0; }));
-  for (int bits : {0, 4, 12, 24, 32, 65535}) {
+  for (int bits : {0, 4, 12, 20, 40, 64, 65535}) {
     add("refused-" + std::to_string(bits) + "-bits",
         with([&](WavFields& s) { s.bits = static_cast<std::uint16_t>(bits); }));
   }
@@ -125,7 +240,10 @@ std::vector<Seed> Seeds() {
   add("refused-block-align-0", with([](WavFields& s) { s.blockAlign = 0; }));
   add("refused-block-align-negative", with([](WavFields& s) { s.blockAlign = 0x8000; }));
   add("refused-data-size-0", with([](WavFields& s) { s.dataSize = 0; }));
-  add("refused-data-size-negative", with([](WavFields& s) { s.dataSize = 0x80000000; }));
+  add("refused-data-size-2-31-block-align-negative", with([](WavFields& s) {
+        s.dataSize = 0x80000000;
+        s.blockAlign = 0xFFFE;
+      }));
   add("refused-data-less-than-a-frame", with([](WavFields& s) {
         s.channels = 2;
         s.data = Samples16({5});
@@ -170,6 +288,45 @@ std::vector<Seed> Seeds() {
     add("fmt-size-4-rate-spells-data", s);
   }
   add("data-cut-short", with([](WavFields& s) { s.dataSize = 0x7FFFFFFF; }));
+  add("data-size-2-31", with([](WavFields& s) { s.dataSize = 0x80000000; }));
+  add("data-size-all-ones", with([](WavFields& s) { s.dataSize = 0xFFFFFFFF; }));
+  add("list-before-fmt", listFirst(12));
+  add("junk-first", with([](WavFields& s) { s.chunksFirst = Chunk("JUNK", std::string(28, 0)); }));
+  add("bext-first-odd", with([](WavFields& s) {
+        s.chunksFirst = PaddedChunk("bext", std::string(603, 'b')) + PaddedChunk("LIST", "x");
+        s.fmtSize = 18;
+        s.extraFmt = std::string(2, 0);
+      }));
+  add("rf64", MakeWav([&] {
+        WavFields s = fields(24, 2, 44100, 30);
+        s.riffId = "RF64";
+        s.chunksFirst = Ds64Chunk(s.data.size()) + Chunk("JUNK", "");
+        s.dataSize = 0xFFFFFFFF;
+        return s;
+      }()));
+  add("bw64-table", MakeWav([&] {
+        WavFields s = fields(16, 1, 8000, 30);
+        s.riffId = "BW64";
+        s.chunksFirst =
+            Chunk("ds64", Bytes().U64(0).U64(40).U64(20).U32(1).Text("LIST").U64(2).str());
+        s.dataSize = 0xFFFFFFFF;
+        return s;
+      }()));
+  add("rf64-32-bit-size", MakeWav([&] {
+        WavFields s = fields(16, 2, 11025, 30);
+        s.riffId = "RF64";
+        s.chunksFirst = Ds64Chunk(0xFFFFFFFFFFull);
+        s.dataSize = 40;
+        return s;
+      }()));
+  add("extensible-behind-junk-fmt-46", MakeWav([&] {
+        WavFields s = fields(32, 2, 48000, 30, 3);
+        s.formatTag = 0xFFFE;
+        s.fmtSize = 46;
+        s.extraFmt = Extension(3, 32, 3) + "abcdef";
+        s.chunksFirst = PaddedChunk("JUNK", "j");
+        return s;
+      }()));
   add("data-cut-inside-a-frame", with([](WavFields& s) {
         s.channels = 2;
         s.data = Samples16({1, 2, 3, 4, 5});

@@ -141,7 +141,7 @@ void CheckLoad(const std::string& wav, const Script& script, const Reference& ex
 }
 
 // 1 - trunc((n / rate) * -8000.0), as the run must compute it.
-std::int64_t ExpectedOutputFrames(std::int32_t n, std::int32_t rate) {
+std::int64_t ExpectedOutputFrames(std::int64_t n, std::int32_t rate) {
   const double p = (static_cast<double>(n) / rate) * -8000.0;
   return 1 - static_cast<std::int64_t>(p);
 }

@@ -24,4 +24,58 @@ std::string_view WavPathFromCommandText(std::string_view text) {
   return inside.substr(0, inside.find('"'));
 }
 
+std::vector<std::string> SplitCommandText(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  bool inPiece = false;  // a piece has begun, if only with a quote
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      inPiece = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inPiece) pieces.push_back(std::move(piece));
+      piece.clear();
+      inPiece = false;
+    } else {
+      piece += c;
+      inPiece = true;
+    }
+  }
+  if (inPiece) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+std::vector<std::string> WavPathsFromCommandText(std::string_view text, const IsFileFn& isFile) {
+  if (!text.empty() && text.front() == '"') {
+    std::vector<std::string> pieces = SplitCommandText(text);
+    // One piece is the one path, exactly as a single quoted path has always
+    // been read (text after the closing quote that forms no piece included).
+    if (pieces.size() <= 1) return {std::string(WavPathFromCommandText(text))};
+    return pieces;
+  }
+  std::vector<std::string> pieces = SplitCommandText(text);
+  if (pieces.size() >= 2) {
+    bool allFiles = true;
+    for (const std::string& p : pieces) allFiles = allFiles && isFile(p);
+    if (allFiles) return pieces;
+  }
+  return {std::string(text)};
+}
+
+std::vector<std::string> WavPathsFromArguments(const std::vector<std::string>& arguments,
+                                               const IsFileFn& isFile) {
+  if (arguments.size() >= 2) {
+    bool anyFile = false;
+    std::string joined;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      anyFile = anyFile || isFile(arguments[i]);
+      if (i > 0) joined += ' ';
+      joined += arguments[i];
+    }
+    if (!anyFile && isFile(joined)) return {joined};
+  }
+  return arguments;
+}
+
 }  // namespace tobrino

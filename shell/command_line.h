@@ -1,12 +1,18 @@
-// Forming the command-line text and the WAV path from the process's command line.
+// Forming the command-line text and the WAV paths from the process's command
+// line (Windows) or its arguments (terminal).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/platform.h"
 
 namespace tobrino {
+
+// Whether a path names an existing file (not a folder).
+using IsFileFn = std::function<bool(const std::string& path)>;
 
 // The command line less the program name and the blanks and control bytes
 // that follow it. A quoted program name runs to the next double quote, a
@@ -19,5 +25,27 @@ std::string_view CommandLineText(std::string_view commandLine, CharWidthFn charW
 // end when there is none); a double quote is never part of a Windows file
 // name. Any other text is the path itself, inner and trailing blanks included.
 std::string_view WavPathFromCommandText(std::string_view text);
+
+// The pieces of a command-line text as a shell forms arguments: blanks and
+// tabs separate them, double quotes group (and are dropped), nothing else is
+// special, so a backslash is an ordinary byte. A quoted empty piece ("") is a
+// piece. Neither a blank, a tab nor a double quote is ever the second byte of
+// a double-byte character, so bytes can be looked at one by one.
+std::vector<std::string> SplitCommandText(std::string_view text);
+
+// The WAV paths named by the command-line text of the Windows program.
+//   A text that begins with a double quote is a list: its pieces, as
+//   SplitCommandText forms them (one piece: WavPathFromCommandText's path).
+//   Any other text is one path, unchanged, unless it splits into two or more
+//   pieces that all name existing files: then those files. (Explorer quotes
+//   only the paths that hold blanks, so a list may begin without a quote.)
+std::vector<std::string> WavPathsFromCommandText(std::string_view text, const IsFileFn& isFile);
+
+// The WAV paths named by the terminal command's file arguments: one file
+// each, except that when none of several arguments names an existing file but
+// all of them joined with single blanks do, that joined path is the one file
+// (so that `tobrino My Music/a.wav` still finds "My Music/a.wav").
+std::vector<std::string> WavPathsFromArguments(const std::vector<std::string>& arguments,
+                                               const IsFileFn& isFile);
 
 }  // namespace tobrino

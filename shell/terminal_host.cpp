@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "conversion/texts.h"
+#include "shell/texts.h"
 
 namespace tobrino {
 
@@ -15,6 +16,10 @@ bool HasExtension(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   return last.find('.') != std::string_view::npos;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 }  // namespace
@@ -34,8 +39,9 @@ std::string ProgressLine(int right, int frameWidth) {
   return line;
 }
 
-TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists)
-    : terminal_(terminal), fileExists_(std::move(fileExists)) {}
+TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
+                           TerminalHostOptions options)
+    : terminal_(terminal), fileExists_(std::move(fileExists)), options_(options) {}
 
 RunPlatform TerminalHost::Platform(FileSystem& files, Threads& threads) {
   return RunPlatform{*this, *this, *this, files, threads, Utf8CharWidth};
@@ -44,6 +50,20 @@ RunPlatform TerminalHost::Platform(FileSystem& files, Threads& threads) {
 void TerminalHost::EndProgressLine() {
   if (barOnLine_) terminal_.Write("\n");
   barOnLine_ = false;
+}
+
+void TerminalHost::NoteUnanswered() {
+  if (unansweredThisFile_) return;
+  unansweredThisFile_ = true;
+  ++unanswered_;
+}
+
+std::string TerminalHost::Prefix(std::string_view text) const {
+  std::string prefix = kTerminalPrefix;
+  if (!fileOfSeveral_.empty() && text.substr(0, fileOfSeveral_.size()) != fileOfSeveral_) {
+    prefix += fileOfSeveral_ + ": ";
+  }
+  return prefix;
 }
 
 char TerminalHost::Ask(std::string_view question, std::string_view choices) {
@@ -74,12 +94,7 @@ char TerminalHost::Ask(std::string_view question, std::string_view choices) {
 
 int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uint32_t style) {
   EndProgressLine();
-  std::string message = kTerminalPrefix;
-  if (!fileOfSeveral_.empty() &&
-      std::string_view(text).substr(0, fileOfSeveral_.size()) != fileOfSeveral_) {
-    message += fileOfSeveral_ + ": ";
-  }
-  message += text;
+  const std::string message = Prefix(text) + text;
   switch (style & 0x0F) {
     case box::kYesNo: {
       // The run's one Yes/No box is the abort question; the answer that
@@ -88,6 +103,13 @@ int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uin
       return c == 'n' ? box::kIdNo : box::kIdYes;
     }
     case box::kYesNoCancel: {
+      // The run's one Yes/No/Cancel box is the overwrite question.
+      if (options_.replacing == Replacing::kNever && EndsWith(text, text::kExistsSuffix)) {
+        const std::string_view name(text, std::strlen(text) - (sizeof text::kExistsSuffix - 1));
+        terminal_.Write(Prefix(text) + std::string(name) + text::kNotReplacedSuffix + "\n");
+        return box::kIdCancel;
+      }
+      if (!terminal_.CanAsk()) NoteUnanswered();
       const char c = Ask(message, "ync");
       return c == 'y' ? box::kIdYes : c == 'n' ? box::kIdNo : box::kIdCancel;
     }
@@ -99,7 +121,10 @@ int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uin
 
 bool TerminalHost::ChooseSaveName(const SaveAsRequest& request) {
   EndProgressLine();
-  if (!terminal_.CanAsk()) return false;
+  if (!terminal_.CanAsk()) {
+    NoteUnanswered();
+    return false;
+  }
   for (;;) {
     terminal_.Write(std::string(kTerminalPrefix) + request.title + " [" + request.file + "]: ");
     std::string line;
@@ -114,9 +139,15 @@ bool TerminalHost::ChooseSaveName(const SaveAsRequest& request) {
       continue;
     }
     if ((request.flags & kSaveAsOverwritePrompt) && fileExists_(name.c_str())) {
-      const char c = Ask(std::string(kTerminalPrefix) + name + text::kExistsSuffix, "yn");
-      if (c == 0) return false;
-      if (c == 'n') continue;
+      if (options_.replacing == Replacing::kNever) {
+        terminal_.Write(std::string(kTerminalPrefix) + name + text::kNotReplacedSuffix + "\n");
+        continue;
+      }
+      if (options_.replacing == Replacing::kAsk) {
+        const char c = Ask(std::string(kTerminalPrefix) + name + text::kExistsSuffix, "yn");
+        if (c == 0) return false;
+        if (c == 'n') continue;
+      }
     }
     std::memcpy(request.file, name.c_str(), name.size() + 1);
     return true;
@@ -124,7 +155,7 @@ bool TerminalHost::ChooseSaveName(const SaveAsRequest& request) {
 }
 
 void TerminalHost::Rectangle(SurfaceRef, int, int, int right, int) {
-  if (hidden_ || !terminal_.ShowsProgress() || right == barRight_) return;
+  if (options_.quiet || hidden_ || !terminal_.ShowsProgress() || right == barRight_) return;
   barRight_ = right;
   terminal_.Write(ProgressLine(right, kTerminalFrame.right));
   barOnLine_ = true;
@@ -141,14 +172,22 @@ void TerminalHost::Hide(WindowRef) {
   fileOfSeveral_.clear();  // what follows concerns all the files
 }
 
-void TerminalHost::ShowPosition(WindowRef, int, int, const char* path) {
+void TerminalHost::ShowPosition(WindowRef, int, int count, const char* path) {
   EndProgressLine();
   fileOfSeveral_ = path;
+  fileCount_ = count;
+  unansweredThisFile_ = false;
   barRight_ = -1;
 }
 
 void TerminalHost::EndProgram(WindowRef) {
   EndProgressLine();
+  // One file's unanswered question says it all; of several, the count is
+  // easily lost among the other files' lines.
+  if (fileCount_ > 1 && unanswered_ > 0) {
+    terminal_.Write(std::string(kTerminalPrefix) + std::to_string(unanswered_) +
+                    text::kUnansweredFiles + "\n");
+  }
   ended_ = true;
 }
 

@@ -13,8 +13,35 @@ inline constexpr char kIconName[] = "AU_ICO";
 
 // Terminal front end.
 inline constexpr char kUsage[] =
-    "使い方: tobrino WAVファイル   WAVファイルを8000HzのAUファイルに変換する\n"
-    "        tobrino              設定を編集する (au.ini)\n"
-    "        tobrino --version    バージョン情報\n";
+    "使い方: tobrino WAVファイル...             WAVファイルを8000HzのAUファイルに変換する\n"
+    "        tobrino [オプション] [--] WAVファイル...\n"
+    "        tobrino                           設定を編集する (au.ini)\n"
+    "\n"
+    "  -y, --yes            既存のAUファイルを確認せずに置き換える\n"
+    "  -n, --no-clobber     既存のAUファイルを置き換えない (そのファイルは飛ばす)\n"
+    "  -q, --quiet          終了のメッセージと進み具合を出さない\n"
+    "  -o, --output PATH    WAVファイルの横ではなく PATH に書く (WAVファイルが一つのとき)\n"
+    "                       -o - は標準出力に書く\n"
+    "  -h, --help           この説明\n"
+    "  -V, --version        バージョン情報\n"
+    "  --                   オプションの終わり\n"
+    "\n"
+    "WAVファイルが - のときは標準入力から読み、標準出力に書く (-o がなければ)。\n"
+    "AUファイルはWAVファイルの横に、.wav を .au に替えた名前で書く。\n"
+    "終了コード: 0 すべて書いた、1 書かなかったファイルがある、2 使い方の誤り。\n"
+    "設定: 実行ファイルの横の au.ini、なければ $XDG_CONFIG_HOME/tobrino/au.ini\n"
+    "      (~/.config/tobrino/au.ini)。詳しくは man tobrino。\n";
+inline constexpr char kUnknownOption[] = "知らないオプションです: ";
+inline constexpr char kOptionNeedsValue[] = "このオプションには値が要ります: ";
+inline constexpr char kOptionTakesNoValue[] = "このオプションは値を取りません: ";
+inline constexpr char kNoFiles[] = "WAVファイルがありません";
+inline constexpr char kOutputNeedsOneFile[] = "-o はWAVファイルが一つのときだけ使えます";
+inline constexpr char kStandardInputAlone[] =
+    "- (標準入力) はほかのWAVファイルと一緒には使えません";
+inline constexpr char kNotReplacedSuffix[] = "\nこのファイルはすでに存在するため、置き換えません";
+inline constexpr char kUnansweredFiles[] =
+    " 個のファイルは、質問に答える端末がないため書きませんでした (-y で置き換え、-n "
+    "で置き換えない)";
+inline constexpr char kSettingsFileIs[] = "設定ファイル: ";
 
 }  // namespace tobrino::text

@@ -15,6 +15,7 @@ if [ "$what" = test ]; then
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
     fonts-ipafont-gothic fonts-wine                        # Japanese text and caption buttons under Wine
     unzip                                                  # an independent reader of the release archive
+    man-db                                                 # the manual page checked with man --warnings
   )
 fi
 

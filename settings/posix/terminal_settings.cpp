@@ -6,18 +6,47 @@
 
 #include "settings/settings_editor.h"
 #include "settings/settings_screen.h"
+#include "shell/posix/posix_files.h"
 #include "shell/posix/tty.h"
 #include "shell/settings_file.h"
 #include "shell/settings_store.h"
+#include "shell/terminal_host.h"
+#include "shell/texts.h"
 
 namespace tobrino {
 
+namespace {
+
+// The settings file in the user's configuration folder, which may not be
+// there yet: saving makes the folders it needs.
+class FolderMakingStore final : public SettingsStore {
+ public:
+  SettingsFileRead Read(const std::string& path) override { return files_.Read(path); }
+  bool Replace(const std::string& path, std::string_view content) override {
+    return MakeFoldersFor(path) && files_.Replace(path, content);
+  }
+  std::string_view LineEnd() override { return files_.LineEnd(); }
+
+ private:
+  FileSettingsStore files_;
+};
+
+}  // namespace
+
 int RunTerminalSettings(const std::optional<std::string>& iniPath) {
-  FileSettingsStore store;
+  FolderMakingStore store;
+  const std::string which =
+      iniPath ? std::string(kTerminalPrefix) + text::kSettingsFileIs + *iniPath + "\n" : "";
   if (::isatty(STDIN_FILENO) == 1) {
     PosixTerminal terminal(PosixTerminal::Output::kTerminal);
-    if (terminal.CanAsk()) return RunSettingsScreen(terminal, store, iniPath);
+    if (terminal.CanAsk()) {
+      terminal.Write(which);
+      return RunSettingsScreen(terminal, store, iniPath);
+    }
   }
+  // The values go to the standard output for a script to read; which file
+  // they come from is for the user.
+  std::fputs(which.c_str(), stderr);
   const RunSettings settings = LoadSettings(store, iniPath);
   std::printf("%s=%d\n%s=%d\n%s=%d\n", kKeyWarnOverWrite, settings.WarnOverWrite, kKeyMessage,
               settings.Message, kKeyConvertToMono, settings.ConvertToMono);

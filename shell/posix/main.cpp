@@ -1,15 +1,19 @@
-// The terminal front end: `tobrino PATH` converts, `tobrino` alone edits the settings.
+// The terminal front end: `tobrino FILE...` converts, `tobrino` alone edits the settings.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "conversion/run.h"
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
 #include "shell/posix/posix_files.h"
+#include "shell/posix/standard_streams.h"
 #include "shell/posix/std_threads.h"
 #include "shell/posix/tty.h"
 #include "shell/settings_file.h"
+#include "shell/settings_location.h"
+#include "shell/terminal_command.h"
 #include "shell/terminal_host.h"
 #include "shell/texts.h"
 
@@ -17,45 +21,69 @@ namespace {
 
 using namespace tobrino;
 
-void PrintUsage() {
-  std::fputs(text::kUsage, stdout);
-}
+constexpr int kUsageErrorExit = 2;
 
-int Convert(const std::string& wavPath, const std::optional<std::string>& iniPath) {
-  const RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, 1);
+int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath) {
+  RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, 1);
+  // -y is the user's agreement to replace, for this run; -n needs the question
+  // asked, so that the host can answer it.
+  if (command.replacing == Replacing::kAlways) settings.WarnOverWrite = 0;
+  if (command.replacing == Replacing::kNever) settings.WarnOverWrite = 1;
+  if (command.quiet) settings.Message = 0;
+
+  const bool fromInput = command.files.size() == 1 && command.files[0] == kStandardStream;
+  // Read from the standard input, the AU file goes to the standard output
+  // unless -o names another place.
+  const std::optional<std::string> output = command.output ? command.output
+                                            : fromInput
+                                                ? std::optional<std::string>(kStandardStream)
+                                                : std::nullopt;
+
   PosixTerminal terminal;
-  TerminalHost host(terminal, PathExists);
-  PosixFileSystem files;
+  TerminalHost host(terminal, PathExists,
+                    TerminalHostOptions{.replacing = command.replacing, .quiet = command.quiet});
+  PosixFileSystem disk;
+  StandardStreamFiles files(disk, fromInput, output == kStandardStream);
   StdThreads threads;
   Run run(host.Platform(files, threads), settings);
   // The terminal has no windows; these stand for the progress window and frame.
   run.progressWindow = 1;
   run.progressFrame = 2;
+  if (output) run.outputPath = *output;
   InstallAbortSignals(run.RunFlag);
-  ConversionRun(run, wavPath.c_str());
-  return run.ending == RunEnding::kFinished ? 0 : 1;
+  ConvertFiles(run, command.files);
+
+  bool allWritten = run.results.size() == command.files.size();
+  for (const FileResult& r : run.results) {
+    allWritten = allWritten && r.ending == RunEnding::kFinished;
+  }
+  return allWritten ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintUsage();
-    return 0;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const TerminalCommand command = ParseTerminalCommand(
+      arguments, [](const std::string& path) { return IsFileNotFolder(path.c_str()); });
+  switch (command.action) {
+    case TerminalCommand::Action::kHelp:
+      std::fputs(text::kUsage, stdout);
+      return 0;
+    case TerminalCommand::Action::kVersion:
+      std::printf("%s\n", text::kTitleLine);
+      return 0;
+    case TerminalCommand::Action::kUsageError:
+      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(), text::kUsage);
+      return kUsageErrorExit;
+    case TerminalCommand::Action::kSettings:
+    case TerminalCommand::Action::kConvert:
+      break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", text::kTitleLine);
-    return 0;
-  }
-  // The arguments joined with single blanks form the command-line text, so
-  // that an unquoted path with blanks still names its file.
-  std::string commandText;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandText += ' ';
-    commandText += argv[i];
-  }
-  const std::optional<std::string> iniPath =
-      IniPathFromModulePath(ExecutablePath(), '/', Utf8CharWidth);
-  if (commandText.empty()) return RunTerminalSettings(iniPath);
-  return Convert(commandText, iniPath);
+  const std::optional<std::string> iniPath = TerminalIniPath(
+      IniPathFromModulePath(ExecutablePath(), '/', Utf8CharWidth),
+      [](const std::string& path) { return PathExists(path.c_str()); },
+      std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (command.action == TerminalCommand::Action::kSettings) return RunTerminalSettings(iniPath);
+  return Convert(command, iniPath);
 }

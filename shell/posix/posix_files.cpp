@@ -130,9 +130,28 @@ bool PosixFileSystem::Remove(const char* path) {
   return ::unlink(path) == 0;
 }
 
+std::unique_ptr<ByteSink> SinkOnDescriptor(int fd) {
+  return fd >= 0 ? std::make_unique<PosixSink>(fd) : nullptr;
+}
+
 bool PathExists(const char* path) {
   struct stat st;
   return ::lstat(path, &st) == 0;
+}
+
+bool IsFileNotFolder(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool MakeFoldersFor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;  // the working folder, or /
+  const std::string folder = path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!MakeFoldersFor(folder)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -16,7 +16,18 @@ class PosixFileSystem final : public FileSystem {
   bool Remove(const char* path) override;
 };
 
+// Writes to an open descriptor, which the sink then owns and closes.
+std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
+
 bool PathExists(const char* path);
+// Whether the path names an existing file that is not a folder (a link is
+// followed).
+bool IsFileNotFolder(const char* path);
+
+// Creates the folder that holds `path`, and the folders above it, where they
+// are missing; those it creates are for the user alone (mode 0700). False
+// when the folder is not there afterwards.
+bool MakeFoldersFor(const std::string& path);
 
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -44,15 +44,14 @@ bool CopyAll(HANDLE from, HANDLE to) {
 }
 
 // Creates a new, empty file beside `path` that no one else has (its name is
-// `path` with a suffix, so no folder name has to be cut out of a multibyte
-// path).
-HANDLE CreateBeside(const std::string& path, DWORD access, std::string& name) {
+// `path` with a suffix, so no folder name has to be cut out of the path).
+HANDLE CreateBeside(const std::wstring& path, DWORD access, std::wstring& name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) +
-           ".tmp";
+    name = path + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++) + L".tmp";
     const HANDLE file =
-        CreateFileA(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -68,8 +67,8 @@ class Replacement final : public ByteSink {
     kDirect,   // writing `target_` itself, emptied; nothing to put back
   };
 
-  Replacement(Mode mode, HANDLE target, std::string targetPath, HANDLE beside,
-              std::string besidePath, bool durable)
+  Replacement(Mode mode, HANDLE target, std::wstring targetPath, HANDLE beside,
+              std::wstring besidePath, bool durable)
       : mode_(mode),
         target_(target),
         targetPath_(std::move(targetPath)),
@@ -101,7 +100,7 @@ class Replacement final : public ByteSink {
         ok = CloseHandle(beside_) && ok;
         if (target_ != INVALID_HANDLE_VALUE) CloseHandle(target_);
         ok = ok && TakePlace();
-        if (!ok) DeleteFileA(besidePath_.c_str());
+        if (!ok) DeleteFileW(besidePath_.c_str());
         break;
       case Mode::kInPlace:
         if (ok && durable_) ok = FlushFileBuffers(target_) != FALSE;
@@ -109,7 +108,7 @@ class Replacement final : public ByteSink {
         // the copy stays when even that fails, so that they are never lost.
         if (ok || CopyAll(beside_, target_)) {
           CloseHandle(beside_);
-          DeleteFileA(besidePath_.c_str());
+          DeleteFileW(besidePath_.c_str());
         } else {
           CloseHandle(beside_);
         }
@@ -127,19 +126,19 @@ class Replacement final : public ByteSink {
   bool TakePlace() {
     const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
     if (target_ != INVALID_HANDLE_VALUE &&
-        ReplaceFileA(targetPath_.c_str(), besidePath_.c_str(), nullptr, flags, nullptr, nullptr)) {
+        ReplaceFileW(targetPath_.c_str(), besidePath_.c_str(), nullptr, flags, nullptr, nullptr)) {
       return true;
     }
     const DWORD through = durable_ ? MOVEFILE_WRITE_THROUGH : 0;
-    return MoveFileExA(besidePath_.c_str(), targetPath_.c_str(),
+    return MoveFileExW(besidePath_.c_str(), targetPath_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | through) != FALSE;
   }
 
   Mode mode_;
   HANDLE target_;  // INVALID_HANDLE_VALUE when there was no file
-  std::string targetPath_;
+  std::wstring targetPath_;
   HANDLE beside_;
-  std::string besidePath_;
+  std::wstring besidePath_;
   bool durable_;
   bool failed_ = false;
   bool done_ = false;
@@ -148,13 +147,13 @@ class Replacement final : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const ReplaceOptions& options) {
+std::unique_ptr<ByteSink> OpenReplacement(const std::wstring& path, const ReplaceOptions& options) {
   if (path.empty()) return nullptr;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return nullptr;  // a missing folder, say
-    std::string besidePath;
+    std::wstring besidePath;
     const HANDLE beside = CreateBeside(path, GENERIC_WRITE, besidePath);
     if (beside == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Replacement>(Replacement::Mode::kReplace, INVALID_HANDLE_VALUE, path,
@@ -162,19 +161,19 @@ std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const Replace
   }
   // Only a file that may be written is replaced.
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return nullptr;
-  const HANDLE target = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE target = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (target == INVALID_HANDLE_VALUE) return nullptr;
 
   BY_HANDLE_FILE_INFORMATION info{};
   const bool linked = GetFileInformationByHandle(target, &info) && info.nNumberOfLinks > 1;
-  std::string besidePath;
+  std::wstring besidePath;
   const HANDLE beside = CreateBeside(path, GENERIC_READ | GENERIC_WRITE, besidePath);
   if (beside != INVALID_HANDLE_VALUE && linked) {
     if (!CopyAll(target, beside) || !FlushFileBuffers(beside) || !Rewind(target) ||
         !SetEndOfFile(target)) {
       CloseHandle(beside);
-      DeleteFileA(besidePath.c_str());
+      DeleteFileW(besidePath.c_str());
       CloseHandle(target);
       return nullptr;
     }
@@ -190,7 +189,7 @@ std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const Replace
     return nullptr;
   }
   return std::make_unique<Replacement>(Replacement::Mode::kDirect, target, path,
-                                       INVALID_HANDLE_VALUE, std::string(), options.durable);
+                                       INVALID_HANDLE_VALUE, std::wstring(), options.durable);
 }
 
 }  // namespace tobrino::win32

@@ -23,7 +23,7 @@ struct ReplaceOptions {
 // directly would hold it); a file that was not there stays absent.
 //
 // The new bytes go to a new file beside the old one, which then takes its
-// place with ReplaceFileA, keeping its attributes and security (with a plain
+// place with ReplaceFileW, keeping its attributes and security (with a plain
 // rename where that cannot be used). A file with several hard links is
 // rewritten in place, so that every name keeps seeing it: a copy of the old
 // bytes is kept beside it until the write has succeeded, and is put back when
@@ -31,6 +31,6 @@ struct ReplaceOptions {
 //
 // nullptr when the file may not be written: read-only, a folder, held open
 // by another program, or in a folder that is missing.
-std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const ReplaceOptions& options);
+std::unique_ptr<ByteSink> OpenReplacement(const std::wstring& path, const ReplaceOptions& options);
 
 }  // namespace tobrino::win32

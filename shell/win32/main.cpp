@@ -1,5 +1,5 @@
 // The Windows program's entry: the command-line text chooses the mode; a
-// non-empty text names the WAV file to convert, an empty one opens the
+// non-empty text names the WAV files to convert, an empty one opens the
 // settings window.
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include "shell/texts.h"
 #include "shell/win32/progress_window.h"
 #include "shell/win32/ui/ui.h"
+#include "shell/win32/wide_names.h"
 #include "shell/win32/win32_host.h"
 
 namespace tobrino::win32 {
@@ -70,6 +71,13 @@ int MainLoop(HWND top) {
   return static_cast<int>(message.wParam);
 }
 
+// Whether a piece of the command line names a file, for telling a list of
+// files apart from one path with blanks.
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideFromName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ShowCreateFailed() {
   MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK);
 }
@@ -77,7 +85,7 @@ void ShowCreateFailed() {
 int ConverterMode(std::string_view commandText) {
   // The platform objects and the run live until the process ends: the run's
   // thread may still be finishing when the main loop returns.
-  static const std::string wavPath(WavPathFromCommandText(commandText));
+  static const std::vector<std::string> wavPaths = WavPathsFromCommandText(commandText, IsFile);
   auto* dialogs = new Win32Dialogs;
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
@@ -86,8 +94,8 @@ int ConverterMode(std::string_view commandText) {
   const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
   auto* run =
-      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, AnsiCharWidth}, settings);
-  PrepareConversion(run, wavPath.c_str());
+      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, NameCharWidth}, settings);
+  PrepareConversion(run, &wavPaths);
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
   const HWND progress =
@@ -128,7 +136,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace tobrino;
   using namespace tobrino::win32;
   g_instance = instance;
-  const std::string_view commandText = CommandLineText(GetCommandLineA(), AnsiCharWidth);
+  // The wide command line, so that a name outside the ANSI code page arrives
+  // whole; every name the code page holds arrives as the very bytes that the
+  // ANSI command line gives.
+  static const std::string commandLine = NameFromWide(GetCommandLineW());
+  const std::string_view commandText = CommandLineText(commandLine, NameCharWidth);
   const int show = StartupShowValue();
   g_iniPath = FindIniPath();
   if (commandText.empty()) return SettingsMode(show);

@@ -11,13 +11,13 @@ namespace tobrino::win32 {
 namespace {
 
 Run* g_run = nullptr;
-const char* g_wavPath = nullptr;
+const std::vector<std::string>* g_wavPaths = nullptr;
 // Set once creation has succeeded; before that a WM_DESTROY is the platform
 // undoing a failed creation, which must not end the program's main loop.
 bool g_created = false;
 
 unsigned __stdcall RunThread(void*) {
-  ConversionRun(*g_run, g_wavPath);
+  ConvertFiles(*g_run, *g_wavPaths);
   return 0;
 }
 
@@ -53,9 +53,9 @@ void OnPaint(HWND window) {
 
 }  // namespace
 
-void PrepareConversion(Run* run, const char* wavPath) {
+void PrepareConversion(Run* run, const std::vector<std::string>* wavPaths) {
   g_run = run;
-  g_wavPath = wavPath;
+  g_wavPaths = wavPaths;
 }
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "conversion/run.h"
 
 namespace tobrino::win32 {
@@ -13,8 +16,9 @@ inline constexpr int kAbortButtonId = 10000;
 inline constexpr int kProgressFrameId = 10100;
 
 // The run that the window starts, set up (platform, settings) before the
-// window is created. The window records its handles in it.
-void PrepareConversion(Run* run, const char* wavPath);
+// window is created, and the files it converts. The window records its
+// handles in the run.
+void PrepareConversion(Run* run, const std::vector<std::string>* wavPaths);
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

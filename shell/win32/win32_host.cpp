@@ -4,10 +4,13 @@
 #include <process.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/texts.h"
 #include "shell/win32/file_replacement.h"
+#include "shell/win32/wide_names.h"
 
 namespace tobrino::win32 {
 
@@ -109,21 +112,47 @@ class Win32Sink final : public ByteSink {
 
 int Win32Dialogs::ShowMessage(WindowRef owner, const char* text, const char* caption,
                               std::uint32_t style) {
-  return MessageBoxA(ToWindow(owner), text, caption, style);
+  // A name outside the ANSI code page shows only through the wide function;
+  // every other text keeps the very bytes it has always been shown with.
+  if (!HoldsEscape(text) && !HoldsEscape(caption)) {
+    return MessageBoxA(ToWindow(owner), text, caption, style);
+  }
+  return MessageBoxW(ToWindow(owner), WideFromName(text).c_str(), WideFromName(caption).c_str(),
+                     style);
 }
 
 bool Win32Dialogs::ChooseSaveName(const SaveAsRequest& request) {
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  // Pairs of texts, each ended by a NUL, the list by a further one.
+  std::wstring filter;
+  for (const char* piece = request.filter; piece != nullptr && *piece != '\0';
+       piece += std::strlen(piece) + 1) {
+    filter += WideFromName(piece);
+    filter += L'\0';
+  }
+  const std::wstring title = WideFromName(request.title);
+  const std::wstring extension = WideFromName(request.defaultExtension);
+  std::vector<wchar_t> file(request.fileCapacity, L'\0');
+  const std::wstring current = WideFromName(request.file);
+  std::copy_n(current.begin(), std::min<std::size_t>(current.size(), file.size() - 1),
+              file.begin());
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
   dialog.hwndOwner = ToWindow(request.owner);
-  dialog.lpstrFilter = request.filter;
+  dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = request.filterIndex;
-  dialog.lpstrFile = request.file;
+  dialog.lpstrFile = file.data();
   dialog.nMaxFile = request.fileCapacity;
-  dialog.lpstrTitle = request.title;
+  dialog.lpstrTitle = title.c_str();
   dialog.Flags = request.flags;
-  dialog.lpstrDefExt = request.defaultExtension;
-  return GetSaveFileNameA(&dialog) != 0;
+  dialog.lpstrDefExt = extension.c_str();
+  if (!GetSaveFileNameW(&dialog)) return false;
+  const std::string chosen = NameFromWide(file.data());
+  // The name must fit the request's buffer, as the ANSI dialog's own buffer
+  // had to hold it: a longer one counts as no name, as it did there.
+  if (chosen.size() + 1 > request.fileCapacity) return false;
+  std::memcpy(request.file, chosen.c_str(), chosen.size() + 1);
+  return true;
 }
 
 SurfaceRef Win32Canvas::GetSurface(WindowRef frame) {
@@ -247,8 +276,8 @@ int Win32Threads::Concurrency() {
 
 std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,
                                                             OpenFailure& failure) {
-  const HANDLE file =
-      CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WideFromName(path).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     failure = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -261,7 +290,8 @@ std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,
 }
 
 bool Win32FileSystem::CreateNew(const char* path) {
-  const HANDLE file = CreateFileA(path, 0, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WideFromName(path).c_str(), 0, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
@@ -269,17 +299,18 @@ bool Win32FileSystem::CreateNew(const char* path) {
 
 std::unique_ptr<ByteSink> Win32FileSystem::CreateAlways(const char* path, bool& existed) {
   existed = false;
-  const HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WideFromName(path);
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) return std::make_unique<Win32Sink>(file);
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
   existed = true;
-  return OpenReplacement(path, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
+  return OpenReplacement(wide, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
 }
 
 bool Win32FileSystem::Remove(const char* path) {
-  return DeleteFileA(path) != FALSE;
+  return DeleteFileW(WideFromName(path).c_str()) != FALSE;
 }
 
 std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "conversion/compander.h"
 #include "conversion/run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
@@ -38,9 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kAccess = "\nこのファイルにアクセスできません。";
-const std::string kExistsAsked = "\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n";
-const std::string kFinished = "変換が終了しました。";
+const std::string kAccess = expected::kAccessSuffix;
+const std::string kExistsAsked = std::string(expected::kExistsSuffix) + " [y/n/c] \n";
+const std::string kFinished = expected::kFinished;
 
 // 8-bit mono at 1000 Hz: the AU file is eight times the size of the samples.
 std::string Wav(std::size_t frames) {
@@ -368,10 +371,10 @@ TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
     const char* arg;
     std::string message;
   } cases[] = {
-      {"gone/voice.wav", "gone/voice.wav\nこのファイルが見つかりません"},
-      {"plain/voice.wav", "plain/voice.wav\nこのファイルが見つかりません"},
+      {"gone/voice.wav", std::string("gone/voice.wav") + expected::kNotFoundSuffix},
+      {"plain/voice.wav", std::string("plain/voice.wav") + expected::kNotFoundSuffix},
       // A folder opens but cannot be read.
-      {"folder.wav", "ファイルを読み込めません。"},
+      {"folder.wav", expected::kCannotRead},
   };
   for (const int warn : {1, 0}) {
     Settings(warn);
@@ -384,7 +387,8 @@ TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
     WriteFile(work() / "locked.wav", Wav(100));
     ASSERT_EQ(chmod((work() / "locked.wav").c_str(), 0), 0);
     ExpectRefusedAndUntouched([&] { return Run("locked.wav"); }, work(),
-                              "Tobrino: ファイルを読み込めません。\n", "unreadable input");
+                              std::string("Tobrino: ") + expected::kCannotRead + "\n",
+                              "unreadable input");
   }
 }
 
@@ -399,7 +403,7 @@ TEST_F(Faults, SaveAsAfterAFullDiskWritesTheChosenName) {
   fs::create_directory(roomy);
   TerminalSession t(work().string(), {(root_ / "bin" / "tobrino").string(), "voice.wav"});
   ASSERT_TRUE(t.WaitFor(Shown("Tobrino: voice.au" + kAccess)));
-  ASSERT_TRUE(t.WaitFor("名前を付けて保存 [voice.au]: "));
+  ASSERT_TRUE(t.WaitFor(std::string(expected::kSaveAsTitle) + " [voice.au]: "));
   t.Type((roomy / "voice").string() + "\n");
   EXPECT_EQ(t.Exit(), 0);
   EXPECT_NE(t.shown().find(kFinished), std::string::npos);
@@ -431,6 +435,110 @@ TEST_F(Faults, SaveAsAfterAReadOnlyTargetAsksAgainUntilANameWorks) {
   EXPECT_FALSE(fs::exists(work() / "sub" / "voice.au"));
   EXPECT_FALSE(fs::exists(work() / "gone"));
   EXPECT_EQ(ReadFile(work() / "other.au").size(), 24u + 16001u);
+}
+
+// Writes a sparse file: `header`, the data right after it, `head` at the
+// start of the data and `tail` at its end, zeros (never written) between.
+void WriteSparse(const fs::path& p, const std::string& header, const std::string& head,
+                 const std::string& tail, std::uint64_t dataBytes) {
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << p;
+  const auto end = static_cast<off_t>(header.size() + dataBytes);
+  const bool ok =
+      pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+      pwrite(fd, head.data(), head.size(), static_cast<off_t>(header.size())) ==
+          static_cast<ssize_t>(head.size()) &&
+      ftruncate(fd, end) == 0 &&
+      pwrite(fd, tail.data(), tail.size(), end - static_cast<off_t>(tail.size())) ==
+          static_cast<ssize_t>(tail.size());
+  close(fd);
+  ASSERT_TRUE(ok) << p << ": " << std::strerror(errno);
+}
+
+TEST_F(Faults, InputsAbove2GiBAndRf64Above4GiBConvert) {
+  // 16-bit stereo of 2.4 GB, a data size above 2^31, mixed to mono; and 64-bit
+  // float mono in RF64 of 4.5 GB, a data size above 2^32 in its ds64 chunk.
+  // Both at 192000 Hz, so that the AU file stays small: each output is frame
+  // 24x. Samples at the start and at the end, silence between.
+  const std::int32_t rate = 192000;
+  const std::size_t headFrames = 48000, tailFrames = 4800;
+  auto fields = [](bool rf64, std::uint64_t dataBytes) {
+    WavFields s;
+    s.rate = 192000;
+    if (rf64) {
+      s.riffId = "RF64";
+      s.chunksFirst = Ds64Chunk(dataBytes) + Chunk("JUNK", std::string(12, 0));
+      s.formatTag = 3;
+      s.bits = 64;
+      s.dataSize = 0xFFFFFFFF;
+    } else {
+      s.channels = 2;
+      s.dataSize = static_cast<std::int64_t>(dataBytes);
+    }
+    return s;
+  };
+  // Frame f of either end, with its value after the mix or the reduction.
+  auto frame = [](bool rf64, std::size_t f, std::int16_t& value) {
+    const auto a = static_cast<std::int16_t>((f * 7919) % 60000 - 30000);
+    const auto b = static_cast<std::int16_t>((f * 104729) % 50000 - 25000);
+    if (rf64) {
+      value = a;
+      return Bytes().U64(std::bit_cast<std::uint64_t>(a / 32768.0)).str();
+    }
+    value = static_cast<std::int16_t>((a + b) / 2);
+    return Samples16({a, b});
+  };
+  const struct {
+    const char* what;
+    bool rf64;
+    std::uint64_t dataBytes;
+    std::size_t frameBytes;
+  } cases[] = {
+      {"RIFF, 16-bit stereo, 2.4 GB", false, 2400000000u, 4},
+      {"RF64, 64-bit float mono, 4.5 GB", true, 4500000000u, 8},
+  };
+  Settings(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string head, tail;
+    std::int16_t last = 0;
+    for (std::size_t f = 0; f < headFrames; ++f) head += frame(c.rf64, f, last);
+    for (std::size_t f = 0; f < tailFrames; ++f) tail += frame(c.rf64, f + 1, last);
+    WavFields s = fields(c.rf64, c.dataBytes);
+    const std::string header = MakeWav(s);
+    WriteSparse(work() / "big.wav", header, head, tail, c.dataBytes);
+    // The start alone, in a file of its own.
+    WavFields small = fields(c.rf64, head.size());
+    small.data = head;
+    WriteFile(work() / "head.wav", MakeWav(small));
+
+    const Finished start = Run("head.wav");
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    const Finished f = Run("big.wav");
+    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_EQ(f.err, "Tobrino: " + kFinished + "\n");
+    const std::int64_t n = static_cast<std::int64_t>(c.dataBytes / c.frameBytes);
+    const std::int64_t outputs =
+        1 - static_cast<std::int64_t>((static_cast<double>(n) / rate) * -8000.0);
+    const std::string au = ReadFile(work() / "big.au");
+    ASSERT_EQ(au.size(), 24u + static_cast<std::size_t>(outputs));
+    const std::string startAu = ReadFile(work() / "head.au");
+    // Outputs that only frames of the start make are those of the start alone.
+    const std::size_t fromStart = (headFrames - 2) * 8000 / rate;
+    EXPECT_EQ(au.substr(24, fromStart), startAu.substr(24, fromStart));
+    // Silence between, as the compander gives it for the centre line.
+    const char silence = static_cast<char>(CompandDirect(128.0));
+    const std::size_t from = 24 + (headFrames + 1) * 8000 / rate + 1;
+    const std::size_t to = 24 + static_cast<std::size_t>(
+                                    (n - static_cast<std::int64_t>(tailFrames) - 1) * 8000 / rate);
+    const std::size_t loud = au.find_first_not_of(silence, from);
+    EXPECT_GE(loud, to);
+    EXPECT_LT(loud, au.size());  // the end is not silent
+    // The last output is the last frame's value.
+    EXPECT_EQ(static_cast<std::uint8_t>(au.back()), CompandDirect(last * 0.00390625 + 128.0));
+    fs::remove(work() / "big.wav");
+    fs::remove(work() / "big.au");
+  }
 }
 
 // What the conversion does with `wav` over the memory file system, with

@@ -1,99 +1,12 @@
 // The terminal command on real files: each test copies the built binary into
 // a folder of its own, with its own au.ini, and runs it as a user would.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <map>
+#include <ostream>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
-#include "tests/support/wav_builder.h"
+#include "tests/native/cli_fixture.h"
 
 namespace tobrino::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The output of a command line, or "" when it cannot run.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char b[256];
-    while (fgets(b, sizeof b, p)) out += b;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-std::string Wav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames) {
-  WavFields s;
-  s.channels = channels;
-  s.rate = rate;
-  std::vector<std::int16_t> v(frames * channels);
-  for (std::size_t i = 0; i < v.size(); ++i)
-    v[i] = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
-  s.data = Samples16(v);
-  return MakeWav(s);
-}
-
-// Slow to convert by nature: at 1 Hz every input frame gives 8000 outputs.
-std::string SlowWav(std::size_t frames = 20000) {
-  WavFields s;
-  s.rate = 1;
-  s.bits = 8;
-  std::string data(frames, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37);
-  s.data = data;
-  return MakeWav(s);
-}
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tobrino-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "work");
-    fs::copy_file(TOBRINO_BINARY, binary());
-    Settings(0, 0, 1);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void Settings(int warn, int message, int mono) {
-    WriteFile(root_ / "bin" / "au.ini", "[Parameters]\r\nWarnOverWrite=" + std::to_string(warn) +
-                                            "\r\nMessage=" + std::to_string(message) +
-                                            "\r\nConvertToMono=" + std::to_string(mono) + "\r\n");
-  }
-  std::string binary() const { return (root_ / "bin" / "tobrino").string(); }
-  fs::path work() const { return root_ / "work"; }
-  std::vector<std::string> Command(std::initializer_list<std::string> args) const {
-    std::vector<std::string> all = {binary()};
-    all.insert(all.end(), args);
-    return all;
-  }
-  Finished Run(std::initializer_list<std::string> args) {
-    return RunDetached(work().string(), Command(args));
-  }
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(work())) {
-      names.push_back(e.path().lexically_relative(work()).string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string Soxi(const std::string& flag, const std::string& file) {
-    return Output("soxi " + flag + " '" + (work() / file).string() + "' 2>/dev/null");
-  }
-
-  fs::path root_;
-};
 
 TEST_F(Cli, ConvertsBesideTheInputAndAnIndependentReaderAgrees) {
   const struct {
@@ -125,6 +38,174 @@ TEST_F(Cli, ConvertsBesideTheInputAndAnIndependentReaderAgrees) {
   }
 }
 
+// How a WAV file is laid out: its container, the chunk after "WAVE", and the
+// format of its fmt chunk (for extensible files, the sub-format's tag).
+struct Layout {
+  std::string container;
+  std::string first;
+  int tag = 0;
+  int subTag = 0;
+  int bits = 0;
+  int channels = 0;
+  bool operator==(const Layout&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Layout& l) {
+  return out << l.container << ", " << l.first << " first, tag " << l.tag << "/" << l.subTag << ", "
+             << l.bits << " bits, " << l.channels << " channels";
+}
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The chunks after "WAVE": id and whole chunk, pad byte included.
+std::vector<std::pair<std::string, std::string>> ChunksOf(const std::string& b) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    // The data chunk of an RF64 file says 0xFFFFFFFF: it runs to the end.
+    const std::size_t size = id == "data" ? b.size() - at - 8 : Le(b, at + 4, 4);
+    const std::size_t whole = std::min(b.size() - at, 8 + size + size % 2);
+    chunks.emplace_back(id, b.substr(at, whole));
+    at += whole;
+  }
+  return chunks;
+}
+
+Layout LayoutOf(const std::string& b) {
+  Layout l;
+  if (b.size() < 20) return l;
+  l.container = b.substr(0, 4);
+  l.first = b.substr(12, 4);
+  for (const auto& [id, chunk] : ChunksOf(b)) {
+    if (id != "fmt " || chunk.size() < 24) continue;
+    l.tag = static_cast<int>(Le(chunk, 8, 2));
+    l.channels = static_cast<int>(Le(chunk, 10, 2));
+    l.bits = static_cast<int>(Le(chunk, 22, 2));
+    l.subTag = chunk.size() >= 48 && l.tag == 0xFFFE ? static_cast<int>(Le(chunk, 32, 2)) : 0;
+  }
+  return l;
+}
+
+// `wav` with its chunk `id` moved to the front, right after "WAVE".
+std::string WithChunkFirst(const std::string& wav, const std::string& id) {
+  std::string first, rest;
+  for (const auto& [chunkId, chunk] : ChunksOf(wav)) (chunkId == id ? first : rest) += chunk;
+  return wav.substr(0, 12) + first + rest;
+}
+
+// Files that today's tools write from a plain 16-bit file: wider samples,
+// floats, extensible headers, chunks before "fmt ", RF64. Widening 16-bit
+// samples is exact in both tools, and reducing them again gives the same
+// samples back, so every one of them must convert to the same bytes as the
+// plain file it was made from.
+TEST_F(Cli, FilesThatFfmpegAndSoxWriteConvertAsThePlainFile) {
+  const bool haveFfmpeg = !Output("command -v ffmpeg").empty();
+  const bool haveSox = !Output("command -v sox").empty();
+  if (!haveFfmpeg || !haveSox) {
+    GTEST_SKIP() << "ffmpeg or sox is missing: tools/install_deps.sh test installs both";
+  }
+  WriteFile(work() / "stereo.wav", Wav16(2, 44100, 8820));
+  WriteFile(work() / "six.wav", Wav16(6, 48000, 4800));
+  const int kExtensible = 0xFFFE;
+  const struct {
+    const char* name;
+    const char* tool;  // ffmpeg or sox, run on `source` with `options`, writes `name`
+    const char* source;
+    const char* options;
+    Layout layout;  // what the tool wrote
+  } cases[] = {
+      {"ff24.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-c:a pcm_s24le",
+       {"RIFF", "fmt ", kExtensible, 1, 24, 2}},
+      {"ff32.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-c:a pcm_s32le",
+       {"RIFF", "fmt ", kExtensible, 1, 32, 2}},
+      {"fff32.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-c:a pcm_f32le",
+       {"RIFF", "fmt ", kExtensible, 3, 32, 2}},
+      {"fff64.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-c:a pcm_f64le",
+       {"RIFF", "fmt ", kExtensible, 3, 64, 2}},
+      {"ffsix.wav", "ffmpeg", "six.wav", "-c:a pcm_s16le", {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
+      {"ffsix24.wav",
+       "ffmpeg",
+       "six.wav",
+       "-c:a pcm_s24le",
+       {"RIFF", "fmt ", kExtensible, 1, 24, 6}},
+      {"ffjunk.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-rf64 auto -c:a pcm_s16le",
+       {"RIFF", "JUNK", 1, 0, 16, 2}},
+      {"ffrf64.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-rf64 always -c:a pcm_s16le",
+       {"RF64", "ds64", 1, 0, 16, 2}},
+      {"ffbext.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-write_bext 1 -metadata description=Tobrino -metadata originator=tests -c:a pcm_s16le",
+       {"RIFF", "fmt ", 1, 0, 16, 2}},
+      {"ffjunkbext.wav",
+       "ffmpeg",
+       "stereo.wav",
+       "-rf64 auto -write_bext 1 -metadata description=Tobrino -c:a pcm_s24le",
+       {"RIFF", "JUNK", kExtensible, 1, 24, 2}},
+      {"sox24.wav", "sox", "stereo.wav", "-b 24", {"RIFF", "fmt ", kExtensible, 1, 24, 2}},
+      {"sox32.wav", "sox", "stereo.wav", "-b 32", {"RIFF", "fmt ", kExtensible, 1, 32, 2}},
+      {"soxf32.wav", "sox", "stereo.wav", "-e floating-point -b 32", {"RIFF", "fmt ", 3, 0, 32, 2}},
+      {"soxf64.wav", "sox", "stereo.wav", "-e floating-point -b 64", {"RIFF", "fmt ", 3, 0, 64, 2}},
+      {"soxsix.wav", "sox", "six.wav", "", {"RIFF", "fmt ", kExtensible, 1, 16, 6}},
+      {"soxsixf32.wav", "sox", "six.wav", "-e floating-point -b 32", {"RIFF", "fmt ", 3, 0, 32, 6}},
+  };
+  for (const auto& c : cases) {
+    const std::string tool =
+        std::string(c.tool) == "sox" ? "sox -D " : "ffmpeg -nostdin -v error -y -i ";
+    const std::string command = tool + c.source + " " + c.options + " " + c.name;
+    ASSERT_EQ(std::system(("cd '" + work().string() + "' && " + command).c_str()), 0) << command;
+    EXPECT_EQ(LayoutOf(ReadFile(work() / c.name)), c.layout) << c.name;
+  }
+  // A broadcast WAV as recorders write it: ffmpeg's bext chunk before "fmt ".
+  const std::string bextFirst = WithChunkFirst(ReadFile(work() / "ffbext.wav"), "bext");
+  WriteFile(work() / "bextfirst.wav", bextFirst);
+  ASSERT_EQ(LayoutOf(bextFirst), (Layout{"RIFF", "bext", 1, 0, 16, 2}));
+
+  std::vector<std::pair<std::string, std::string>> converted = {{"bextfirst.wav", "stereo.wav"}};
+  for (const auto& c : cases) converted.emplace_back(c.name, c.source);
+  for (const int mono : {1, 0}) {
+    Settings(0, 0, mono);
+    std::map<std::string, std::string> plain;
+    for (const char* source : {"stereo.wav", "six.wav"}) {
+      ASSERT_EQ(Run({source}).exitCode, 0) << source;
+      plain[source] = ReadFile(work() / fs::path(source).replace_extension(".au"));
+    }
+    for (const auto& [name, source] : converted) {
+      const Finished f = Run({name});
+      EXPECT_EQ(f.exitCode, 0) << name << ", ConvertToMono=" << mono;
+      EXPECT_EQ(f.err, "") << name;
+      const std::string au = ReadFile(work() / fs::path(name).replace_extension(".au"));
+      EXPECT_TRUE(au == plain[source]) << name << ", ConvertToMono=" << mono << ": " << au.size()
+                                       << " bytes against " << plain[source].size();
+    }
+  }
+  // The mix makes one channel of two only.
+  EXPECT_EQ(Soxi("-c", "stereo.au"), "2");
+  EXPECT_EQ(Soxi("-c", "soxsix.au"), "6");
+}
+
 TEST_F(Cli, AnnouncesTheEndWhenSet) {
   Settings(0, 1, 1);
   WriteFile(work() / "voice.wav", Wav16(1, 8000, 100));
@@ -140,7 +221,7 @@ TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
   floating.formatTag = 3;
   floating.data = Samples16({1, 2});
   WavFields wide;
-  wide.bits = 24;
+  wide.bits = 20;
   wide.data = std::string(6, '\1');
   const struct {
     const char* name;
@@ -151,7 +232,7 @@ TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
       {"empty.wav", std::string(), "ファイルを読み込めません。"},
       {"rifx.wav", rifx, "ファイルがウェーブファイルでないか、壊れています。"},
       {"float.wav", MakeWav(floating), "サポートされていない形式です"},
-      {"24bit.wav", MakeWav(wide), "サポートされていない形式です"},
+      {"20bit.wav", MakeWav(wide), "サポートされていない形式です"},
   };
   for (const auto& c : cases) {
     if (c.bytes) WriteFile(work() / c.name, *c.bytes);

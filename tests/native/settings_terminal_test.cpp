@@ -37,6 +37,9 @@ class SettingsTerminal : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
     fs::copy_file(TOBRINO_BINARY, binary());
+    // Where the command keeps au.ini when none is beside it: never the
+    // settings of whoever runs the tests.
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
   }
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
@@ -45,6 +48,7 @@ class SettingsTerminal : public ::testing::Test {
 
   fs::path binary() const { return root_ / "tobrino"; }
   fs::path ini() const { return root_ / "au.ini"; }
+  fs::path userIni() const { return root_ / "config" / "tobrino" / "au.ini"; }
 
   // Starts the binary with no arguments on a new pseudo-terminal.
   pid_t StartOnTerminal() {
@@ -139,17 +143,38 @@ TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
 }
 
 TEST_F(SettingsTerminal, OkWithoutAuIniCreatesItWithTheThreeKeys) {
+  // None beside the binary: the file is the user's own, in folders that OK
+  // makes, and the screen says so first.
   const pid_t pid = StartOnTerminal();
   ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil("Tobrino: 設定ファイル: " + userIni().string() + "\r\n"));
   ASSERT_TRUE(ReadUntil(kPromptApplyOff));
   Type("o");
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_EQ(ReadFile(ini()), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
-  // Nothing else was left in the folder.
+  EXPECT_EQ(ReadFile(userIni()), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  EXPECT_EQ(fs::status(userIni().parent_path()).permissions(), fs::perms::owner_all);
+  // Nothing else was left in either folder.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_)) ++entries;
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries, 2);  // the binary and the configuration folder
+  EXPECT_FALSE(fs::exists(ini()));
+  entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(userIni().parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsTerminal, AnAuIniBesideTheBinaryIsTheOneEdited) {
+  WriteFile(ini(), "[Parameters]\r\nMessage=1\r\n");
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil("Tobrino: 設定ファイル: " + ini().string() + "\r\n"));
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("o");
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(ReadFile(ini()), "[Parameters]\r\nMessage=1\r\nWarnOverWrite=0\r\nConvertToMono=0\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "config"));
 }
 
 TEST_F(SettingsTerminal, TheEndOfInputSavesNothing) {
@@ -163,6 +188,7 @@ TEST_F(SettingsTerminal, TheEndOfInputSavesNothing) {
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
   EXPECT_FALSE(fs::exists(ini()));
+  EXPECT_FALSE(fs::exists(root_ / "config"));
 }
 
 TEST_F(SettingsTerminal, AFailedWriteIsToldAndOkDoesNotEnd) {

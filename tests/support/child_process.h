@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -65,6 +66,70 @@ Finished RunDetached(const std::string& dir, const std::vector<std::string>& arg
 
 inline Finished RunDetached(const std::string& dir, const std::vector<std::string>& args) {
   return RunDetached(dir, args, [](pid_t) {});
+}
+
+struct Piped {
+  int exitCode = -1;  // -1 when the child did not exit normally
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// Runs `args` in `dir` in a session of its own (no terminal), with `input` as
+// its standard input, and collects both its output streams.
+inline Piped RunPiped(const std::string& dir, const std::vector<std::string>& args,
+                      const std::string& input) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    execv(args[0].c_str(), Argv(args).data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  // A child that stops reading must not make the writing fail the test.
+  const auto oldPipe = signal(SIGPIPE, SIG_IGN);
+  Piped p;
+  std::size_t written = 0;
+  int writing = input.empty() ? -1 : in[1];
+  if (writing < 0) close(in[1]);
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {writing, POLLOUT, 0}};
+    if (poll(fds, writing >= 0 ? 3 : 2, 1000) < 0) break;
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? p.out : p.err).append(buffer, static_cast<std::size_t>(n));
+      } else {
+        (i == 0 ? outOpen : errOpen) = false;
+      }
+    }
+    if (writing >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(writing, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN) || written == input.size()) {
+        close(writing);
+        writing = -1;
+      }
+    }
+  }
+  if (writing >= 0) close(writing);
+  close(out[0]);
+  close(err[0]);
+  signal(SIGPIPE, oldPipe);
+  p.exitCode = WaitExit(pid);
+  return p;
 }
 
 // A child on a pseudo-terminal: the test reads what it shows and types.

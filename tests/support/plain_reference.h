@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -150,16 +151,56 @@ inline std::vector<std::uint8_t> PlainStandardOutput(const std::vector<std::int1
   return out;
 }
 
-// SampleBuffer for `frames` packed frames of `channels` samples of `bits` (8
-// or 16) in `data`, of which only the first `present` bytes arrived (the rest
+// A floating-point sample times 32768, as a 16-bit value: NaN is 0, what lies
+// beyond -32768 or 32767 is that limit, and the rest goes to the nearest
+// integer, a tie to the even one.
+inline int PlainRound(double v) {
+  if (std::isnan(v)) return 0;
+  if (v < -32768.0) return -32768;
+  if (v > 32767.0) return 32767;
+  double whole = std::floor(v);
+  const double part = v - whole;
+  if (part > 0.5 || (part == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  return static_cast<int>(whole);
+}
+
+// s / d rounded toward minus infinity.
+inline std::int64_t PlainFloorDivide(std::int64_t s, std::int64_t d) {
+  std::int64_t q = s / d;
+  if (s % d != 0 && s < 0) --q;
+  return q;
+}
+
+// SampleBuffer for `frames` packed frames of `channels` samples of `bits` in
+// `data` (8, 16, 24 or 32 bits of integer, or with `floating` 32 or 64 bits
+// of IEEE float), of which only the first `present` bytes arrived (the rest
 // reads as zero), with the stereo mix when `mix`; then the copied last frame.
+// Samples wider than 16 bits are brought to 16 bits first: integers divided
+// by 256 or 65536 rounding down, floats by PlainRound(f * 32768).
 inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::size_t present,
-                                              std::size_t frames, int channels, int bits,
-                                              bool mix) {
-  auto byteAt = [&](std::size_t i) -> int { return i < present ? data[i] : 0; };
+                                              std::size_t frames, int channels, int bits, bool mix,
+                                              bool floating = false) {
+  auto byteAt = [&](std::size_t i) -> std::uint64_t { return i < present ? data[i] : 0; };
+  const std::size_t width = static_cast<std::size_t>(bits / 8);
   auto sample = [&](std::size_t index) -> int {
-    if (bits == 8) return byteAt(index);
-    return static_cast<std::int16_t>(byteAt(2 * index) | byteAt(2 * index + 1) << 8);
+    std::uint64_t u = 0;
+    for (std::size_t i = 0; i < width; ++i) u |= byteAt(width * index + i) << (8 * i);
+    const auto s = static_cast<std::int64_t>(u);
+    if (floating && bits == 32) {
+      return PlainRound(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(u))) *
+                        32768.0);
+    }
+    if (floating) return PlainRound(std::bit_cast<double>(u) * 32768.0);
+    switch (bits) {
+      case 8:
+        return static_cast<int>(u);
+      case 16:
+        return static_cast<int>(u >= 0x8000 ? s - 0x10000 : s);
+      case 24:
+        return static_cast<int>(PlainFloorDivide(u >= 0x800000 ? s - 0x1000000 : s, 256));
+      default:
+        return static_cast<int>(PlainFloorDivide(u >= 0x80000000u ? s - 0x100000000 : s, 65536));
+    }
   };
   const std::size_t kept = mix ? 1 : static_cast<std::size_t>(channels);
   std::vector<std::int16_t> values;
@@ -180,19 +221,29 @@ inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::si
 // A WAV file read the plain way, from the whole byte array.
 struct PlainWave {
   Refusal refusal = Refusal::kNone;
-  std::int32_t frames = 0;
+  std::int64_t frames = 0;
   std::int32_t channels = 0;  // kept: 1 after a stereo mix
   std::int32_t rate = 0;
-  int bits = 0;
+  int bits = 0;                      // 8, or 16 for every wider sample too
   std::vector<std::int16_t> values;  // frames + 1 frames
 };
 
+// The header rules, offset by offset: "RIFF" (or "RF64"/"BW64" with a "ds64"
+// chunk first), "WAVE"; "fmt " at byte 12, where its size says where the
+// chunks after it start, whatever it is; else found by walking chunks padded
+// to even sizes (and then at least 16 bytes). Format tag 1 with 8, 16, 24 or
+// 32 bits, 3 with 32 or 64, or 0xFFFE with cbSize 22 or more naming one of
+// those two; then unpadded chunks up to "data"; its size, or the ds64 one
+// when it says 0xFFFFFFFF, over block align gives the frames, at most what
+// the file holds.
 inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mono) {
   auto le16 = [&](std::int64_t at) { return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8); };
   auto le32 = [&](std::int64_t at) {
     return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
            std::uint32_t{d[at + 3]} << 24;
   };
+  auto le64 = [&](std::int64_t at) { return le32(at) | std::uint64_t{le32(at + 4)} << 32; };
+  auto idAt = [&](std::int64_t at, const char* id) { return std::memcmp(d + at, id, 4) == 0; };
   PlainWave r;
   auto refuse = [&](Refusal why) {
     r.refusal = why;
@@ -200,16 +251,52 @@ inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mon
   };
   const std::int64_t end = static_cast<std::int64_t>(size);
   if (size < 36) return refuse(Refusal::kCannotRead);
-  if (std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVEfmt ", 8) != 0) {
-    return refuse(Refusal::kNotWave);
+  const bool rf64 = idAt(0, "RF64") || idAt(0, "BW64");
+  if (!rf64 && !idAt(0, "RIFF")) return refuse(Refusal::kNotWave);
+  if (!idAt(8, "WAVE")) return refuse(Refusal::kNotWave);
+
+  std::int64_t body = 20;  // of the fmt chunk
+  std::int64_t fmtSize = 0;
+  std::uint64_t ds64DataSize = 0;
+  if (!rf64 && idAt(12, "fmt ")) {
+    fmtSize = static_cast<std::int32_t>(le32(16));
+  } else {
+    std::int64_t at = 12;
+    if (rf64) {
+      if (!idAt(12, "ds64") || le32(16) < 28) return refuse(Refusal::kNotWave);
+      ds64DataSize = le64(28);
+      at = 20 + std::int64_t{le32(16)} + (le32(16) % 2);
+    }
+    for (;;) {
+      if (at + 8 > end || idAt(at, "data")) return refuse(Refusal::kNotWave);
+      if (idAt(at, "fmt ")) break;
+      at += 8 + std::int64_t{le32(at + 4)} + (le32(at + 4) % 2);
+    }
+    body = at + 8;
+    fmtSize = le32(at + 4);
+    if (fmtSize < 16 || body + 16 > end) return refuse(Refusal::kNotWave);
   }
-  const int formatTag = le16(20);
-  const int channels = static_cast<std::int16_t>(le16(22));
-  const int bits = le16(34);
-  if (formatTag != 1 || (bits != 8 && bits != 16) || channels < 1) {
-    return refuse(Refusal::kUnsupported);
+  int formatTag = le16(body);
+  const int channels = static_cast<std::int16_t>(le16(body + 2));
+  const std::int32_t rate = static_cast<std::int32_t>(le32(body + 4));
+  const int blockAlign = static_cast<std::int16_t>(le16(body + 12));
+  const int bits = le16(body + 14);
+  if (formatTag == 0xFFFE) {
+    if (fmtSize < 40) return refuse(Refusal::kUnsupported);
+    if (body + 40 > end) return refuse(Refusal::kNotWave);
+    static const std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (le16(body + 16) < 22 || std::memcmp(d + body + 26, kGuidTail, 14) != 0) {
+      return refuse(Refusal::kUnsupported);
+    }
+    formatTag = le16(body + 24);
   }
-  std::int64_t at = 20 + std::int64_t{static_cast<std::int32_t>(le32(16))};
+  const bool floating = formatTag == 3;
+  const bool known = (formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                     (floating && (bits == 32 || bits == 64));
+  if (!known || channels < 1) return refuse(Refusal::kUnsupported);
+
+  std::int64_t at = body + fmtSize;
   if (at < 0) return refuse(Refusal::kNotWave);
   for (;;) {
     if (at + 4 > end) return refuse(Refusal::kNotWave);
@@ -220,23 +307,24 @@ inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mon
     at += 4 + std::int64_t{le32(at)};
   }
   if (at + 4 > end) return refuse(Refusal::kNotWave);
-  const std::int32_t dataSize = static_cast<std::int32_t>(le32(at));
+  std::uint64_t dataSize = le32(at);
+  if (rf64 && dataSize == 0xFFFFFFFF) dataSize = ds64DataSize;
   at += 4;
-  const int blockAlign = static_cast<std::int16_t>(le16(32));
-  if (blockAlign == 0) return refuse(Refusal::kNotWave);
+  if (blockAlign < 1) return refuse(Refusal::kNotWave);
   const std::int64_t frameBytes = std::int64_t{channels} * (bits / 8);
-  const std::int64_t claimed = dataSize / blockAlign;
+  const std::uint64_t claimed = dataSize / static_cast<std::uint64_t>(blockAlign);
   const std::int64_t present = (end > at ? end - at : 0) / frameBytes;
-  const std::int64_t frames = claimed < present ? claimed : present;
+  const std::int64_t frames =
+      claimed < static_cast<std::uint64_t>(present) ? static_cast<std::int64_t>(claimed) : present;
   if (frames < 1) return refuse(Refusal::kNotWave);
 
   const bool mix = mono && channels == 2;
-  r.frames = static_cast<std::int32_t>(frames);
+  r.frames = frames;
   r.channels = mix ? 1 : channels;
-  r.rate = static_cast<std::int32_t>(le32(24));
-  r.bits = bits;
+  r.rate = rate;
+  r.bits = bits == 8 ? 8 : 16;
   r.values = PlainSamples(d + at, static_cast<std::size_t>(frames * frameBytes),
-                          static_cast<std::size_t>(frames), channels, bits, mix);
+                          static_cast<std::size_t>(frames), channels, bits, mix, floating);
   return r;
 }
 

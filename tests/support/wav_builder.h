@@ -1,6 +1,7 @@
 // Builds WAV files byte by byte for tests, including damaged ones.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,9 @@ class Bytes {
   }
   Bytes& U16(std::uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
   Bytes& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  Bytes& U64(std::uint64_t v) {
+    return U32(static_cast<std::uint32_t>(v)).U32(static_cast<std::uint32_t>(v >> 32));
+  }
   Bytes& Zeros(std::size_t n) {
     data_.append(n, '\0');
     return *this;
@@ -36,6 +40,8 @@ class Bytes {
 };
 
 struct WavFields {
+  std::string riffId = "RIFF";  // or "RF64", "BW64" (then start chunksFirst with Ds64Chunk)
+  std::string chunksFirst;      // whole chunks between "WAVE" and "fmt "
   std::uint16_t formatTag = 1;
   std::uint16_t channels = 1;
   std::uint32_t rate = 8000;
@@ -53,7 +59,8 @@ inline std::string MakeWav(const WavFields& s) {
                                   ? static_cast<std::uint16_t>(s.blockAlign)
                                   : static_cast<std::uint16_t>(s.channels * (s.bits / 8));
   Bytes b;
-  b.Text("RIFF").U32(static_cast<std::uint32_t>(36 + s.data.size())).Text("WAVEfmt ");
+  b.Text(s.riffId.c_str()).U32(static_cast<std::uint32_t>(36 + s.data.size()));
+  b.Text("WAVE").Append(s.chunksFirst).Text("fmt ");
   b.U32(s.fmtSize).U16(s.formatTag).U16(s.channels).U32(s.rate).U32(s.rate * block);
   b.U16(block).U16(s.bits).Append(s.extraFmt).Append(s.chunksBefore).Text("data");
   b.U32(static_cast<std::uint32_t>(s.dataSize >= 0 ? s.dataSize
@@ -83,6 +90,63 @@ inline std::string Samples8(std::initializer_list<int> values) {
 inline std::string Chunk(const char* id, const std::string& body) {
   Bytes b;
   b.Text(id).U32(static_cast<std::uint32_t>(body.size())).Append(body);
+  return b.str();
+}
+
+// A chunk with the pad byte that an odd-sized body takes in RIFF.
+inline std::string PaddedChunk(const char* id, const std::string& body) {
+  return Chunk(id, body) + std::string(body.size() % 2, '\0');
+}
+
+// The ds64 chunk of an RF64 or BW64 file, with the 64-bit data size.
+inline std::string Ds64Chunk(std::uint64_t dataSize, std::uint64_t riffSize = 0,
+                             std::uint64_t sampleCount = 0) {
+  return Chunk("ds64", Bytes().U64(riffSize).U64(dataSize).U64(sampleCount).U32(0).str());
+}
+
+// The 24 bytes that follow the 16 of an extensible fmt body (format tag
+// 0xFFFE, fmt size 40): cbSize, valid bits, channel mask and the sub-format
+// GUID of the plain format tag `subTag` (1 PCM, 3 float).
+inline std::string Extension(std::uint16_t subTag, std::uint16_t validBits = 0,
+                             std::uint32_t channelMask = 0, std::uint16_t cbSize = 22) {
+  Bytes b;
+  b.U16(cbSize).U16(validBits).U32(channelMask);
+  b.U16(subTag).U16(0).U16(0).U16(0x0010).U8(0x80).U8(0).U8(0).U8(0xAA).U8(0).U8(0x38);
+  b.U8(0x9B).U8(0x71);
+  return b.str();
+}
+
+// Fields of an extensible file of `subTag` (1 or 3) and `bits` per sample.
+inline WavFields ExtensibleFields(std::uint16_t subTag, std::uint16_t bits,
+                                  std::uint16_t channels) {
+  WavFields s;
+  s.formatTag = 0xFFFE;
+  s.bits = bits;
+  s.channels = channels;
+  s.fmtSize = 40;
+  s.extraFmt = Extension(subTag, bits, channels == 2 ? 3 : 0);
+  return s;
+}
+
+// Samples of `bytes` bytes each, little-endian: 24- or 32-bit integers.
+inline std::string SamplesOfWidth(int bytes, std::initializer_list<std::int64_t> values) {
+  Bytes b;
+  for (const std::int64_t v : values) {
+    for (int i = 0; i < bytes; ++i)
+      b.U8(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+  }
+  return b.str();
+}
+
+inline std::string SamplesFloat32(std::initializer_list<float> values) {
+  Bytes b;
+  for (const float v : values) b.U32(std::bit_cast<std::uint32_t>(v));
+  return b.str();
+}
+
+inline std::string SamplesFloat64(std::initializer_list<double> values) {
+  Bytes b;
+  for (const double v : values) b.U64(std::bit_cast<std::uint64_t>(v));
   return b.str();
 }
 

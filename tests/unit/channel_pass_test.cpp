@@ -90,7 +90,10 @@ class MemoryFile final : public ByteSource {
   const std::string bytes_;
 };
 
-Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads,
+// With `countStored`, each call also counts the outputs stored so far: only
+// on one thread, where no other thread writes them meanwhile. With
+// `lowPass`, the standard output.
+Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads, bool countStored = false,
                      const LowPass* lowPass = nullptr) {
   MemoryFile file(std::string(7, 'h') + in.data);  // the data from byte 7 on
   SampleLayout layout;
@@ -116,8 +119,8 @@ Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads,
   for (std::int32_t i = 0; i < kept; ++i) {
     pass.channel = i;
     EXPECT_TRUE(ConvertChannelPass(pass, threads, window.data(), [&](std::int64_t k) {
-      if (i == 0) {
-        out.calls.push_back(k);
+      if (i == 0) out.calls.push_back(k);
+      if (i == 0 && countStored) {
         std::int64_t stored = 0;
         for (std::int64_t x = 0; x < outputFrames; ++x) {
           if (out.bytes[static_cast<std::size_t>(x * kept)] != 0) ++stored;
@@ -166,7 +169,7 @@ TEST(ChannelPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   NoThreads none;
   for (const PassCase& c : kCases) {
     const Input in = MakeInput(c);
-    const Converted one = ConvertAll(c, in, none);
+    const Converted one = ConvertAll(c, in, none, true);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
     const std::int64_t windowFrames =
         std::min<std::int64_t>((std::int64_t{1} << 20) / (c.channels * c.bits / 8),
@@ -213,8 +216,8 @@ TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
     const auto kept = static_cast<std::int32_t>(c.mix ? 1 : c.channels);
     const std::vector<std::uint8_t> plain =
         PlainStandardOutput(in.values, c.frames, kept, c.rate, c.bits == 16, lowPass);
-    const Converted many = ConvertAll(c, in, threads, &lowPass);
-    const Converted one = ConvertAll(c, in, none, &lowPass);
+    const Converted many = ConvertAll(c, in, threads, false, &lowPass);
+    const Converted one = ConvertAll(c, in, none, false, &lowPass);
     EXPECT_TRUE(many.bytes == plain) << c.what;
     EXPECT_TRUE(one.bytes == plain) << c.what;
     // The bar and the abort question meet the same frames as without the filter.
@@ -235,7 +238,7 @@ TEST(StandardPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
     const PassCase& c = sc.input;
     LowPass lowPass(c.rate, sc.limits);
     ASSERT_TRUE(lowPass.Prepare());
-    const Converted one = ConvertAll(c, MakeInput(c, true), none, &lowPass);
+    const Converted one = ConvertAll(c, MakeInput(c, true), none, true, &lowPass);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
     const std::int64_t windowFrames =
         std::min<std::int64_t>({(std::int64_t{1} << 20) / (c.channels * c.bits / 8),
@@ -282,7 +285,7 @@ TEST(StandardPass, SilenceAndAConstantPassUnchanged) {
     }
     LowPass lowPass(c.rate);
     ASSERT_TRUE(lowPass.Prepare());
-    const Converted out = ConvertAll(c, in, none, &lowPass);
+    const Converted out = ConvertAll(c, in, none, false, &lowPass);
     for (std::size_t x = 0; x < out.bytes.size(); ++x) {
       ASSERT_EQ(int{out.bytes[x]}, t.byte)
           << t.rate << " Hz, value " << t.value << ", output " << x;
@@ -371,7 +374,7 @@ TEST(StandardPass, TonesKeepTheirLevelBelow3400HzAndVanishFrom4kHz) {
                              : Tones(c.rate, 2.0, {{c.hz, c.db}});
     const PassCase pc{"tone", c.rate, static_cast<std::int64_t>(in.values.size()) - 1,
                       1,      16,     false};
-    const double level = LevelAt(ConvertAll(pc, in, none, &lowPass).bytes, c.at);
+    const double level = LevelAt(ConvertAll(pc, in, none, false, &lowPass).bytes, c.at);
     EXPECT_GE(level, c.least) << c.hz << " Hz at " << c.rate << " Hz, read at " << c.at << " Hz";
     EXPECT_LE(level, c.most) << c.hz << " Hz at " << c.rate << " Hz, read at " << c.at << " Hz";
   }

@@ -305,7 +305,7 @@ TEST(ConversionRun, SaveAsDialogSettings) {
   EXPECT_EQ(c.platform.saveFilters[0], "au format(*.au)|*.au|");
   EXPECT_EQ(r.filterIndex, 1u);
   EXPECT_EQ(r.fileCapacity, 1024u);
-  EXPECT_STREQ(r.title, "名前を付けて保存");
+  EXPECT_STREQ(r.title, expected::kSaveAsTitle);
   EXPECT_EQ(r.flags, 6u);
   EXPECT_STREQ(r.defaultExtension, "au");
 }
@@ -429,7 +429,7 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
          s.data = Samples16({1});
          return MakeWav(s);
        }(),
-       "サポートされていない形式です"},
+       expected::kUnsupported},
       {"negative rate", "voice.wav",
        [] {
          WavFields s;
@@ -437,7 +437,7 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
          s.data = Samples16({1});
          return MakeWav(s);
        }(),
-       "サポートされていない形式です"},
+       expected::kUnsupported},
       {"output over 2^31 - 1 bytes", "voice.wav",
        [] {
          WavFields s;
@@ -446,9 +446,9 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
          s.data = std::string(300000, '\x80');
          return MakeWav(s);
        }(),
-       "メモリが不足しています。"},
+       expected::kOutOfMemory},
       {"output name over 1023 bytes", longStem + ".wav", Mono16(10),
-       longStem + ".wav\nファイル名が長すぎます。"},
+       longStem + ".wav" + expected::kNameTooLongSuffix},
   };
   for (const auto& c : cases) {
     Conversion conversion;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "conversion/run.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
 namespace {
 
-const std::string kAbortBox = Box(box::kYesNo, "変換を中断しますか？");
+const std::string kAbortBox = Box(box::kYesNo, expected::kAbortQuestion);
 
 // 16-bit stereo, 25000 frames: the bar has three milestones in each channel.
 std::string StereoInput() {
@@ -169,7 +170,7 @@ TEST(RunThreading, RequestsAnsweredNoLeaveTheFileAsAnUninterruptedRunWritesIt) {
     EXPECT_TRUE(a.platform.files.files.at("voice.au") == UninterruptedOutput(c.wav)) << c.what;
     EXPECT_EQ(a.platform.endCount, 1) << c.what;
     EXPECT_EQ(CallsStartingWith(a.platform.calls, "box ").back(),
-              Box(box::kOk, "変換が終了しました。"))
+              Box(box::kOk, expected::kFinished))
         << c.what;
     EXPECT_FALSE(a.widthFell) << c.what << ": the bar's width went back while the run went on";
     EXPECT_LE(a.widestSeen, 289) << c.what;

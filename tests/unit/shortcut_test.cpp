@@ -18,6 +18,7 @@
 #include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
@@ -46,7 +47,7 @@ std::int64_t FirstFrameByBisection(double step, std::int64_t x) {
   return lo;
 }
 
-TEST(FirstFrameServing, EqualsTheRuleFromTheFirstOutputToTheLast) {
+TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
   const std::int32_t rates[] = {1,      2,      3,       7,         19,    125,   4000,
                                 7999,   8000,   8001,    11025,     12345, 16000, 22050,
                                 24000,  32000,  44100,   48000,     88200, 96000, 176400,
@@ -54,38 +55,31 @@ TEST(FirstFrameServing, EqualsTheRuleFromTheFirstOutputToTheLast) {
   std::mt19937_64 random(5);
   for (const std::int32_t rate : rates) {
     const double step = 8000.0 / rate;
-    // The largest output that any input gives from a frame before its last.
-    const std::int64_t top = LastOutputServed(step, std::int64_t{INT32_MAX} - 2);
-    auto check = [&](std::int64_t x, const OutputPosition& at) {
-      const std::int64_t fast = FirstFrameServing(step, x, at);
+    // The largest output that the longest input gives from a frame before its last.
+    const std::int64_t top = LastOutputServed(step, kMaxInputFrames - 2);
+    const FrameMap map(kMaxInputFrames, rate, OutputFrameCount(kMaxInputFrames, rate));
+    auto check = [&](std::int64_t x) {
+      const std::int64_t fast = map.FrameOf(x, x * rate);
       const std::int64_t plain = FirstFrameByBisection(step, x);
       if (fast == plain) return true;
       ADD_FAILURE() << "x " << x << " at " << rate << " Hz: frame " << fast << ", not " << plain;
       return false;
     };
-    // Outputs in a row, the position advanced as the loop advances it.
-    OutputPosition at(rate, 0);
-    for (std::int64_t x = 0; x <= std::min<std::int64_t>(top, 20000); ++x, at.Advance()) {
-      ASSERT_TRUE(check(x, at));
-      ASSERT_EQ(at.whole(), OutputPosition(rate, x).whole());
-      ASSERT_EQ(at.part(), OutputPosition(rate, x).part());
-    }
-    // The last outputs of the longest input, and outputs anywhere.
-    OutputPosition high(rate, std::max<std::int64_t>(0, top - 5000));
-    for (std::int64_t x = std::max<std::int64_t>(0, top - 5000); x <= top; ++x, high.Advance()) {
-      ASSERT_TRUE(check(x, high));
+    // Outputs in a row, the last outputs of the longest input, outputs anywhere.
+    for (std::int64_t x = 0; x <= std::min<std::int64_t>(top, 20000); ++x) ASSERT_TRUE(check(x));
+    for (std::int64_t x = std::max<std::int64_t>(0, top - 5000); x <= top; ++x) {
+      ASSERT_TRUE(check(x));
     }
     for (int i = 0; i < 5000; ++i) {
-      const auto x = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(top + 1));
-      ASSERT_TRUE(check(x, OutputPosition(rate, x)));
+      ASSERT_TRUE(check(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(top + 1))));
     }
     // Outputs that land on a frame exactly, where the rounding decides.
     const std::int64_t period = 8000 / std::gcd(8000, rate);
     for (std::int64_t j = 0; j < 5000 && j * period <= top; ++j) {
-      ASSERT_TRUE(check(j * period, OutputPosition(rate, j * period)));
+      ASSERT_TRUE(check(j * period));
       const std::int64_t x = top / period * period - j * period;
       if (x >= 0) {
-        ASSERT_TRUE(check(x, OutputPosition(rate, x)));
+        ASSERT_TRUE(check(x));
       }
     }
   }
@@ -450,8 +444,7 @@ TEST(ConversionRun, AFileCutShortWhileConvertedEndsNormally) {
     OneFileRun r;
     r.Start(input, RunSettings{0, 1, 1});
     ASSERT_EQ(r.run->ending, RunEnding::kFinished) << shrinkAt;
-    EXPECT_EQ(CallsStartingWith(r.host.calls, "box ").back(),
-              Box(box::kOk, "変換が終了しました。"));
+    EXPECT_EQ(CallsStartingWith(r.host.calls, "box ").back(), Box(box::kOk, expected::kFinished));
     const std::int64_t outputFrames = OutputFrameCount(4000000, 44100);
     EXPECT_EQ(input.written.files.at("in.au").size(), 24u + static_cast<std::size_t>(outputFrames))
         << shrinkAt;

@@ -170,3 +170,149 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
 
 }  // namespace
 }  // namespace tobrino::testing
+
+namespace tobrino::testing {
+namespace {
+
+const std::string kExistsText = "x.au\nこのファイルはすでに存在します\n上書きしますか？";
+
+TEST(TerminalHost, NoClobberAnswersTheOverwriteQuestionWithAMessage) {
+  FakeTerminal terminal;
+  terminal.Type("y");  // never read
+  TerminalHost host(
+      terminal, [](const char*) { return true; },
+      TerminalHostOptions{.replacing = Replacing::kNever});
+  EXPECT_EQ(host.ShowMessage(1, kExistsText.c_str(), "Tobrino", 0x33), box::kIdCancel);
+  EXPECT_EQ(terminal.written, "Tobrino: x.au\nこのファイルはすでに存在するため、置き換えません\n");
+  EXPECT_EQ(terminal.answers.size(), 1u);
+  EXPECT_EQ(host.unanswered(), 0);
+  // The abort question is still asked.
+  EXPECT_EQ(host.ShowMessage(1, "変換を中断しますか？", "Tobrino", 0x04), box::kIdYes);
+  EXPECT_TRUE(terminal.answers.empty());
+}
+
+TEST(TerminalHost, SaveAsTakesAnExistingNameAsTheReplacingChoiceSays) {
+  const struct {
+    Replacing replacing;
+    std::vector<std::string> typed;
+    const char* chosen;
+    const char* shown;  // besides the prompts
+  } cases[] = {
+      {Replacing::kAsk, {"taken", "y"}, "taken.au", "上書きしますか？ [y/n] "},
+      {Replacing::kAlways, {"taken"}, "taken.au", nullptr},
+      {Replacing::kNever,
+       {"taken", "free"},
+       "free.au",
+       "Tobrino: taken.au\nこのファイルはすでに存在するため、置き換えません\n"},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal terminal;
+    for (const auto& t : c.typed) terminal.Type(t);
+    TerminalHost host(
+        terminal, [](const char* p) { return std::string(p) == "taken.au"; },
+        TerminalHostOptions{.replacing = c.replacing});
+    char name[1024];
+    EXPECT_TRUE(host.ChooseSaveName(Request(name, "voice.au")));
+    EXPECT_STREQ(name, c.chosen);
+    EXPECT_TRUE(terminal.answers.empty());
+    if (c.shown) {
+      EXPECT_NE(terminal.written.find(c.shown), std::string::npos) << terminal.written;
+    } else {
+      EXPECT_EQ(terminal.written, "Tobrino: 名前を付けて保存 [voice.au]: ");
+    }
+  }
+}
+
+TEST(TerminalHost, QuietDrawsNoBar) {
+  FakeTerminal terminal;
+  terminal.showsProgress = true;
+  TerminalHost host(
+      terminal, [](const char*) { return false; }, TerminalHostOptions{.quiet = true});
+  host.Rectangle(1, 0, 0, 57, 25);
+  host.Pause(100);
+  host.ShowMessage(1, "x.wav\nこのファイルが見つかりません", "Tobrino", 0x30);
+  EXPECT_EQ(terminal.written, "Tobrino: x.wav\nこのファイルが見つかりません\n");
+  EXPECT_EQ(terminal.log,
+            (std::vector<std::string>{"> Tobrino: x.wav\nこのファイルが見つかりません\n"}));
+}
+
+// A batch on the terminal: three files over the memory file system.
+struct TerminalBatch {
+  FakeTerminal terminal;
+  FakeFileSystem files;
+  StdThreads threads;
+  std::unique_ptr<TerminalHost> host;
+  std::unique_ptr<tobrino::Run> run;
+
+  TerminalBatch() {
+    WavFields s;
+    s.data = Samples16({0, 100, 200});
+    for (const char* name : {"a.wav", "b c.wav", "d.wav"}) files.files[name] = MakeWav(s);
+  }
+  void Start(const std::vector<std::string>& paths, RunSettings settings,
+             TerminalHostOptions options = {}) {
+    host = std::make_unique<TerminalHost>(
+        terminal, [this](const char* p) { return files.files.count(p) > 0; }, options);
+    run = std::make_unique<tobrino::Run>(host->Platform(files, threads), settings);
+    run->progressWindow = 1;
+    run->progressFrame = 2;
+    ConvertFiles(*run, paths);
+  }
+};
+
+TEST(TerminalHost, MessagesOfABatchNameTheirFile) {
+  TerminalBatch b;
+  b.files.files["b c.au"] = "old";
+  b.terminal.canAsk = false;
+  b.Start({"a.wav", "missing.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1});
+  EXPECT_EQ(b.files.files.at("b c.au"), "old");
+  EXPECT_EQ(b.files.files.count("a.au") + b.files.files.count("d.au"), 2u);
+  // The not-found text begins with its path: no second one before it. The
+  // finish message concerns them all; the count of files left unanswered
+  // comes last.
+  EXPECT_EQ(b.terminal.written,
+            "Tobrino: missing.wav\nこのファイルが見つかりません\n"
+            "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n"
+            "Tobrino: 変換が終了しました。\n"
+            "Tobrino: 1 個のファイルは、質問に答える端末がないため書きませんでした "
+            "(-y で置き換え、-n で置き換えない)\n");
+  EXPECT_EQ(b.host->unanswered(), 1);
+}
+
+TEST(TerminalHost, UnansweredFilesAreCountedOnceEach) {
+  // Two overwrite questions and the Save As after a failed write, each of
+  // its own file, went unanswered.
+  TerminalBatch b;
+  b.files.files["a.au"] = "old";
+  b.files.files["b c.au"] = "old";
+  b.files.writeLocked.insert("d.au");
+  b.terminal.canAsk = false;
+  b.Start({"a.wav", "b c.wav", "d.wav"}, RunSettings{1, 0, 1});
+  EXPECT_EQ(b.host->unanswered(), 3);
+  EXPECT_EQ(b.terminal.written.substr(b.terminal.written.rfind("Tobrino: ")),
+            "Tobrino: 3 個のファイルは、質問に答える端末がないため書きませんでした "
+            "(-y で置き換え、-n で置き換えない)\n");
+
+  // The same question for one file: its own line says it, as it always has.
+  TerminalBatch one;
+  one.files.files["a.au"] = "old";
+  one.terminal.canAsk = false;
+  one.Start({"a.wav"}, RunSettings{1, 1, 1});
+  EXPECT_EQ(one.terminal.written,
+            "Tobrino: a.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n");
+}
+
+TEST(TerminalHost, NoClobberSkipsExistingFilesOfABatch) {
+  TerminalBatch b;
+  b.files.files["b c.au"] = "old";
+  b.Start({"a.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1},
+          TerminalHostOptions{.replacing = Replacing::kNever});
+  EXPECT_EQ(b.files.files.at("b c.au"), "old");
+  EXPECT_EQ(b.run->results[1].ending, RunEnding::kCancelled);
+  EXPECT_EQ(b.terminal.written,
+            "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在するため、置き換えません\n"
+            "Tobrino: 変換が終了しました。\n");
+}
+
+}  // namespace
+}  // namespace tobrino::testing

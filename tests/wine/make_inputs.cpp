@@ -7,6 +7,7 @@
 // a line "NAME MONO" for each reference the native command is to make.
 #include "tests/wine/inputs.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +25,12 @@ using tobrino::testing::MakeWav;
 using tobrino::testing::Samples16;
 using tobrino::testing::WavFields;
 
+constexpr int kVoiceRate = 44100;
+
 // A falling chirp on the left, a steady tone with a slow tremolo on the right:
 // both channels differ everywhere, so a wrong mix or channel order shows.
-std::string Voice16Stereo() {
-  const int rate = 44100;
+std::vector<std::int16_t> VoiceSamples() {
+  const int rate = kVoiceRate;
   const int frames = rate * 6 / 10;
   std::vector<std::int16_t> samples;
   for (int f = 0; f < frames; ++f) {
@@ -38,11 +41,62 @@ std::string Voice16Stereo() {
     samples.push_back(static_cast<std::int16_t>(left));
     samples.push_back(static_cast<std::int16_t>(right));
   }
+  return samples;
+}
+
+std::string Voice16Stereo() {
   WavFields s;
   s.channels = 2;
-  s.rate = rate;
+  s.rate = kVoiceRate;
   s.bits = 16;
-  s.data = Samples16(samples);
+  s.data = Samples16(VoiceSamples());
+  return MakeWav(s);
+}
+
+// The voice in 24 bits: each sample with a low byte below it that the
+// reduction to 16 bits drops again.
+std::string Voice24Stereo() {
+  tobrino::testing::Bytes data;
+  std::uint8_t low = 0;
+  for (const std::int16_t v : VoiceSamples()) {
+    low = static_cast<std::uint8_t>(low * 73 + 41);
+    data.U8(low).U16(static_cast<std::uint16_t>(v));
+  }
+  WavFields s;
+  s.channels = 2;
+  s.rate = kVoiceRate;
+  s.bits = 24;
+  s.data = data.str();
+  return MakeWav(s);
+}
+
+// The voice as WAVE_FORMAT_EXTENSIBLE 16-bit PCM, behind a JUNK chunk.
+std::string VoiceExtensible() {
+  WavFields s = tobrino::testing::ExtensibleFields(1, 16, 2);
+  s.rate = kVoiceRate;
+  s.chunksFirst = tobrino::testing::Chunk("JUNK", std::string(28, '\0'));
+  s.data = Samples16(VoiceSamples());
+  return MakeWav(s);
+}
+
+// Extensible 32-bit float, six channels at 48 kHz: tones a little off the
+// 16-bit steps, ties between two steps, full scale and beyond, NaN.
+std::string Float6Channels() {
+  tobrino::testing::Bytes data;
+  const int frames = 4800;
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < 6; ++c) {
+      const double tone = std::sin(2 * M_PI * (220.0 * (c + 1)) * f / 48000.0) * (0.3 + 0.15 * c);
+      float v = static_cast<float>(tone);
+      if (c == 4) v = static_cast<float>((std::floor(tone * 20000) + 0.5) / 32768);  // ties
+      if (c == 5) v = f % 3 == 0 ? 1.5f : (f % 3 == 1 ? -1.0f : std::nanf(""));
+      data.U32(std::bit_cast<std::uint32_t>(v));
+    }
+  }
+  WavFields s = tobrino::testing::ExtensibleFields(3, 32, 6);
+  s.extraFmt = tobrino::testing::Extension(3, 32, 0x3F);
+  s.rate = 48000;
+  s.data = data.str();
   return MakeWav(s);
 }
 
@@ -102,12 +156,12 @@ std::string WithFormat(std::uint16_t tag, std::uint16_t bits, std::uint16_t chan
   return MakeWav(s);
 }
 
-// A JUNK chunk before "fmt ": the reader wants "fmt " right after "WAVE".
-std::string JunkFirst() {
+// A JUNK chunk, then the data without any "fmt " before it.
+std::string JunkWithoutFormat() {
   tobrino::testing::Bytes b;
   b.Text("RIFF").U32(60).Text("WAVE").Append(tobrino::testing::Chunk("JUNK", "abcd"));
-  b.Text("fmt ").U32(16).U16(1).U16(1).U32(8000).U32(16000).U16(2).U16(16);
   b.Text("data").U32(4).U16(0).U16(0);
+  b.Text("fmt ").U32(16).U16(1).U16(1).U32(8000).U32(16000).U16(2).U16(16);
   return b.str();
 }
 
@@ -125,16 +179,19 @@ std::vector<InputFile> MakeInputs() {
   std::vector<InputFile> inputs;
   inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}});
   inputs.push_back({"tone8m", Tone8Mono(), {1}});
+  inputs.push_back({"voice24s", Voice24Stereo(), {0, 1}});
+  inputs.push_back({"voice_ext", VoiceExtensible(), {0, 1}});
+  inputs.push_back({"float6", Float6Channels(), {1}});
   inputs.push_back({kSlowInput, Slow(kSlowFrames), {1}});
   inputs.push_back({kLongInput, Slow(kLongFrames), {}});
   inputs.push_back({"empty", "", {}});
   inputs.push_back({"short", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), {}});
   inputs.push_back({"rifx", Rifx(), {}});
-  inputs.push_back({"junk_first", JunkFirst(), {}});
+  inputs.push_back({"junk_no_fmt", JunkWithoutFormat(), {}});
   inputs.push_back({"no_data", NoData(), {}});
   inputs.push_back({"float", WithFormat(3, 16, 1), {}});
   inputs.push_back({"extensible", WithFormat(0xFFFE, 16, 1), {}});
-  inputs.push_back({"pcm24", WithFormat(1, 24, 1), {}});
+  inputs.push_back({"pcm20", WithFormat(1, 20, 1), {}});
   inputs.push_back({"no_channels", WithFormat(1, 16, 0), {}});
   return inputs;
 }

@@ -127,11 +127,11 @@ SCENARIO(refused_inputs) {
       {"empty", "empty", false, expected::kCannotRead},
       {"short", "short", false, expected::kCannotRead},
       {"rifx", "rifx", false, expected::kNotWave},
-      {"junk_first", "junk_first", false, expected::kNotWave},
+      {"junk_no_fmt", "junk_no_fmt", false, expected::kNotWave},
       {"no_data", "no_data", false, expected::kNotWave},
       {"float", "float", false, expected::kUnsupported},
       {"extensible", "extensible", false, expected::kUnsupported},
-      {"pcm24", "pcm24", false, expected::kUnsupported},
+      {"pcm20", "pcm20", false, expected::kUnsupported},
       {"no_channels", "no_channels", false, expected::kUnsupported},
   };
   for (const Case& c : cases) {
@@ -536,17 +536,19 @@ SCENARIO(command_line_paths) {
   struct Case {
     const char* name;
     std::string folder;
-    const char* before;  // the text before the WAV path
-    const char* after;   // and after it
+    const char* before;   // the text before the WAV path
+    const char* after;    // and after it
+    const char* missing;  // a further file the text names, which does not exist
   };
   const Case cases[] = {
-      {"quoted", blanks, "\"", "\""},
-      {"quoted_then_more_text", blanks, "\"", "\" /ignored"},
-      {"quoted_without_closing_quote", blanks, "\"", ""},
-      {"unquoted_with_blanks", blanks, "", ""},
-      {"blanks_before_unquoted", blanks, "   ", ""},
-      {"shift_jis_folder_quoted", japanese, "\"", "\""},
-      {"shift_jis_folder_unquoted", japanese, "", ""},
+      {"quoted", blanks, "\"", "\"", nullptr},
+      // A quoted text is a list: what follows is one more file.
+      {"quoted_then_more_text", blanks, "\"", "\" /ignored", "/ignored"},
+      {"quoted_without_closing_quote", blanks, "\"", "", nullptr},
+      {"unquoted_with_blanks", blanks, "", "", nullptr},
+      {"blanks_before_unquoted", blanks, "   ", "", nullptr},
+      {"shift_jis_folder_quoted", japanese, "\"", "\"", nullptr},
+      {"shift_jis_folder_unquoted", japanese, "", "", nullptr},
   };
   for (const Case& c : cases) {
     std::printf("-- %s\n", c.name);
@@ -555,7 +557,15 @@ SCENARIO(command_line_paths) {
     MakeEmptyFolder(c.folder);
     WriteWholeFile(wav, *ReadWholeFile(CurrentSession().folder + "\\inputs\\voice16s.wav"));
     Program program(scratch.exe(), c.before + wav + c.after);
-    ExpectQuietExit(program, nullptr, false, c.name);
+    HWND progress = nullptr;
+    if (c.missing) {
+      progress = program.WaitProgressWindow();
+      const HWND box =
+          ExpectBox(program, progress, std::string(c.missing) + expected::kNotFoundSuffix,
+                    kFailureStyle, std::string(c.name) + ": the further file");
+      PressButton(box, IDOK);
+    }
+    ExpectQuietExit(program, progress, false, c.name);
     ExpectReference(c.folder + "\\voice.au", "voice16s", 1, c.name);
     const std::vector<std::string> files = ListFolder(c.folder);
     Expect(files == std::vector<std::string>{"voice.au", "voice.wav"},

@@ -96,9 +96,9 @@ void WaitUntil(const std::function<bool()>& done, const std::string& what, DWORD
 // ---------------------------------------------------------------------------
 // Files
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+std::optional<std::string> ReadOpened(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char buffer[65536];
@@ -108,14 +108,36 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw Fatal{"cannot create " + path};
+void WriteCreated(HANDLE file, const std::string& bytes, const std::string& name) {
+  if (file == INVALID_HANDLE_VALUE) throw Fatal{"cannot create " + name};
   DWORD put = 0;
   const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
   CloseHandle(file);
-  if (!ok || put != bytes.size()) throw Fatal{"cannot write " + path};
+  if (!ok || put != bytes.size()) throw Fatal{"cannot write " + name};
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  return ReadOpened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+  return ReadOpened(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  WriteCreated(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr),
+               bytes, path);
+}
+
+void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  WriteCreated(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr),
+               bytes, ShowWide(path));
 }
 
 bool FileExists(const std::string& path) {
@@ -132,6 +154,20 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(name);
   } while (FindNextFileA(search, &found));
   FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -317,6 +353,17 @@ void Program::Start(const std::string& exe, const std::string& commandText,
   Note("started: " + Show(commandLine) +
        (show ? ", start-up show value " + std::to_string(*show) : "") +
        (oneProcessor ? ", on one processor" : ""));
+}
+
+Program::Program(const std::wstring& exe, const std::wstring& commandText) {
+  std::wstring commandLine = L"\"" + exe + L"\" " + commandText;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info_)) {
+    throw Fatal{"cannot start the program (error " + std::to_string(GetLastError()) + ")"};
+  }
+  Note("started with a wide command line of " + std::to_string(commandLine.size()) + " units");
 }
 
 Program::~Program() {
@@ -506,6 +553,28 @@ MessageBoxView ReadMessageBox(HWND box) {
 
 namespace {
 
+std::wstring WideControlText(HWND control) {
+  wchar_t text[2048] = {};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, sizeof text / sizeof text[0],
+                      reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &result);
+  return text;
+}
+
+}  // namespace
+
+std::wstring MessageBoxWideText(HWND box) {
+  const HWND text = FindChild(box, "Static", kMessageBoxTextId);
+  return text ? WideControlText(text) : std::wstring();
+}
+
+std::wstring FileNameWideText(HWND dialog) {
+  const HWND edit = FileNameEdit(dialog);
+  return edit ? WideControlText(edit) : std::wstring();
+}
+
+namespace {
+
 std::string ButtonNames(const std::vector<int>& ids) {
   std::string names;
   for (const int id : ids) {
@@ -522,8 +591,12 @@ std::string ButtonNames(const std::vector<int>& ids) {
 
 }  // namespace
 
-void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
-                      const std::string& what, const char* ownerName) {
+namespace {
+
+// The box's caption, then its text as `expectText` checks it, its owner, its
+// buttons and its icon as the style value asks for them.
+void ExpectBoxParts(const MessageBoxView& box, HWND owner, UINT style, const std::string& what,
+                    const char* ownerName, const std::function<void()>& expectText) {
   std::vector<int> buttons;
   switch (style & MB_TYPEMASK) {
     case MB_OK:
@@ -542,7 +615,7 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& 
   const Icon icon = (style & MB_ICONMASK) == MB_ICONEXCLAMATION ? Icon::kExclamation : Icon::kNone;
 
   ExpectBytes(box.caption, expected::kCaption, what + ": caption");
-  ExpectBytes(box.text, text, what + ": text");
+  expectText();
   Expect(box.owner == owner, what + ": owned by " + ownerName);
   Expect(box.buttons == buttons,
          what + ": buttons " + ButtonNames(box.buttons) +
@@ -550,6 +623,45 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& 
   Expect(box.icon == icon,
          what + ": " + IconName(box.icon) +
              (box.icon == icon ? "" : std::string(", expected ") + IconName(icon)));
+}
+
+}  // namespace
+
+void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
+                      const std::string& what, const char* ownerName) {
+  ExpectBoxParts(box, owner, style, what, ownerName,
+                 [&] { ExpectBytes(box.text, text, what + ": text"); });
+}
+
+void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::wstring& text, UINT style,
+                      const std::string& what, const char* ownerName) {
+  ExpectBoxParts(box, owner, style, what, ownerName,
+                 [&] { ExpectWideEq(MessageBoxWideText(box.window), text, what + ": text"); });
+}
+
+std::string ShowWide(const std::wstring& text) {
+  std::string out;
+  for (const wchar_t c : text) {
+    if (c == L'\\') {
+      out += "\\\\";
+    } else if (c == L'\n') {
+      out += "\\n";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+      out += code;
+    }
+  }
+  return out;
+}
+
+void ExpectWideEq(const std::wstring& actual, const std::wstring& expected,
+                  const std::string& what) {
+  Expect(actual == expected,
+         what + ": \"" + ShowWide(actual) + "\"" +
+             (actual == expected ? "" : ", expected \"" + ShowWide(expected) + "\""));
 }
 
 void PressButton(HWND dialog, int id) {
@@ -581,10 +693,18 @@ HWND FileNameEdit(HWND dialog) {
 }
 
 void SaveAs(HWND dialog, const std::string& name) {
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+  SaveAs(dialog, wide);
+}
+
+void SaveAs(HWND dialog, const std::wstring& name) {
   const HWND edit = FileNameEdit(dialog);
   Require(edit != nullptr, "the Save As dialog has a file-name field");
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL,
+  SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL,
                       10000, &result);
   PressButton(dialog, IDOK);
 }

@@ -45,6 +45,12 @@ int FailureCount();
 // Printable form of a byte string: ASCII as it is, other bytes as \xHH.
 std::string Show(const std::string& bytes);
 std::string Hex(std::uint64_t value);
+// Printable form of a UTF-16 text, as Show prints bytes: ASCII as it is, a
+// backslash doubled, a line feed as \n, other units as \uXXXX.
+std::string ShowWide(const std::wstring& text);
+// Compares two UTF-16 texts.
+void ExpectWideEq(const std::wstring& actual, const std::wstring& expected,
+                  const std::string& what);
 
 // ---------------------------------------------------------------------------
 // Waiting. Polls every `pollMs` (10 ms unless told); a timeout is a Fatal
@@ -64,13 +70,17 @@ T WaitFor(const std::function<std::optional<T>()>& probe, const std::string& wha
 }
 
 // ---------------------------------------------------------------------------
-// Files (paths in the ANSI code page)
+// Files (paths in the ANSI code page, or in UTF-16 for names it cannot hold)
 
 std::optional<std::string> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// The same through the wide functions, for names the code page cannot hold.
+std::optional<std::string> ReadWholeFile(const std::wstring& path);
+void WriteWholeFile(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // Names of the files in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+std::vector<std::wstring> ListFolder(const std::wstring& folder);
 // Expects exactly these files in the folder, in any order.
 void ExpectFolderHolds(const std::string& folder, std::vector<std::string> names,
                        const std::string& what);
@@ -120,6 +130,8 @@ class Program {
   // start-up information carries that show value (STARTF_USESHOWWINDOW).
   Program(const std::string& exe, const std::string& commandText,
           std::optional<WORD> show = std::nullopt);
+  // The same with a wide command line, as Explorer starts a program.
+  Program(const std::wstring& exe, const std::wstring& commandText);
   // Starts `exe` allowed a single processor from its first instruction on,
   // so that it converts on one thread: a long input then takes long enough
   // for requests to be made while it runs, however fast the machine.
@@ -175,10 +187,16 @@ struct MessageBoxView {
 };
 
 MessageBoxView ReadMessageBox(HWND box);
+// The box's text as UTF-16, through the wide WM_GETTEXT.
+std::wstring MessageBoxWideText(HWND box);
 // Checks caption "Tobrino", the text, the owner (named `ownerName` in the
 // log) and what the style value (buttons and icon, as given to MessageBoxA)
 // shows.
 void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& text, UINT style,
+                      const std::string& what, const char* ownerName = "the progress window");
+// The same for a text that the ANSI code page cannot hold, read and compared
+// as UTF-16.
+void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::wstring& text, UINT style,
                       const std::string& what, const char* ownerName = "the progress window");
 // Presses the dialog's button `id` (BM_CLICK) and waits until the dialog has
 // gone.
@@ -191,6 +209,9 @@ void PressButton(HWND dialog, int id);
 HWND FileNameEdit(HWND dialog);
 // Types `name` into the file-name field and presses Save.
 void SaveAs(HWND dialog, const std::string& name);
+void SaveAs(HWND dialog, const std::wstring& name);
+// The file-name field's text as UTF-16.
+std::wstring FileNameWideText(HWND dialog);
 
 // ---------------------------------------------------------------------------
 // Pixels, read back from the screen

@@ -1,0 +1,97 @@
+#include "shell/posix/standard_streams.h"
+
+#include "shell/posix/posix_files.h"
+#include "shell/terminal_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tobrino {
+
+namespace {
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    const std::int64_t n = ReadAt(position_, into, bytes);
+    position_ += n;
+    return n;
+  }
+  // The bytes are only read: any number of threads may do so at once.
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    const std::size_t size = bytes_.size();
+    const std::size_t from = std::min(static_cast<std::size_t>(offset), size);
+    const std::size_t n = std::min(bytes, size - from);
+    std::memcpy(into, bytes_.data() + from, n);
+    return static_cast<std::int64_t>(n);
+  }
+  bool Move(std::int64_t distance) override {
+    if (distance < -position_) return false;
+    position_ += distance;
+    return true;
+  }
+  std::int64_t Position() override { return position_; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  const std::string& bytes_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ReadStandardInput() {
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool StandardStreamFiles::IsOutput(const char* path) const {
+  return output_ && std::strcmp(path, kStandardStream) == 0;
+}
+
+std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path,
+                                                                OpenFailure& failure) {
+  if (input_ && std::strcmp(path, kStandardStream) == 0) {
+    if (!inputBytes_) inputBytes_ = ReadStandardInput();
+    if (!inputBytes_) {
+      failure = OpenFailure::kOther;
+      return nullptr;
+    }
+    failure = OpenFailure::kNone;
+    return std::make_unique<MemorySource>(*inputBytes_);
+  }
+  return files_.OpenForReading(path, failure);
+}
+
+bool StandardStreamFiles::CreateNew(const char* path) {
+  // The stream holds nothing that could be replaced: it is always new.
+  return IsOutput(path) || files_.CreateNew(path);
+}
+
+std::unique_ptr<ByteSink> StandardStreamFiles::CreateAlways(const char* path, bool& existed) {
+  if (IsOutput(path)) {
+    existed = false;
+    // A descriptor of its own: closing it leaves the process's stream open.
+    return SinkOnDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  }
+  return files_.CreateAlways(path, existed);
+}
+
+bool StandardStreamFiles::Remove(const char* path) {
+  return IsOutput(path) || files_.Remove(path);
+}
+
+}  // namespace tobrino

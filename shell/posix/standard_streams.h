@@ -1,0 +1,39 @@
+// The standard input and output as the files named "-" of one run.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "conversion/platform.h"
+
+namespace tobrino {
+
+// Every byte of the standard input, or nullopt when it cannot be read.
+std::optional<std::string> ReadStandardInput();
+
+// The file system of a run, with "-" standing for the standard input and for
+// the standard output, as `input` and `output` say. The input is read whole
+// when it is opened, so that the reader can move about in it as in a file;
+// the output is written as it comes, and nothing written there can be taken
+// back. Every other name goes to `files`.
+class StandardStreamFiles final : public FileSystem {
+ public:
+  StandardStreamFiles(FileSystem& files, bool input, bool output)
+      : files_(files), input_(input), output_(output) {}
+
+  std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
+  bool CreateNew(const char* path) override;
+  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
+  bool Remove(const char* path) override;
+
+ private:
+  bool IsOutput(const char* path) const;
+
+  FileSystem& files_;
+  bool input_;
+  bool output_;
+  std::optional<std::string> inputBytes_;
+};
+
+}  // namespace tobrino

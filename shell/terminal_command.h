@@ -1,0 +1,42 @@
+// The terminal command's arguments: options first, then the WAV files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+#include "shell/terminal_host.h"
+
+namespace tobrino {
+
+// The name that stands for the standard input (as a WAV file) or the
+// standard output (as the AU file).
+inline constexpr char kStandardStream[] = "-";
+
+struct TerminalCommand {
+  enum class Action {
+    kSettings,    // no arguments at all: the settings, in the terminal
+    kConvert,     // convert `files`
+    kHelp,        // -h, --help
+    kVersion,     // -V, --version
+    kUsageError,  // `error` tells what is wrong; the exit code is 2
+  };
+  Action action = Action::kSettings;
+  Replacing replacing = Replacing::kAsk;  // -y, -n: the later one counts
+  bool quiet = false;                     // -q
+  std::optional<std::string> output;      // -o PATH
+  std::vector<std::string> files;         // the WAV files, in order
+  std::string error;
+};
+
+// Reads the arguments after the program's name. Options come first (short
+// ones may be bundled, "-yq"; -o takes the next argument or the rest of its
+// own, "-oout.au"), "--" ends them, and so does the first argument that is
+// not one ("-" alone is a file: the standard input). The file arguments name
+// the files as WavPathsFromArguments forms them. -h or -V anywhere among the
+// options wins over everything else.
+TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
+                                     const IsFileFn& isFile);
+
+}  // namespace tobrino

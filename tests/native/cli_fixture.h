@@ -1,0 +1,104 @@
+// The frame of the tests of the terminal command on real files: each test
+// copies the built binary into a folder of its own, with its own au.ini, and
+// runs it as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/wav_builder.h"
+
+namespace tobrino::testing {
+
+namespace fs = std::filesystem;
+
+// The output of a command line, or "" when it cannot run.
+inline std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char b[256];
+    while (fgets(b, sizeof b, p)) out += b;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+inline std::string Wav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames) {
+  WavFields s;
+  s.channels = channels;
+  s.rate = rate;
+  std::vector<std::int16_t> v(frames * channels);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<std::int16_t>((i * 7919) % 60000 - 30000);
+  s.data = Samples16(v);
+  return MakeWav(s);
+}
+
+// Slow to convert by nature: at 1 Hz every input frame gives 8000 outputs.
+inline std::string SlowWav(std::size_t frames = 20000) {
+  WavFields s;
+  s.rate = 1;
+  s.bits = 8;
+  std::string data(frames, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37);
+  s.data = data;
+  return MakeWav(s);
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tobrino-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "work");
+    fs::copy_file(TOBRINO_BINARY, binary());
+    Settings(0, 0, 1);
+    // Where the command looks for au.ini when none is beside it: never the
+    // settings of whoever runs the tests.
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Settings(int warn, int message, int mono) {
+    WriteFile(root_ / "bin" / "au.ini", "[Parameters]\r\nWarnOverWrite=" + std::to_string(warn) +
+                                            "\r\nMessage=" + std::to_string(message) +
+                                            "\r\nConvertToMono=" + std::to_string(mono) + "\r\n");
+  }
+  std::string binary() const { return (root_ / "bin" / "tobrino").string(); }
+  fs::path work() const { return root_ / "work"; }
+  fs::path config() const { return root_ / "config"; }
+  std::vector<std::string> Command(std::initializer_list<std::string> args) const {
+    std::vector<std::string> all = {binary()};
+    all.insert(all.end(), args);
+    return all;
+  }
+  Finished Run(std::initializer_list<std::string> args) {
+    return RunDetached(work().string(), Command(args));
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(work())) {
+      names.push_back(e.path().lexically_relative(work()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Soxi(const std::string& flag, const std::string& file) {
+    return Output("soxi " + flag + " '" + (work() / file).string() + "' 2>/dev/null");
+  }
+
+  fs::path root_;
+};
+
+}  // namespace tobrino::testing

@@ -1,0 +1,231 @@
+// The terminal command's options, its standard streams as files, and where it
+// finds au.ini, run for real.
+#include "tests/native/cli_fixture.h"
+
+namespace tobrino::testing {
+namespace {
+
+const std::string kWav = Wav16(2, 44100, 4410);
+const std::string kUsageStart = "使い方: tobrino WAVファイル";
+const std::string kNotReplaced = "\nこのファイルはすでに存在するため、置き換えません\n";
+
+class Options : public Cli {
+ protected:
+  void SetUp() override {
+    Cli::SetUp();
+    WriteFile(work() / "a.wav", kWav);
+    WriteFile(work() / "fresh.wav", kWav);
+    ASSERT_EQ(Run({"fresh.wav"}).exitCode, 0);
+    fresh_ = ReadFile(work() / "fresh.au");
+    fs::remove(work() / "fresh.wav");
+    fs::remove(work() / "fresh.au");
+  }
+  Piped Pipe(std::initializer_list<std::string> args, const std::string& input = "") {
+    return RunPiped(work().string(), Command(args), input);
+  }
+  // Runs a shell command line in the work folder, "$T" standing for the binary.
+  std::string Shell(const std::string& line) {
+    return Output("cd '" + work().string() + "' && T='" + binary() + "' && { " + line + "; } 2>&1");
+  }
+
+  std::string fresh_;  // what converting a.wav writes
+};
+
+TEST_F(Options, HelpListsEveryOptionAndVersionTheVersion) {
+  for (const char* help : {"-h", "--help"}) {
+    const Piped p = Pipe({help});
+    EXPECT_EQ(p.exitCode, 0) << help;
+    EXPECT_EQ(p.err, "") << help;
+    EXPECT_EQ(p.out.rfind(kUsageStart, 0), 0u) << help;
+    for (const char* listed : {"-y, --yes", "-n, --no-clobber", "-q, --quiet", "-o, --output PATH",
+                               "-o -", "-h, --help", "-V, --version", "--  ", "標準入力",
+                               "終了コード", "$XDG_CONFIG_HOME/tobrino/au.ini", "man tobrino"}) {
+      EXPECT_NE(p.out.find(listed), std::string::npos) << help << ": " << listed;
+    }
+  }
+  for (const char* version : {"-V", "--version"}) {
+    const Piped p = Pipe({version});
+    EXPECT_EQ(p.exitCode, 0);
+    EXPECT_EQ(p.out, "Tobrino  1.07\n") << version;
+  }
+}
+
+TEST_F(Options, UnknownOptionsAreUsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    std::string told;
+  } cases[] = {
+      {{"-x", "a.wav"}, "知らないオプションです: -x"},
+      {{"--bogus", "a.wav"}, "知らないオプションです: --bogus"},
+      {{"-o"}, "このオプションには値が要ります: -o"},
+      {{"-q"}, "WAVファイルがありません"},
+      {{"-o", "x.au", "a.wav", "a.wav"}, "-o はWAVファイルが一つのときだけ使えます"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {binary()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const Piped p = RunPiped(work().string(), command, "");
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.exitCode, 2) << what;
+    EXPECT_EQ(p.out, "") << what;
+    EXPECT_EQ(p.err.rfind("Tobrino: " + c.told + "\n\n" + kUsageStart, 0), 0u) << what << p.err;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"a.wav"}) << what;
+  }
+}
+
+TEST_F(Options, YesReplacesWithoutAskingAndNoClobberNeverReplaces) {
+  Settings(1, 0, 1);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+    bool replaced;
+  } cases[] = {
+      {{"-y", "a.wav"}, 0, "", true},
+      {{"--yes", "a.wav"}, 0, "", true},
+      {{"-n", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
+      {{"--no-clobber", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
+      {{"-n", "-y", "a.wav"}, 0, "", true},  // the later one counts
+      {{"-yn", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(work() / "a.au", "the user's file");
+    std::vector<std::string> command = {binary()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const Finished f = RunDetached(work().string(), command);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(f.exitCode, c.exitCode) << what;
+    EXPECT_EQ(f.err, c.err) << what;
+    EXPECT_TRUE(ReadFile(work() / "a.au") == (c.replaced ? fresh_ : "the user's file")) << what;
+  }
+  // With WarnOverWrite off, -n still keeps the file, and writes the new ones.
+  Settings(0, 0, 1);
+  WriteFile(work() / "a.au", "the user's file");
+  WriteFile(work() / "b.wav", kWav);
+  const Finished f = Run({"-n", "a.wav", "b.wav"});
+  EXPECT_EQ(f.exitCode, 1);
+  EXPECT_EQ(f.err, "Tobrino: a.wav: a.au" + kNotReplaced);
+  EXPECT_EQ(ReadFile(work() / "a.au"), "the user's file");
+  EXPECT_TRUE(ReadFile(work() / "b.au") == fresh_);
+}
+
+TEST_F(Options, QuietShowsNeitherTheEndNorTheBar) {
+  Settings(0, 1, 1);
+  const Finished f = Run({"-q", "a.wav"});
+  EXPECT_EQ(f.exitCode, 0);
+  EXPECT_EQ(f.err, "");
+  EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+
+  // On a terminal: without -q the bar and the message are there, with it neither.
+  for (const bool quiet : {false, true}) {
+    fs::remove(work() / "a.au");
+    TerminalSession t(work().string(), quiet ? Command({"--quiet", "a.wav"}) : Command({"a.wav"}));
+    EXPECT_EQ(t.Exit(), 0);
+    EXPECT_EQ(t.shown().find("] 100%") != std::string::npos, !quiet) << t.shown();
+    EXPECT_EQ(t.shown().find("変換が終了しました。") != std::string::npos, !quiet) << t.shown();
+    EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+  }
+  // Failures are still told.
+  const Finished missing = Run({"-q", "missing.wav"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "Tobrino: missing.wav\nこのファイルが見つかりません\n");
+}
+
+TEST_F(Options, OutputWritesWhereItSays) {
+  Settings(1, 1, 1);
+  fs::create_directories(work() / "out");
+  const Finished f = Run({"-o", "out/x.au", "a.wav"});
+  EXPECT_EQ(f.exitCode, 0) << f.err;
+  EXPECT_EQ(f.err, "Tobrino: 変換が終了しました。\n");
+  EXPECT_TRUE(ReadFile(work() / "out" / "x.au") == fresh_);
+  EXPECT_FALSE(fs::exists(work() / "a.au"));
+
+  // The place given is asked about as the file beside the input would be.
+  const Finished again = Run({"--output=out/x.au", "a.wav"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err,
+            "Tobrino: out/x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n");
+}
+
+TEST_F(Options, OutputToTheStandardOutputReadsAsTheFile) {
+  Settings(0, 1, 1);
+  const Piped p = Pipe({"-o", "-", "a.wav"});
+  EXPECT_EQ(p.exitCode, 0);
+  EXPECT_TRUE(p.out == fresh_);
+  EXPECT_EQ(p.err, "Tobrino: 変換が終了しました。\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"a.wav"});
+
+  // An independent reader takes the stream as it takes the file.
+  WriteFile(work() / "ref.au", fresh_);
+  const std::string fromFile = Shell("sox ref.au -n stat");
+  ASSERT_NE(fromFile.find("Samples read:"), std::string::npos) << fromFile;
+  EXPECT_EQ(Shell("\"$T\" -q -o - a.wav | sox -t au - -n stat"), fromFile);
+}
+
+TEST_F(Options, TheStandardInputIsReadAsAFile) {
+  Settings(0, 0, 1);
+  {  // To the standard output, unless -o says otherwise.
+    const Piped p = Pipe({"-"}, kWav);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_TRUE(p.out == fresh_);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"a.wav"});
+  }
+  {
+    const Piped p = Pipe({"-o", "x.au", "-"}, kWav);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, "");
+    EXPECT_TRUE(ReadFile(work() / "x.au") == fresh_);
+  }
+  {  // A pipe of one program into another.
+    EXPECT_EQ(Shell("cat a.wav | \"$T\" - | cmp - x.au && echo same"), "same");
+  }
+  {  // Nothing, or no WAV file, on the standard input.
+    const Piped empty = Pipe({"-"}, "");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, "Tobrino: ファイルを読み込めません。\n");
+    EXPECT_EQ(empty.out, "");
+    const Piped text = Pipe({"-"}, std::string(100, 'x'));
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "Tobrino: ファイルがウェーブファイルでないか、壊れています。\n");
+  }
+}
+
+TEST_F(Options, DoubleDashEndsTheOptions) {
+  WriteFile(work() / "-q.wav", kWav);
+  const Finished f = Run({"--", "-q.wav"});
+  EXPECT_EQ(f.exitCode, 0) << f.err;
+  EXPECT_TRUE(ReadFile(work() / "-q.au") == fresh_);
+  // After the first file nothing is an option.
+  const Finished after = Run({"a.wav", "-y"});
+  EXPECT_EQ(after.exitCode, 1);
+  EXPECT_EQ(after.err, "Tobrino: -y\nこのファイルが見つかりません\n");
+  EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+}
+
+TEST_F(Options, SettingsComeFromTheUsersConfigFolderWhenNoneAreBesideTheBinary) {
+  fs::remove(root_ / "bin" / "au.ini");
+  const fs::path ini = config() / "tobrino" / "au.ini";
+  fs::create_directories(ini.parent_path());
+  WriteFile(ini, "[Parameters]\nWarnOverWrite=0\nMessage=1\nConvertToMono=1\n");
+  WriteFile(work() / "a.au", "old");
+  const Finished f = Run({"a.wav"});
+  EXPECT_EQ(f.exitCode, 0) << f.err;
+  EXPECT_EQ(f.err, "Tobrino: 変換が終了しました。\n");  // WarnOverWrite=0: no question
+  EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+
+  // The settings mode says which file it reads, beside the printed values.
+  const Piped settings = RunPiped(work().string(), {binary()}, "");
+  EXPECT_EQ(settings.exitCode, 0);
+  EXPECT_EQ(settings.out, "WarnOverWrite=0\nMessage=1\nConvertToMono=1\n");
+  EXPECT_EQ(settings.err, "Tobrino: 設定ファイル: " + ini.string() + "\n");
+
+  // An au.ini beside the binary wins.
+  Settings(1, 0, 0);
+  const Piped beside = RunPiped(work().string(), {binary()}, "");
+  EXPECT_EQ(beside.out, "WarnOverWrite=1\nMessage=0\nConvertToMono=0\n");
+  EXPECT_EQ(beside.err, "Tobrino: 設定ファイル: " + (root_ / "bin" / "au.ini").string() + "\n");
+}
+
+}  // namespace
+}  // namespace tobrino::testing

@@ -1,0 +1,178 @@
+// Several files on one command line, as Explorer passes a selection dropped on
+// the program: each converted as it would be alone, one progress window for
+// them all, its title telling which file it is at.
+#include <string>
+#include <vector>
+
+#include "box_styles.h"
+#include "scenario.h"
+#include "tests/wine/inputs.h"
+
+namespace wine_e2e {
+namespace {
+
+constexpr int kAbortButtonId = 10000;
+
+// The three files of a batch: what each is made of and its name.
+struct BatchFile {
+  const char* input;
+  const char* name;
+  const char* au;
+};
+const BatchFile kThree[] = {
+    {"voice16s", "a.wav", "a.au"},
+    {"tone8m", "b c.wav", "b c.au"},
+    {"voice16s", "d.wav", "d.au"},
+};
+
+// The next message box, checked.
+HWND NextBox(Program& program, HWND progress, const std::string& text, UINT style,
+             const std::string& what) {
+  const HWND box = program.WaitMessageBox();
+  ExpectMessageBox(ReadMessageBox(box), progress, text, style, what);
+  return box;
+}
+
+void ExpectTitle(HWND progress, const std::string& title, const std::string& what) {
+  ExpectBytes(TitleOf(progress), title, what + ": the progress window's title");
+}
+
+// The one finish message, after the last file, with the window hidden and its
+// title at the last file; then the program ends with nothing more shown.
+void ExpectEnd(Program& program, HWND progress, const std::string& what) {
+  const HWND box =
+      NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
+  Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
+  ExpectTitle(progress, "Tobrino (3/3)", what + ", at the end");
+  PressButton(box, IDOK);
+  ExpectQuietExit(program, progress, false, what);
+}
+
+// Every file of the batch holds the native command's conversion.
+void ExpectAllConverted(const Scratch& scratch, const std::string& what) {
+  for (const BatchFile& f : kThree) {
+    ExpectReference(scratch.Path(f.au), f.input, 1, what + ": " + f.au);
+  }
+}
+
+void PutThree(const Scratch& scratch) {
+  for (const BatchFile& f : kThree) scratch.PutInput(f.input, f.name);
+}
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+// ---------------------------------------------------------------------------
+
+// Three files at once, written as Explorer and "Send to" write them: every
+// one converted to the bytes a run of it alone writes, one finish message.
+SCENARIO(batch_three_files) {
+  struct Case {
+    const char* name;
+    bool quoteFirst;
+    bool quoteLast;
+  };
+  const Case cases[] = {
+      {"all_quoted", true, true},
+      {"quoted_quoted_with_blank_unquoted", true, false},
+      // Explorer quotes only the path with a blank: the text starts unquoted.
+      {"only_the_blank_quoted", false, false},
+  };
+  for (const Case& c : cases) {
+    std::printf("-- %s\n", c.name);
+    const Scratch scratch(ScratchFolder(c.name), Flags{1, 1, 1});
+    PutThree(scratch);
+    const std::string a = scratch.Path("a.wav");
+    const std::string d = scratch.Path("d.wav");
+    Program program(scratch.exe(), (c.quoteFirst ? Quoted(a) : a) + " " +
+                                       Quoted(scratch.Path("b c.wav")) + " " +
+                                       (c.quoteLast ? Quoted(d) : d));
+    const HWND progress = program.WaitProgressWindow(false);
+    ExpectEnd(program, progress, c.name);
+    ExpectAllConverted(scratch, c.name);
+    scratch.ExpectFiles({"a.au", "a.wav", "b c.au", "b c.wav", "d.au", "d.wav"}, c.name);
+  }
+}
+
+// A missing file in the middle: its box, owned by the progress window whose
+// title tells its place; then the rest are converted.
+SCENARIO(batch_missing_file) {
+  const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
+  PutThree(scratch);
+  const std::string missing = scratch.Path("missing.wav");
+  Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " + Quoted(missing) + " " +
+                                     Quoted(scratch.Path("d.wav")));
+  const HWND progress = program.WaitProgressWindow(false);
+  const HWND box = NextBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle,
+                           "missing file");
+  Expect(IsWindowVisible(progress), "the progress window is visible with the box");
+  ExpectTitle(progress, "Tobrino (2/3)", "at the missing file");
+  ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the second");
+  Expect(!FileExists(scratch.Path("d.au")), "the third file not yet written");
+  PressButton(box, IDOK);
+  ExpectEnd(program, progress, "after the missing file");
+  ExpectReference(scratch.Path("d.au"), "voice16s", 1, "the third file");
+  scratch.ExpectFiles({"a.au", "a.wav", "b c.wav", "d.au", "d.wav"}, "the batch");
+}
+
+// Cancel at one file's overwrite question skips that file only.
+SCENARIO(batch_cancel_one_file) {
+  const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
+  PutThree(scratch);
+  const std::string old = "the user's own b c.au\r\n";
+  scratch.Put("b c.au", old);
+  Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " +
+                                     Quoted(scratch.Path("b c.wav")) + " " + scratch.Path("d.wav"));
+  const HWND progress = program.WaitProgressWindow(false);
+  const HWND box = NextBox(program, progress, scratch.Path("b c.au") + expected::kExistsSuffix,
+                           kOverwriteStyle, "overwrite question");
+  ExpectTitle(progress, "Tobrino (2/3)", "at the question");
+  PressButton(box, IDCANCEL);
+  ExpectEnd(program, progress, "after Cancel");
+  ExpectFileBytes(scratch.Path("b c.au"), old, "the user's b c.au");
+  ExpectReference(scratch.Path("a.au"), "voice16s", 1, "a.au");
+  ExpectReference(scratch.Path("d.au"), "voice16s", 1, "d.au");
+  scratch.ExpectFiles({"a.au", "a.wav", "b c.au", "b c.wav", "d.au", "d.wav"}, "the batch");
+}
+
+// Yes to the abort question in the second file: the first stays, the second
+// writes nothing, the third is never started.
+SCENARIO(batch_abort_second_file) {
+  const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
+  scratch.PutInput("voice16s", "a.wav");
+  scratch.PutInput(kSlowInput, "slow.wav");
+  scratch.PutInput("tone8m", "d.wav");
+  // On one processor the slow file takes long enough to be asked in.
+  Program program(
+      scratch.exe(),
+      scratch.Path("a.wav") + " " + scratch.Path("slow.wav") + " " + scratch.Path("d.wav"),
+      Program::OneProcessor{});
+  const HWND progress = program.WaitProgressWindow(false);
+  // The title moves on once the first file is done: from then on a request
+  // is asked in the second.
+  WaitUntil([&] { return TitleOf(progress) == "Tobrino (2/3)"; }, "the second file to start");
+  ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, written");
+  const HWND box = WaitFor<HWND>(
+      [&]() -> std::optional<HWND> {
+        for (const HWND w : program.TopWindows()) {
+          if (IsMessageBox(w)) return w;
+        }
+        if (program.Exited()) throw Fatal{"the program exited without asking"};
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(GetDlgItem(progress, kAbortButtonId), BM_CLICK, 0, 0, SMTO_NORMAL,
+                            10000, &result);
+        return std::nullopt;
+      },
+      "the abort question after the Abort button");
+  ExpectMessageBox(ReadMessageBox(box), progress, expected::kAbortQuestion, kQuestionStyle,
+                   "abort question");
+  ExpectTitle(progress, "Tobrino (2/3)", "at the abort question");
+  PressButton(box, IDYES);
+  ExpectQuietExit(program, progress, true, "after Yes");
+  ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, kept");
+  scratch.ExpectFiles({"a.au", "a.wav", "d.wav", "slow.wav"}, "nothing more written");
+}
+
+}  // namespace
+}  // namespace wine_e2e
