@@ -6,17 +6,18 @@ namespace tobrino {
 
 namespace {
 
-// The options without a value, in both spellings.
-enum class Flag { kHelp, kVersion, kYes, kNoClobber, kQuiet };
+// The options without a value, in both spellings (a short name of 0: none).
+enum class Flag { kHelp, kVersion, kYes, kNoClobber, kQuiet, kStandard, kSpecified };
 struct FlagName {
   char shortName;
   const char* longName;
   Flag flag;
 };
 constexpr FlagName kFlags[] = {
-    {'h', "--help", Flag::kHelp},   {'V', "--version", Flag::kVersion},
-    {'y', "--yes", Flag::kYes},     {'n', "--no-clobber", Flag::kNoClobber},
-    {'q', "--quiet", Flag::kQuiet},
+    {'h', "--help", Flag::kHelp},         {'V', "--version", Flag::kVersion},
+    {'y', "--yes", Flag::kYes},           {'n', "--no-clobber", Flag::kNoClobber},
+    {'q', "--quiet", Flag::kQuiet},       {0, "--standard", Flag::kStandard},
+    {0, "--specified", Flag::kSpecified},
 };
 
 const FlagName* FindFlag(char shortName, std::string_view longName) {
@@ -73,6 +74,12 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
         break;
       case Flag::kQuiet:
         command.quiet = true;
+        break;
+      case Flag::kStandard:
+        command.standardMuLaw = true;
+        break;
+      case Flag::kSpecified:
+        command.standardMuLaw = false;
         break;
     }
   };

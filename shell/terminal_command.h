@@ -25,8 +25,11 @@ struct TerminalCommand {
   Action action = Action::kSettings;
   Replacing replacing = Replacing::kAsk;  // -y, -n: the later one counts
   bool quiet = false;                     // -q
-  std::optional<std::string> output;      // -o PATH
-  std::vector<std::string> files;         // the WAV files, in order
+  // --standard (true), --specified (false): the later one counts; unset, as
+  // au.ini says.
+  std::optional<bool> standardMuLaw;
+  std::optional<std::string> output;  // -o PATH
+  std::vector<std::string> files;     // the WAV files, in order
   std::string error;
 };
 

@@ -30,6 +30,7 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   if (command.replacing == Replacing::kAlways) settings.WarnOverWrite = 0;
   if (command.replacing == Replacing::kNever) settings.WarnOverWrite = 1;
   if (command.quiet) settings.Message = 0;
+  if (command.standardMuLaw) settings.StandardMuLaw = *command.standardMuLaw ? 1 : 0;
 
   const bool fromInput = command.files.size() == 1 && command.files[0] == kStandardStream;
   // Read from the standard input, the AU file goes to the standard output

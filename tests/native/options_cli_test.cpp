@@ -131,6 +131,38 @@ TEST_F(Options, QuietShowsNeitherTheEndNorTheBar) {
   EXPECT_EQ(missing.err, "Tobrino: missing.wav\nこのファイルが見つかりません\n");
 }
 
+TEST_F(Options, StandardAndSpecifiedChooseTheCodingForOneRun) {
+  const Piped help = Pipe({"--help"});
+  for (const char* listed : {"--standard", "--specified", "StandardMuLaw=1"}) {
+    EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+  }
+  auto converted = [&](std::initializer_list<std::string> args) {
+    fs::remove(work() / "a.au");
+    const Finished f = Run(args);
+    EXPECT_EQ(f.exitCode, 0) << ::testing::PrintToString(args) << f.err;
+    return ReadFile(work() / "a.au");
+  };
+  const std::string standard = converted({"--standard", "a.wav"});
+  EXPECT_EQ(standard.size(), fresh_.size());
+  EXPECT_EQ(standard.substr(0, 24), fresh_.substr(0, 24));  // the same header
+  EXPECT_NE(standard.substr(24), fresh_.substr(24));
+  EXPECT_TRUE(converted({"--specified", "a.wav"}) == fresh_);
+  EXPECT_TRUE(converted({"--standard", "--specified", "a.wav"}) == fresh_);  // the later counts
+  EXPECT_TRUE(converted({"--specified", "--standard", "a.wav"}) == standard);
+  EXPECT_TRUE(converted({"-y", "--standard", "-q", "a.wav"}) == standard);
+
+  // au.ini's StandardMuLaw=1 gives the same, and --specified sets it aside.
+  WriteFile(fs::path(binary()).parent_path() / "au.ini",
+            "[Parameters]\r\nWarnOverWrite=0\r\nMessage=0\r\nStandardMuLaw=1\r\n");
+  EXPECT_TRUE(converted({"a.wav"}) == standard);
+  EXPECT_TRUE(converted({"--specified", "a.wav"}) == fresh_);
+
+  const Piped wrong = Pipe({"--standard=1", "a.wav"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.err.rfind("Tobrino: このオプションは値を取りません: --standard=1\n", 0), 0u)
+      << wrong.err;
+}
+
 TEST_F(Options, OutputWritesWhereItSays) {
   Settings(1, 1, 1);
   fs::create_directories(work() / "out");

@@ -207,6 +207,45 @@ TEST(ParseTerminalCommand, OptionsThenFiles) {
   }
 }
 
+TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) {
+  const IsFileFn files = Existing({"a.wav", "--standard"});
+  const struct {
+    Paths arguments;
+    std::optional<bool> standard;
+    Paths files;
+  } cases[] = {
+      {{"a.wav"}, std::nullopt, {"a.wav"}},
+      {{"--standard", "a.wav"}, true, {"a.wav"}},
+      {{"--specified", "a.wav"}, false, {"a.wav"}},
+      {{"--standard", "--specified", "a.wav"}, false, {"a.wav"}},
+      {{"--specified", "-y", "--standard", "a.wav"}, true, {"a.wav"}},
+      {{"-q", "--standard", "-o", "x.au", "a.wav"}, true, {"a.wav"}},
+      {{"--", "--standard"}, std::nullopt, {"--standard"}},
+      {{"a.wav", "--standard"}, std::nullopt, {"a.wav", "--standard"}},
+  };
+  for (const auto& c : cases) {
+    const TerminalCommand command = ParseTerminalCommand(c.arguments, files);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.action, Action::kConvert) << what << " " << command.error;
+    EXPECT_EQ(command.standardMuLaw, c.standard) << what;
+    EXPECT_EQ(command.files, c.files) << what;
+  }
+  // Long names only, and no value.
+  const struct {
+    Paths arguments;
+    std::string error;
+  } wrong[] = {
+      {{"--standard=1", "a.wav"}, "このオプションは値を取りません: --standard=1"},
+      {{"--stand", "a.wav"}, "知らないオプションです: --stand"},
+      {{"--specify", "a.wav"}, "知らないオプションです: --specify"},
+  };
+  for (const auto& c : wrong) {
+    const TerminalCommand command = ParseTerminalCommand(c.arguments, files);
+    EXPECT_EQ(command.action, Action::kUsageError) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.error, c.error);
+  }
+}
+
 TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
   const IsFileFn files = Existing({"a.wav", "b.wav"});
   const struct {
