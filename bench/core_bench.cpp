@@ -1,6 +1,7 @@
 // The conversion core alone, without files: how many input frames per second
-// the channel loop turns into companded bytes, and how many values per second
-// the compander decides.
+// the channel loop turns into companded bytes, how many the standard output's
+// filter turns into G.711 bytes, how fast the filter's sums are, and how many
+// values per second the compander decides.
 //
 //   build/bench/core_bench
 #include <benchmark/benchmark.h>
@@ -8,9 +9,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "conversion/channel_pass.h"
 #include "conversion/compander.h"
+#include "conversion/dot_product.h"
+#include "conversion/low_pass.h"
 #include "conversion/resampler.h"
 
 namespace tobrino {
@@ -89,6 +95,130 @@ BENCHMARK(BM_ConvertChannel)
     ->Args({11025, 2, 8, 60})
     ->Args({8000, 1, 16, 60})
     ->Unit(benchmark::kMillisecond);
+
+// The sample data of a file in memory.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t Read(void*, std::size_t) override { return -1; }
+  bool Move(std::int64_t) override { return false; }
+  std::int64_t Position() override { return 0; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at >= bytes_.size()) return 0;
+    const std::size_t n = std::min(bytes, bytes_.size() - at);
+    std::memcpy(into, bytes_.data() + at, n);
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  const std::string bytes_;
+};
+
+// One CPU: the pass converts every window on the calling thread.
+class OneThread final : public Threads {
+ public:
+  std::unique_ptr<WorkerThread> Start(std::function<void()>) override { return nullptr; }
+  std::unique_ptr<ReadyCount> NewReadyCount() override { return nullptr; }
+  int Concurrency() override { return 1; }
+};
+
+// Args as BM_ConvertChannel's: the standard output's pass (low-pass filter
+// and G.711 table) over the same signal, straight from memory, on one thread.
+void BM_StandardPass(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto channels = static_cast<std::int32_t>(state.range(1));
+  const bool sixteenBit = state.range(2) == 16;
+  const auto seconds = static_cast<double>(state.range(3));
+  std::vector<std::int16_t> samples = Signal(rate, channels, seconds, sixteenBit);
+  samples.resize(samples.size() - static_cast<std::size_t>(channels));  // no copied frame
+  std::string bytes;
+  for (const std::int16_t v : samples) {
+    if (sixteenBit) {
+      bytes += static_cast<char>(v & 0xFF);
+      bytes += static_cast<char>((v >> 8) & 0xFF);
+    } else {
+      bytes += static_cast<char>(v);
+    }
+  }
+  MemorySource file(bytes);
+  SampleLayout layout;
+  layout.frames = static_cast<std::int64_t>(samples.size()) / channels;
+  layout.channels = channels;
+  layout.encoding = sixteenBit ? SampleEncoding::kSigned16 : SampleEncoding::kUnsigned8;
+  layout.bytesPerSample = sixteenBit ? 2 : 1;
+  const FrameReader reader(file, 0, layout);
+  LowPass lowPass(rate);
+  if (!lowPass.Prepare()) {
+    state.SkipWithError("no memory for the filter");
+    return;
+  }
+  const std::int64_t outputFrames = OutputFrameCount(layout.frames, rate);
+  std::vector<std::uint8_t> output(static_cast<std::size_t>(outputFrames * channels));
+  std::vector<std::int16_t> window(WindowValues(layout, rate, &lowPass));
+  ChannelPass pass;
+  pass.reader = &reader;
+  pass.rate = rate;
+  pass.sixteenBit = sixteenBit;
+  pass.output = output.data();
+  pass.outputChannels = channels;
+  pass.outputFrames = outputFrames;
+  pass.lowPass = &lowPass;
+  OneThread one;
+  for (auto _ : state) {
+    for (std::int32_t c = 0; c < channels; ++c) {
+      pass.channel = c;
+      ConvertChannelPass(pass, one, window.data(), [](std::int64_t) { return true; });
+    }
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * layout.frames * channels);
+  state.counters["outputs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * outputFrames * channels,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StandardPass)
+    ->ArgNames({"rate", "ch", "bits", "s"})
+    ->Args({44100, 1, 16, 60})
+    ->Args({48000, 1, 16, 60})
+    ->Args({11025, 2, 8, 60})
+    ->Args({8000, 1, 16, 60})
+    ->Unit(benchmark::kMillisecond);
+
+// The filter's sums alone, four outputs of one row at a time over a block of
+// samples, as at 44.1 kHz (400 taps) and 48 kHz (440); items are outputs.
+void DotKernelBench(benchmark::State& state, const DotKernel* kernel) {
+  const auto taps = static_cast<std::int64_t>(state.range(0));
+  std::vector<float> row(static_cast<std::size_t>(taps)), samples(1 << 16);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<float>(i % 97) * 1e-3f;
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 1013);
+  const std::int64_t outputs = (static_cast<std::int64_t>(samples.size()) - taps) / 6;
+  float sums[4];
+  for (auto _ : state) {
+    for (std::int64_t x = 0; x + 4 <= outputs; x += 4) {
+      const float* s[4] = {&samples[static_cast<std::size_t>(6 * x)],
+                           &samples[static_cast<std::size_t>(6 * x + 6)],
+                           &samples[static_cast<std::size_t>(6 * x + 12)],
+                           &samples[static_cast<std::size_t>(6 * x + 18)]};
+      kernel->fourOneRow(row.data(), s, taps, sums);
+      benchmark::DoNotOptimize(sums);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * (outputs / 4 * 4));
+}
+
+const bool kDotKernelsRegistered = [] {
+  for (const DotKernel* kernel : RunnableDotKernels()) {
+    benchmark::RegisterBenchmark((std::string("BM_DotKernel/") + kernel->name).c_str(),
+                                 DotKernelBench, kernel)
+        ->ArgName("taps")
+        ->Arg(400)
+        ->Arg(440);
+  }
+  return true;
+}();
 
 // Values spread over the whole input range, as the 16-bit loop produces them.
 std::vector<double> CompanderInputs() {

@@ -277,12 +277,12 @@ class Verdict:
     figures: str
 
 
-def faster_than(m: Measurements, peer: str, at_least: float) -> Verdict:
-    r = m.ratio(HOUR, "mix", peer, "tobrino")
+def faster_than(m: Measurements, peer: str, at_least: float, command: str = "tobrino") -> Verdict:
+    r = m.ratio(HOUR, "mix", peer, command)
     if r is None:
-        return Verdict("not measured", f"no {peer} or no tobrino on {HOUR}")
+        return Verdict("not measured", f"no {peer} or no {command} on {HOUR}")
     figures = (
-        f"{times_x(r)}; medians tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s,"
+        f"{times_x(r)}; medians {command} {secs(m.median(HOUR, 'mix', command))} s,"
         f" {peer} {secs(m.median(HOUR, 'mix', peer))} s"
     )
     return Verdict("met" if r >= at_least else "not met", figures)
@@ -358,6 +358,10 @@ def targets(m: Measurements, waves: dict[str, Wave]) -> list[tuple[str, Verdict]
         (f"{HOUR}, mix on: ≥ 12× faster than sox", faster_than(m, "sox", 12)),
         (f"{HOUR}, mix on: ≥ 10× faster than ffmpeg", faster_than(m, "ffmpeg", 10)),
         (f"{HOUR}, mix on: ≤ 1.6× the time of `cat FILE > /dev/null`", within_reading(m, 1.6)),
+        (
+            f"{HOUR}, mix on: the standard output (--standard) ≥ 4× faster than sox",
+            faster_than(m, "sox", 4, "standard"),
+        ),
         (
             "Peak memory ≤ OutputBuffer + 32 MiB, 1 h and 3 h of stereo, mix on and off",
             memory_within_limit(m, waves, [HOUR, THREE_HOURS]),
@@ -578,10 +582,15 @@ CORE_NAMES = {"BM_CompanderTable": "compander, tables", "BM_CompanderFormula": "
 
 
 def core_name(raw: str) -> str:
-    found = re.fullmatch(r"BM_ConvertChannel/rate:(\d+)/ch:(\d+)/bits:(\d+)/s:(\d+)", raw)
+    found = re.fullmatch(r"BM_(ConvertChannel|StandardPass)/rate:(\d+)/ch:(\d+)/bits:(\d+)/s:(\d+)", raw)
     if found:
-        rate, ch, bits, seconds = found.groups()
-        return f"channel loop, {rate} Hz {bits}-bit {ch} ch, {seconds} s"
+        kind, rate, ch, bits, seconds = found.groups()
+        what = "channel loop" if kind == "ConvertChannel" else "standard pass"
+        return f"{what}, {rate} Hz {bits}-bit {ch} ch, {seconds} s"
+    found = re.fullmatch(r"BM_DotKernel/(\w+)/taps:(\d+)", raw)
+    if found:
+        kernel, taps = found.groups()
+        return f"filter sums, {kernel} kernel, {taps} taps"
     return CORE_NAMES.get(raw, raw)
 
 

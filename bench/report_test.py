@@ -149,6 +149,30 @@ class TargetTest(unittest.TestCase):
                 )
                 self.assertEqual(got, expected)
 
+    def test_the_standard_outputs_target_at_its_bound(self):
+        for standard, sox, expected in [(0.75, 3.0, "met"), (0.75, 2.99, "not met"), (None, 3.0, "not measured")]:
+            with self.subTest(standard=standard, sox=sox):
+                runs = [(1, "s44", "mix", "sox", sox), (1, "s44", "mix", "tobrino", 0.1)]
+                if standard is not None:
+                    runs.append((1, "s44", "mix", "standard", standard))
+                m = measurements(runs)
+                verdict = report.faster_than(m, "sox", 4, "standard")
+                self.assertEqual(verdict.state, expected)
+                # The command's own figures, not tobrino's.
+                if standard is not None:
+                    self.assertIn("medians standard 0.750 s", verdict.figures)
+
+    def test_core_benchmark_names(self):
+        self.assertEqual(
+            report.core_name("BM_StandardPass/rate:44100/ch:1/bits:16/s:60"),
+            "standard pass, 44100 Hz 16-bit 1 ch, 60 s",
+        )
+        self.assertEqual(
+            report.core_name("BM_ConvertChannel/rate:8000/ch:2/bits:8/s:60"),
+            "channel loop, 8000 Hz 8-bit 2 ch, 60 s",
+        )
+        self.assertEqual(report.core_name("BM_DotKernel/avx2/taps:400"), "filter sums, avx2 kernel, 400 taps")
+
     def test_speed_targets_without_figures_are_not_measured(self):
         m = measurements([(1, "s44", "mix", "sox", 3.0)])
         self.assertEqual(report.faster_than(m, "sox", 12).state, "not measured")

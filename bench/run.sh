@@ -78,6 +78,7 @@ commands=(
   "ffmpeg      | s44 m48 e11               | mix keep | pinned | ffmpeg -nostdin -v error -y -i {wav} -ar 8000 -ac {out} -c:a pcm_mulaw {tmp}/ffmpeg.au | ffmpeg/tobrino"
   "cat         | s44 m48 e11 s44-3h        | any      | pinned | cat {wav} | tobrino/cat"
   "tobrino-all | s44 m48 e11               | mix keep | all    | {bin}/tobrino {wav} | tobrino/tobrino-all"
+  "standard    | s44 m48 e11               | mix keep | pinned | {bin}/tobrino --standard {wav} | sox/standard ffmpeg/standard standard/tobrino"
   "wine        | s44 m48 e11 s44-1s        | mix keep | pinned | wine {exe} {winwav} | wine/tobrino"
 )
 

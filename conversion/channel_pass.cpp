@@ -54,9 +54,16 @@ std::int64_t FilterFrames(const SampleLayout& layout, std::int32_t rate, const L
   return FilterWindowFrames(layout, rate) + 2 * lowPass.chunkTaps();
 }
 
+// The half-band filter's values are made this many at a time, from the
+// input's frames around them laid out first in a row, then split into the
+// even and the odd ones.
+constexpr std::int64_t kHalvedPiece = 4096;
+constexpr std::int64_t kHalvingInput = 2 * kHalvedPiece + 4 * kHalfBandPairs;
+constexpr std::int64_t kHalvingRoom = kHalvingInput + 2 * (kHalvedPiece + 2 * kHalfBandPairs);
+
 // ... and works out the coefficients of up to four outputs at a time.
 std::int64_t FilterFloats(const SampleLayout& layout, std::int32_t rate, const LowPass& lowPass) {
-  return FilterFrames(layout, rate, lowPass) + 4 * lowPass.chunkTaps();
+  return FilterFrames(layout, rate, lowPass) + 4 * lowPass.chunkTaps() + kHalvingRoom;
 }
 
 constexpr std::size_t kFloatAlignment = 32;
@@ -76,27 +83,39 @@ float* FilterRoom(std::int16_t* window, const SampleLayout& layout, std::int32_t
   return reinterpret_cast<float*>(aligned);
 }
 
-// A filtered value, in 16-bit steps, as the encoder takes it: clamped to
-// the 16-bit range, then rounded to the nearest whole number, half to even
-// (adding and taking away 1.5 * 2^23 leaves no fraction at these sizes).
-std::uint8_t StandardByte(float v) {
-  const float clamped = std::min(std::max(v, -32768.0f), 32767.0f);
-  const float whole = (clamped + 12582912.0f) - 12582912.0f;
-  return MuLawByte(static_cast<std::int16_t>(static_cast<int>(whole)));
+// A filtered value, in 16-bit steps, as the encoder takes it: rounded to the
+// nearest whole number, half to even (adding and taking away 1.5 * 2^23
+// leaves no fraction: a sum of samples by coefficients whose magnitudes add
+// up to less than 64 stays far below 2^22), then clamped to the 16-bit range,
+// which gives what clamping first would, the limits being whole.
+[[gnu::always_inline]] inline std::uint8_t StandardByte(float v) {
+  const int whole = static_cast<int>((v + 12582912.0f) - 12582912.0f);
+  return MuLawByte(static_cast<std::int16_t>(std::clamp(whole, -32768, 32767)));
 }
 
-// Output x as a position in input frames: x * rate = 8000 * whole + part,
-// 0 <= part < 8000, kept up to date by additions.
+// Output x as a position in the filter's frames: x * rate = denominator *
+// whole + part, 0 <= part < denominator, kept up to date by additions.
 class Position {
  public:
-  Position(std::int64_t rate, std::int64_t x) : rate_(rate), scaled_(x * rate) {}
-  std::int64_t whole() const { return scaled_ / 8000; }
-  std::int64_t part() const { return scaled_ % 8000; }
-  void Advance() { scaled_ += rate_; }
+  Position(std::int64_t rate, std::int64_t denominator, std::int64_t x)
+      : denominator_(denominator),
+        wholeStep_(rate / denominator),
+        partStep_(rate % denominator),
+        whole_(x * rate / denominator),
+        part_(x * rate % denominator) {}
+  std::int64_t whole() const { return whole_; }
+  std::int64_t part() const { return part_; }
+  void Advance() {
+    part_ += partStep_;
+    // Arithmetic, not a branch: the carry comes irregularly.
+    const std::int64_t carry = part_ >= denominator_ ? 1 : 0;
+    part_ -= denominator_ * carry;
+    whole_ += wholeStep_ + carry;
+  }
 
  private:
-  std::int64_t rate_;
-  std::int64_t scaled_;
+  std::int64_t denominator_, wholeStep_, partStep_;
+  std::int64_t whole_, part_;
 };
 
 class Pass {
@@ -225,9 +244,42 @@ class Pass {
     if (tail < hi) std::fill(into + (tail - lo), into + (hi - lo), atLast);
   }
 
-  static const float* Row(const LowPass& lowPass, std::int64_t part, float* scratch) {
-    if (lowPass.rows() == LowPass::Rows::kKept) return lowPass.KeptRow(part);
-    return lowPass.Coefficients(part, lowPass.RowSum(part), 0, lowPass.taps(), scratch);
+  // The filter's frames lo .. hi - 1: the channel's linear samples, or with
+  // the rate halved, the half-band filter's values (value m from the input
+  // frames around frame 2m: every frame of the input a value stands for).
+  void LoadFilterFrames(std::int64_t lo, std::int64_t hi, float* into, std::int16_t* buffer) {
+    const LowPass& lowPass = *pass_.lowPass;
+    if (lowPass.halvings() == 0) {
+      LoadLinear(lo, hi, into, buffer);
+      return;
+    }
+    constexpr int kPairs = kHalfBandPairs;
+    const float* weight = lowPass.halfBand();
+    float* input = FilterRoom(buffer, layout_, pass_.rate) +
+                   FilterFloats(layout_, pass_.rate, lowPass) - kHalvingRoom;
+    float* odd = input + kHalvingInput;
+    float* even = odd + kHalvedPiece + 2 * kPairs;
+    for (std::int64_t p0 = lo; p0 < hi; p0 += kHalvedPiece) {
+      const std::int64_t count = std::min(kHalvedPiece, hi - p0);
+      // Input frames 2 p0 - (2 kPairs - 1) .. 2 (p0 + count - 1) + 2 kPairs - 1.
+      const std::int64_t first = 2 * p0 - (2 * kPairs - 1);
+      LoadLinear(first, 2 * (p0 + count) + 2 * kPairs - 2, input, buffer);
+      // odd[i] is frame first + 2i, even[i] frame 2 (p0 + i).
+      for (std::int64_t i = 0; i < count + 2 * kPairs - 1; ++i) odd[i] = input[2 * i];
+      for (std::int64_t i = 0; i < count; ++i) even[i] = input[2 * i + 2 * kPairs - 1];
+      float w[kPairs + 1];
+      for (int j = 0; j <= kPairs; ++j) w[j] = weight[j];
+      float* out = into + (p0 - lo);
+      for (std::int64_t i = 0; i < count; ++i) {
+        // Frames 2m - (2j - 1) and 2m + (2j - 1) of value m = p0 + i are
+        // odd[i + kPairs - j] and odd[i + kPairs + j - 1].
+        float v = w[0] * even[i];
+        for (int j = 1; j <= kPairs; ++j) {
+          v = v + w[j] * (odd[i + kPairs - j] + odd[i + kPairs + j - 1]);
+        }
+        out[i] = v;
+      }
+    }
   }
 
   // Outputs first .. end - 1 through the low-pass filter.
@@ -238,22 +290,33 @@ class Pass {
     float* rows = frames + room;
     const std::int64_t taps = lowPass.taps();
     const std::int64_t before = lowPass.before();
+    const std::int64_t denominator = lowPass.denominator();
     std::uint8_t* out = pass_.output + pass_.channel;
     const std::int64_t stride = pass_.outputChannels;
     auto store = [&](std::int64_t x, float v) { out[x * stride] = StandardByte(v); };
+    // Held here: the bytes stored in between might otherwise be the
+    // compiler's reason to fetch them anew for each output.
+    const DotKernel kernel = kernel_;
+    const bool kept = lowPass.rows() == LowPass::Rows::kKept;
+    const float* keptValues = kept ? lowPass.KeptValues() : nullptr;
+    const std::int64_t* rowStart = kept ? lowPass.KeptRowStarts() : nullptr;
+    auto row = [&](std::int64_t part, float* scratch) {
+      if (kept) return keptValues + rowStart[part];
+      return lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch);
+    };
     if (lowPass.chunked()) {
       // Too many taps for the room: each output's sum in parts.
       const std::int64_t chunk = lowPass.chunkTaps();
-      Position at(pass_.rate, first);
+      Position at(pass_.rate, denominator, first);
       for (std::int64_t x = first; x < end; ++x, at.Advance()) {
         const std::int64_t start = at.whole() - before;
         const double sum = lowPass.RowSum(at.part());
         float lanes[kLanes] = {};
         for (std::int64_t t0 = 0; t0 < taps; t0 += chunk) {
           const std::int64_t t1 = std::min(taps, t0 + chunk);
-          LoadLinear(start + t0, start + t1, frames, buffer);
-          kernel_.accumulate(lanes, lowPass.Coefficients(at.part(), sum, t0, t1, rows), frames,
-                             t1 - t0);
+          LoadFilterFrames(start + t0, start + t1, frames, buffer);
+          kernel.accumulate(lanes, lowPass.Coefficients(at.part(), sum, t0, t1, rows), frames,
+                            t1 - t0);
         }
         store(x, SumLanes(lanes));
       }
@@ -265,40 +328,39 @@ class Pass {
       // As many outputs as the room holds the samples of, usually all: up to
       // the last whose frame w keeps w - before + taps within lo + room.
       const std::int64_t rate = pass_.rate;
-      const std::int64_t lo = x * rate / 8000 - before;
+      const std::int64_t lo = x * rate / denominator - before;
       const std::int64_t lastFrame = lo + before + room - taps;
-      const std::int64_t last = std::min(end - 1, ((lastFrame + 1) * 8000 - 1) / rate);
+      const std::int64_t last = std::min(end - 1, ((lastFrame + 1) * denominator - 1) / rate);
       const std::int64_t count = last - x + 1;
-      LoadLinear(lo, last * rate / 8000 - before + taps, frames, buffer);
-      Position at(pass_.rate, x);
+      LoadFilterFrames(lo, last * rate / denominator - before + taps, frames, buffer);
+      Position at(pass_.rate, denominator, x);
       std::int64_t done = 0;
       // Outputs a period apart share their coefficients: four such at a time.
       for (; done + 4 * period <= count; done += 4 * period) {
-        at = Position(pass_.rate, x + done);
+        at = Position(pass_.rate, denominator, x + done);
         for (std::int64_t i = 0; i < period; ++i, at.Advance()) {
           const float* s[4];
           for (int j = 0; j < 4; ++j) s[j] = frames + (at.whole() + j * periodFrames - before - lo);
           float sums[4];
-          kernel_.fourOneRow(Row(lowPass, at.part(), rows), s, taps, sums);
+          kernel.fourOneRow(row(at.part(), rows), s, taps, sums);
           for (int j = 0; j < 4; ++j) store(x + done + i + j * period, sums[j]);
         }
       }
-      at = Position(pass_.rate, x + done);
+      at = Position(pass_.rate, denominator, x + done);
       for (; done + 4 <= count; done += 4) {
         const float* c[4];
         const float* s[4];
         for (int j = 0; j < 4; ++j, at.Advance()) {
-          c[j] = Row(lowPass, at.part(), rows + j * taps);
+          c[j] = row(at.part(), rows + j * taps);
           s[j] = frames + (at.whole() - before - lo);
         }
         float sums[4];
-        kernel_.four(c, s, taps, sums);
+        kernel.four(c, s, taps, sums);
         for (int j = 0; j < 4; ++j) store(x + done + j, sums[j]);
       }
       for (; done < count; ++done, at.Advance()) {
         float lanes[kLanes] = {};
-        kernel_.accumulate(lanes, Row(lowPass, at.part(), rows),
-                           frames + (at.whole() - before - lo), taps);
+        kernel.accumulate(lanes, row(at.part(), rows), frames + (at.whole() - before - lo), taps);
         store(x + done, SumLanes(lanes));
       }
       x += count;

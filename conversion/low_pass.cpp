@@ -27,9 +27,16 @@ constexpr std::int64_t kPointsPerPeriod = 512;
 constexpr std::int64_t kPoints = kHalfWidth * kPointsPerPeriod;
 
 // The rows between which kBetweenPhases interpolates lie 1/64 of a frame
-// apart: 8000 / 64 parts.
+// apart.
 constexpr std::int64_t kPhaseRows = 64;
-constexpr std::int64_t kPartsPerPhase = 8000 / kPhaseRows;
+
+// The half-band filter: a sinc of half the band under a Kaiser window of
+// beta 10.5 reaching 2 * kHalfBandPairs frames either side. It stops from 3/8
+// of the rate on by about 97 dB: from 32 kHz on, everything that halving the
+// rate folds below 4 kHz. Flat to 0.0002 dB up to 1/8 of the rate (4 kHz at
+// 32 kHz).
+constexpr double kHalfBandBeta = 10.5;
+constexpr std::int32_t kHalvingRate = 32000;
 
 // sin(pi x) for x >= 0 from its series, after taking the nearest whole
 // number out of x (exactly: x - m is exact for the nearest m).
@@ -89,16 +96,33 @@ double LowPass::Prototype(double tau) {
 LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
     : limits_(limits),
       rate_(rate),
-      scale_(rate > 8000 ? 8000.0 / rate : 1.0),
-      commonStep_(std::gcd(std::int64_t{rate}, std::int64_t{8000})) {
+      halvings_(rate >= kHalvingRate ? 1 : 0),
+      denominator_(std::int64_t{8000} << halvings_),
+      scale_(rate > 8000 ? static_cast<double>(denominator_) / rate : 1.0),
+      commonStep_(std::gcd(std::int64_t{rate}, denominator_)) {
   Table();  // made here, before any thread of the pass needs it
+  // The half-band filter, its odd taps scaled to add up to one half with
+  // the centre's one half: a constant passes unchanged.
+  double pairs[kHalfBandPairs + 1];
+  double oddSum = 0.0;
+  for (int j = 1; j <= kHalfBandPairs; ++j) {
+    const double k = 2.0 * j - 1.0;
+    const double r = k / (2.0 * kHalfBandPairs);
+    pairs[j] = (SinPi(k / 2.0) / (kPi * (k / 2.0))) *
+               (BesselI0(kHalfBandBeta * std::sqrt(1.0 - r * r)) / BesselI0(kHalfBandBeta));
+    oddSum = oddSum + 2.0 * pairs[j];
+  }
+  halfBand_[0] = 0.5f;
+  for (int j = 1; j <= kHalfBandPairs; ++j) {
+    halfBand_[j] = static_cast<float>(pairs[j] * (0.5 / oddSum));
+  }
   // Every tap within the window's reach, kHalfWidth periods of the slower
   // rate, and one frame more on either side for the output's fraction.
-  const std::int64_t faster = std::max<std::int64_t>(rate, 8000);
-  const std::int64_t reach = kHalfWidth * faster / 8000 + 2;
+  const std::int64_t faster = std::max<std::int64_t>(rate, denominator_);
+  const std::int64_t reach = kHalfWidth * faster / denominator_ + 2;
   before_ = reach - 1;
   taps_ = (2 * reach + kLanes - 1) / kLanes * kLanes;
-  const std::int64_t positions = 8000 / commonStep_;
+  const std::int64_t positions = denominator_ / commonStep_;
   if (positions * taps_ <= limits_.keptValues) {
     rows_ = Rows::kKept;
     keptRows_ = positions;
@@ -115,14 +139,14 @@ bool LowPass::Prepare() {
   if (keptRows_ == 0) return true;
   if (!kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_))) return false;
   if (rows_ == Rows::kKept) {
-    if (!rowStart_.Allocate(8000)) return false;
-    for (std::int64_t part = 0; part < 8000; ++part) {
+    if (!rowStart_.Allocate(static_cast<std::size_t>(denominator_))) return false;
+    for (std::int64_t part = 0; part < denominator_; ++part) {
       rowStart_[static_cast<std::size_t>(part)] = (part / commonStep_) * taps_;
     }
   }
-  const std::int64_t partStep = rows_ == Rows::kKept ? commonStep_ : kPartsPerPhase;
+  const std::int64_t partStep = rows_ == Rows::kKept ? commonStep_ : denominator_ / kPhaseRows;
   for (std::int64_t r = 0; r < keptRows_; ++r) {
-    const double fraction = static_cast<double>(r * partStep) / 8000.0;
+    const double fraction = static_cast<double>(r * partStep) / static_cast<double>(denominator_);
     WorkOut(fraction, Sum(fraction), 0, taps_, kept_.data() + r * taps_);
   }
   return true;
@@ -149,26 +173,28 @@ void LowPass::WorkOut(double fraction, double sum, std::int64_t t0, std::int64_t
 }
 
 double LowPass::RowSum(std::int64_t part) const {
-  return rows_ == Rows::kWorkedOut ? Sum(static_cast<double>(part) / 8000.0) : 0.0;
+  return rows_ == Rows::kWorkedOut
+             ? Sum(static_cast<double>(part) / static_cast<double>(denominator_))
+             : 0.0;
 }
 
 const float* LowPass::Coefficients(std::int64_t part, double sum, std::int64_t t0, std::int64_t t1,
                                    float* scratch) const {
   switch (rows_) {
     case Rows::kKept:
-      return KeptRow(part) + t0;
+      return kept_.data() + rowStart_[static_cast<std::size_t>(part)] + t0;
     case Rows::kBetweenPhases: {
-      const float* a = kept_.data() + (part / kPartsPerPhase) * taps_ + t0;
+      const std::int64_t partsPerPhase = denominator_ / kPhaseRows;
+      const float* a = kept_.data() + (part / partsPerPhase) * taps_ + t0;
       const float* b = a + taps_;
-      const float u =
-          static_cast<float>(part % kPartsPerPhase) / static_cast<float>(kPartsPerPhase);
+      const float u = static_cast<float>(part % partsPerPhase) / static_cast<float>(partsPerPhase);
       for (std::int64_t t = 0; t < t1 - t0; ++t) scratch[t] = a[t] + (b[t] - a[t]) * u;
       return scratch;
     }
     case Rows::kWorkedOut:
       break;
   }
-  WorkOut(static_cast<double>(part) / 8000.0, sum, t0, t1, scratch);
+  WorkOut(static_cast<double>(part) / static_cast<double>(denominator_), sum, t0, t1, scratch);
   return scratch;
 }
 

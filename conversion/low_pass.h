@@ -1,9 +1,13 @@
-// The low-pass filter of the standard µ-law output: a windowed sinc (Kaiser
+// The low-pass filter of the standard output: a windowed sinc (Kaiser
 // window, our own sine and Bessel series) laid over the input at each
 // output's exact position. It keeps 0 to 3.4 kHz, stops 4 kHz and above by
 // more than 80 dB, and has linear phase. Below 8000 Hz the same response
 // scales down with the input rate, so that it stops the images of an
 // upsampling; at 8000 Hz it is the same filter as just above.
+//
+// From 32 kHz on, a half-band filter first halves the rate (it keeps up to
+// 4 kHz and stops what would fold below 4 kHz), and the windowed sinc works
+// on its output: half the taps, from a quarter of the work each.
 //
 // Everything here is IEEE double arithmetic in a fixed order, rounded to
 // single precision at the end, so that the coefficients are the same bits on
@@ -25,11 +29,16 @@ struct LowPassLimits {
   std::int64_t chunkTaps = std::int64_t{1} << 14;  // a multiple of kLanes
 };
 
+// The half-band filter: its value at the frame of the value it makes is
+// kHalfBand[0]; kHalfBand[j] weighs the two frames 2j - 1 before and after,
+// each pair added first. The frames 2, 4, ... away weigh nothing.
+inline constexpr int kHalfBandPairs = 7;
+
 class LowPass {
  public:
   // Where an output's coefficients come from.
   enum class Rows {
-    kKept,           // each position's own row, all kept (rate / gcd(rate, 8000) rows)
+    kKept,           // each position's own row, all kept (period() rows)
     kBetweenPhases,  // between the kept rows of the 65 positions j / 64 of a frame
     kWorkedOut,      // each position's own row, worked out for each output
   };
@@ -39,30 +48,40 @@ class LowPass {
   // Works out the kept rows; false when their memory cannot be had.
   bool Prepare();
 
-  // Taps per output, a multiple of kLanes. Output x at x * rate = 8000 w + p
-  // takes frames w - before() .. w - before() + taps() - 1, frames beyond the
-  // input standing for its first or last frame.
+  // 1 when the half-band filter halves the rate first, else 0. The windowed
+  // sinc then works on its values: "frames" below are those values, at half
+  // the rate, value m standing at input frame 2m.
+  int halvings() const { return halvings_; }
+  // 8000 << halvings(): output x lies at x * rate / denominator() frames.
+  std::int64_t denominator() const { return denominator_; }
+  // The half-band filter's weights: 0.5 for the centre, then the pairs'.
+  const float* halfBand() const { return halfBand_; }
+
+  // Taps per output, a multiple of kLanes. Output x at x * rate =
+  // denominator() * w + p takes frames w - before() .. w - before() +
+  // taps() - 1, frames beyond the input standing for its first or last frame.
   std::int64_t taps() const { return taps_; }
   std::int64_t before() const { return before_; }
   Rows rows() const { return rows_; }
   // Whether a sum is taken in parts of chunkTaps() taps, when taps() is more.
   bool chunked() const { return taps_ > limits_.chunkTaps; }
   std::int64_t chunkTaps() const { return limits_.chunkTaps; }
-  // Outputs this many apart lie at the same fraction of a frame (8000 /
-  // gcd(rate, 8000)), and periodFrames() frames apart.
-  std::int64_t period() const { return 8000 / commonStep_; }
+  // Outputs this many apart lie at the same fraction of a frame
+  // (denominator() / gcd(rate, denominator())), and periodFrames() frames
+  // apart.
+  std::int64_t period() const { return denominator_ / commonStep_; }
   std::int64_t periodFrames() const { return rate_ / commonStep_; }
 
   // The coefficients of taps t0 .. t1 - 1 (t0 a multiple of kLanes) of an
-  // output whose position lies `part` / 8000 of a frame past its frame: kept
-  // ones, or worked out into `scratch` (t1 - t0 values). `sum` is RowSum(part)
-  // for kWorkedOut rows and unused for the others.
+  // output whose position lies `part` / denominator() of a frame past its
+  // frame: kept ones, or worked out into `scratch` (t1 - t0 values). `sum` is
+  // RowSum(part) for kWorkedOut rows and unused for the others.
   const float* Coefficients(std::int64_t part, double sum, std::int64_t t0, std::int64_t t1,
                             float* scratch) const;
-  // kKept: the row of `part`, all its taps.
-  const float* KeptRow(std::int64_t part) const {
-    return kept_.data() + rowStart_[static_cast<std::size_t>(part)];
-  }
+  // kKept: the row of `part` (all its taps) starts at KeptValues() +
+  // KeptRowStarts()[part].
+  const float* KeptValues() const { return kept_.data(); }
+  const std::int64_t* KeptRowStarts() const { return rowStart_.data(); }
   // What a row of kWorkedOut is divided by: the sum of its taps before
   // rounding, so that a constant input passes unchanged.
   double RowSum(std::int64_t part) const;
@@ -78,14 +97,17 @@ class LowPass {
 
   LowPassLimits limits_;
   std::int32_t rate_;
-  double scale_;  // periods of the slower rate per input frame
+  int halvings_;
+  std::int64_t denominator_;
+  float halfBand_[kHalfBandPairs + 1];
+  double scale_;  // periods of the slower rate per frame
   std::int64_t before_;
   std::int64_t taps_;
-  std::int64_t commonStep_;  // gcd(rate, 8000): parts are its multiples
+  std::int64_t commonStep_;  // gcd(rate, denominator_): parts are its multiples
   Rows rows_;
   std::int64_t keptRows_;
   HeapArray<float> kept_;  // keptRows_ rows of taps_
-  // kKept: where the row of each part (0 .. 7999) starts in kept_.
+  // kKept: where the row of each part starts in kept_.
   HeapArray<std::int64_t> rowStart_;
 };
 

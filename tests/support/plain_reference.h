@@ -107,28 +107,43 @@ inline int TableMuLawDecoded(std::uint8_t byte) {
 }
 
 // The standard output of channel `channel`, output by output, the plain way:
-// each output x lies at x * rate / 8000 input frames; its taps are the
-// frames from its frame w less lowPass.before() on, frames outside the input
-// taken as the first or the last; eight lanes of single-precision products
-// and sums, tap t in lane t % 8, in order, then the lanes summed in their
-// fixed tree; the sum clamped to 16 bits, rounded half to even, and coded by
-// TableMuLaw. The coefficients are the filter's own.
+// each output x lies at x * rate / lowPass.denominator() of the filter's
+// frames; its taps are the frames from its frame w less lowPass.before() on;
+// eight lanes of single-precision products and sums, tap t in lane t % 8, in
+// order, then the lanes summed in their fixed tree; the sum rounded half to
+// even, clamped to 16 bits, and coded by TableMuLaw. The filter's frames are
+// the linear samples (frames outside the input taken as the first or the
+// last), or with the rate halved, the half-band filter's value at each
+// second input frame: the centre's product, then each pair's sum weighed and
+// added, nearest pair first. The coefficients are the filter's own.
 inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std::int64_t n,
                                  std::int32_t ch, std::int32_t channel, std::int32_t rate,
                                  bool sixteen, const LowPass& lowPass, std::int64_t outputFrames,
                                  std::vector<std::uint8_t>& out) {
+  auto linear = [&](std::int64_t k) {
+    const std::int64_t f = std::clamp<std::int64_t>(k, 0, n - 1);
+    const int value = withCopy[static_cast<std::size_t>(f * ch + channel)];
+    return static_cast<float>(sixteen ? value : (value - 128) * 256);
+  };
+  auto frame = [&](std::int64_t m) {
+    if (lowPass.halvings() == 0) return linear(m);
+    const float* w = lowPass.halfBand();
+    float v = w[0] * linear(2 * m);
+    for (int j = 1; j <= kHalfBandPairs; ++j) {
+      v = v + w[j] * (linear(2 * m - (2 * j - 1)) + linear(2 * m + (2 * j - 1)));
+    }
+    return v;
+  };
   const std::int64_t taps = lowPass.taps();
+  const std::int64_t denominator = lowPass.denominator();
   std::vector<float> scratch(static_cast<std::size_t>(taps));
   for (std::int64_t x = 0; x < outputFrames; ++x) {
-    const std::int64_t w = x * rate / 8000;
-    const std::int64_t part = x * rate % 8000;
+    const std::int64_t w = x * rate / denominator;
+    const std::int64_t part = x * rate % denominator;
     const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
     float lanes[8] = {};
     for (std::int64_t t = 0; t < taps; ++t) {
-      const std::int64_t k = std::clamp<std::int64_t>(w - lowPass.before() + t, 0, n - 1);
-      const int value = withCopy[static_cast<std::size_t>(k * ch + channel)];
-      const float linear = static_cast<float>(sixteen ? value : (value - 128) * 256);
-      const float product = c[t] * linear;
+      const float product = c[t] * frame(w - lowPass.before() + t);
       lanes[t % 8] = lanes[t % 8] + product;
     }
     const float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +

@@ -70,6 +70,41 @@ double RowResponse(const float* c, std::int64_t taps, double rate, double f) {
   return std::abs(sum);
 }
 
+// The half-band filter's response, as a filter at `rate`, at f Hz.
+double HalfBandResponse(const LowPass& lowPass, double rate, double f) {
+  const float* w = lowPass.halfBand();
+  double sum = w[0];
+  for (int j = 1; j <= kHalfBandPairs; ++j) {
+    sum += 2.0 * static_cast<double>(w[j]) * std::cos(2.0 * kPi * f * (2 * j - 1) / rate);
+  }
+  return std::fabs(sum);
+}
+
+TEST(LowPass, TheHalfBandFilterKeepsAnEighthAndStopsFromThreeEighths) {
+  // In cycles per input frame: from 32 kHz on, 1/8 of the rate is 4 kHz or
+  // more, and from 3/8 on lies all that halving the rate folds below 4 kHz.
+  const LowPass lowPass(44100);
+  ASSERT_EQ(lowPass.halvings(), 1);
+  double ripple = 0.0, stop = -300.0;
+  for (double f = 0.0; f <= 0.125; f += 0.0005) {
+    ripple = std::max(ripple, std::fabs(Db(HalfBandResponse(lowPass, 1.0, f))));
+  }
+  for (double f = 0.375; f <= 0.5; f += 0.0005) {
+    stop = std::max(stop, Db(HalfBandResponse(lowPass, 1.0, f)));
+  }
+  EXPECT_LT(ripple, 0.0005);
+  EXPECT_LT(stop, -90.0);
+  // A constant passes: the weights add up to one, to the last bits.
+  double sum = lowPass.halfBand()[0];
+  for (int j = 1; j <= kHalfBandPairs; ++j) sum += 2.0 * lowPass.halfBand()[j];
+  EXPECT_NEAR(sum, 1.0, 1e-6);
+  // Below 32 kHz the rate is not halved.
+  EXPECT_EQ(LowPass(31999).halvings(), 0);
+  EXPECT_EQ(LowPass(32000).halvings(), 1);
+  EXPECT_EQ(LowPass(31999).denominator(), 8000);
+  EXPECT_EQ(LowPass(32000).denominator(), 16000);
+}
+
 struct Measured {
   double ripple = 0.0;   // dB, the largest distance from 0 dB up to 3.4 kHz
   double stop = -300.0;  // dB, the largest gain from 4 kHz on
@@ -77,7 +112,9 @@ struct Measured {
   double sumError = 0.0;  // the largest distance of a row's sum from 1
 };
 
-// Every `every`-th row of the positions a rate meets.
+// Every `every`-th row of the positions a rate meets, as the whole filter at
+// the input's rate: the row at the filter's own rate (half the input's where
+// it is halved) after the half-band filter.
 Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits& limits = {}) {
   LowPass lowPass(rate, limits);
   EXPECT_TRUE(lowPass.Prepare());
@@ -88,7 +125,12 @@ Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits&
   const double stopEdge = std::min(4000.0, 0.5 * rate);
   const double stopStep = std::max(10.0, (nyquist - stopEdge) / 2000.0);
   Measured m;
-  const std::int64_t step = 8000 / lowPass.period();
+  const std::int64_t step = lowPass.denominator() / lowPass.period();
+  const double rowRate = static_cast<double>(rate) / (1 << lowPass.halvings());
+  auto response = [&](const float* c, double f) {
+    const double row = RowResponse(c, taps, rowRate, f);
+    return lowPass.halvings() == 0 ? row : row * HalfBandResponse(lowPass, rate, f);
+  };
   for (std::int64_t r = 0; r < lowPass.period(); r += every) {
     const std::int64_t part = r * step;
     const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
@@ -96,10 +138,10 @@ Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits&
     for (std::int64_t t = 0; t < taps; ++t) sum += c[t];
     m.sumError = std::max(m.sumError, std::fabs(sum - 1.0));
     for (double f = 0.0; f <= passEdge; f += passEdge / 68.0) {
-      m.ripple = std::max(m.ripple, std::fabs(Db(RowResponse(c, taps, rate, f))));
+      m.ripple = std::max(m.ripple, std::fabs(Db(response(c, f))));
     }
     for (double f = stopEdge; f <= nyquist; f += stopStep) {
-      const double level = Db(RowResponse(c, taps, rate, f));
+      const double level = Db(response(c, f));
       if (level > m.stop) {
         m.stop = level;
         m.stopAt = f;
@@ -152,8 +194,8 @@ TEST(LowPass, RowsWorkedOutForEachOutputAreTheKeptOnes) {
     ASSERT_EQ(workedOut.rows(), LowPass::Rows::kWorkedOut);
     const std::int64_t taps = kept.taps();
     std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
-    const std::int64_t step = 8000 / kept.period();
-    for (std::int64_t part = 0; part < 8000; part += step * 7) {
+    const std::int64_t step = kept.denominator() / kept.period();
+    for (std::int64_t part = 0; part < kept.denominator(); part += step * 7) {
       const float* x = kept.Coefficients(part, kept.RowSum(part), 0, taps, a.data());
       const float* y = workedOut.Coefficients(part, workedOut.RowSum(part), 0, taps, b.data());
       for (std::int64_t t = 0; t < taps; ++t) {
@@ -177,7 +219,7 @@ TEST(LowPass, RowsBetweenPhasesStayCloseToTheirOwn) {
   const std::int64_t taps = between.taps();
   std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
   double worst = 0.0;
-  for (std::int64_t part = 0; part < 8000; part += 61) {
+  for (std::int64_t part = 0; part < between.denominator(); part += 61) {
     const float* x = between.Coefficients(part, 0.0, 0, taps, a.data());
     const float* y = own.Coefficients(part, own.RowSum(part), 0, taps, b.data());
     double error = 0.0;
@@ -196,7 +238,7 @@ TEST(LowPass, TheMemoryItKeepsIsBoundedAtEveryRate) {
       {1, LowPass::Rows::kKept, false},
       {44100, LowPass::Rows::kKept, false},
       {1234567, LowPass::Rows::kBetweenPhases, false},
-      {2000000, LowPass::Rows::kKept, true},  // 8000 divides it: one row
+      {2000000, LowPass::Rows::kKept, false},  // 16000 divides it: one row
       {2147483647, LowPass::Rows::kWorkedOut, true},
       {2147480000, LowPass::Rows::kWorkedOut, true},
   };
@@ -205,8 +247,11 @@ TEST(LowPass, TheMemoryItKeepsIsBoundedAtEveryRate) {
     EXPECT_EQ(lowPass.rows(), c.rows) << c.rate;
     EXPECT_EQ(lowPass.chunked(), c.chunked) << c.rate;
     EXPECT_EQ(lowPass.taps() % kLanes, 0) << c.rate;
-    // The taps reach 36 periods of the faster rate on either side.
-    const double reach = 36.0 * std::max(c.rate, 8000) / 8000.0;
+    // The taps reach 36 periods of the faster of the filter's rate (the
+    // input's, halved from 32 kHz on) and 8000 Hz on either side.
+    const double denominator = c.rate >= 32000 ? 16000.0 : 8000.0;
+    EXPECT_EQ(lowPass.denominator(), denominator) << c.rate;
+    const double reach = 36.0 * std::max<double>(c.rate, denominator) / denominator;
     EXPECT_GE(lowPass.taps(), 2 * reach) << c.rate;
     EXPECT_LE(lowPass.taps(), 2 * reach + 16) << c.rate;
     const std::int64_t rows = c.rows == LowPass::Rows::kKept ? lowPass.period() : 0;

@@ -14,6 +14,8 @@ struct InputFile {
   // For each value (0 or 1 of ConvertToMono) the native command makes a
   // reference AU file from this input.
   std::vector<int> referenceMono;
+  // The same with StandardMuLaw=1: the low-pass filter and the G.711 table.
+  std::vector<int> standardMono = {};
 };
 
 // Every input, made afresh (deterministic).
@@ -29,5 +31,8 @@ inline constexpr int kSlowRate = 1;
 // lasts seconds (and takes 800 MB); it is never saved, so it has no reference.
 inline constexpr char kLongInput[] = "long";
 inline constexpr int kLongFrames = 100000;
+
+// Glides at 47999 Hz and at 2 MHz, with references of the standard output.
+inline constexpr const char* kGlideInputs[] = {"glide47999", "glide2m"};
 
 }  // namespace wine_e2e

@@ -4,7 +4,8 @@
 //   make_inputs SESSION
 //
 // writes SESSION/inputs/NAME.wav for every input, and SESSION/references.txt,
-// a line "NAME MONO" for each reference the native command is to make.
+// a line "NAME MONO STANDARD" for each reference the native command is to
+// make (ConvertToMono and StandardMuLaw, 0 or 1).
 #include "tests/wine/inputs.h"
 
 #include <bit>
@@ -173,12 +174,32 @@ std::string NoData() {
   return b.str();
 }
 
+// A tone gliding from 200 Hz to 7 kHz, 16-bit mono at `rate`: the filter of
+// the standard output passes its start and stops its end, at rates that take
+// each of the filter's ways to its coefficients.
+std::string Glide(int rate, int frames) {
+  std::vector<std::int16_t> samples;
+  double phase = 0.0;
+  for (int f = 0; f < frames; ++f) {
+    const double hz = 200.0 + 6800.0 * f / frames;
+    phase += 2 * std::numbers::pi * hz / rate;
+    samples.push_back(static_cast<std::int16_t>(std::sin(phase) * 30000.0));
+  }
+  WavFields s;
+  s.rate = static_cast<std::uint32_t>(rate);
+  s.data = Samples16(samples);
+  return MakeWav(s);
+}
+
 }  // namespace
 
 std::vector<InputFile> MakeInputs() {
   std::vector<InputFile> inputs;
-  inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}});
-  inputs.push_back({"tone8m", Tone8Mono(), {1}});
+  inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}, {0, 1}});
+  inputs.push_back({"tone8m", Tone8Mono(), {1}, {1}});
+  // Rows between kept phases; one row too long for one sum.
+  inputs.push_back({kGlideInputs[0], Glide(47999, 24000), {}, {1}});
+  inputs.push_back({kGlideInputs[1], Glide(2000000, 60000), {}, {1}});
   inputs.push_back({"voice24s", Voice24Stereo(), {0, 1}});
   inputs.push_back({"voice_ext", VoiceExtensible(), {0, 1}});
   inputs.push_back({"float6", Float6Channels(), {1}});
@@ -226,7 +247,10 @@ int main(int argc, char** argv) {
   for (const wine_e2e::InputFile& input : wine_e2e::MakeInputs()) {
     if (!WriteFile(session / "inputs" / (std::string(input.name) + ".wav"), input.bytes)) return 1;
     for (const int mono : input.referenceMono) {
-      list += std::string(input.name) + " " + std::to_string(mono) + "\n";
+      list += std::string(input.name) + " " + std::to_string(mono) + " 0\n";
+    }
+    for (const int mono : input.standardMono) {
+      list += std::string(input.name) + " " + std::to_string(mono) + " 1\n";
     }
   }
   return WriteFile(session / "references.txt", list) ? 0 : 1;

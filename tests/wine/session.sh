@@ -174,23 +174,29 @@ start_hold() {
 }
 
 # The native command's outputs that the scenarios compare the program's with.
+# A reference of StandardMuLaw=1 lies in a folder named with -standard.
 make_references() {
-  local mono
+  local mono standard
   for mono in 0 1; do
-    mkdir -p "$session/native-m$mono"
-    cp "$native" "$session/native-m$mono/tobrino"
-    printf '[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=%s\n' "$mono" \
-      >"$session/native-m$mono/au.ini"
+    for standard in 0 1; do
+      local bin="$session/native-m$mono$([ "$standard" = 1 ] && echo -standard)"
+      mkdir -p "$bin"
+      cp "$native" "$bin/tobrino"
+      printf '[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=%s\nStandardMuLaw=%s\n' \
+        "$mono" "$standard" >"$bin/au.ini"
+    done
   done
   local name
-  while read -r name mono; do
-    local dir="$session/refs/$name-m$mono"
+  while read -r name mono standard; do
+    local suffix
+    suffix=$([ "${standard:-0}" = 1 ] && echo -standard || true)
+    local dir="$session/refs/$name-m$mono$suffix"
     mkdir -p "$dir"
     cp "$session/inputs/$name.wav" "$dir/"
-    "$session/native-m$mono/tobrino" "$dir/$name.wav" </dev/null ||
+    "$session/native-m$mono$suffix/tobrino" "$dir/$name.wav" </dev/null ||
       fail "the native command refused $name.wav"
     [ -f "$dir/$name.au" ] || fail "the native command wrote no $name.au"
-    echo "  $name.wav, ConvertToMono=$mono: $(stat -c %s "$dir/$name.au") bytes"
+    echo "  $name.wav, ConvertToMono=$mono, StandardMuLaw=${standard:-0}: $(stat -c %s "$dir/$name.au") bytes"
   done <"$session/references.txt"
 }
 

@@ -91,7 +91,10 @@ Scratch::Scratch(const std::string& folder, const Flags& flags)
   WriteWholeFile(Path("au.ini"),
                  "[Parameters]\r\nWarnOverWrite=" + std::to_string(flags.warnOverWrite) +
                      "\r\nMessage=" + std::to_string(flags.message) +
-                     "\r\nConvertToMono=" + std::to_string(flags.convertToMono) + "\r\n");
+                     "\r\nConvertToMono=" + std::to_string(flags.convertToMono) + "\r\n" +
+                     (flags.standardMuLaw < 0
+                          ? std::string()
+                          : "StandardMuLaw=" + std::to_string(flags.standardMuLaw) + "\r\n"));
 }
 
 Scratch::~Scratch() {
@@ -115,20 +118,21 @@ void Scratch::ExpectFiles(std::vector<std::string> names, const std::string& wha
   ExpectFolderHolds(folder_, std::move(names), what);
 }
 
-std::string ReferencePath(const std::string& input, int mono) {
-  return CurrentSession().folder + "\\refs\\" + input + "-m" + std::to_string(mono) + "\\" + input +
-         ".au";
+std::string ReferencePath(const std::string& input, int mono, bool standard) {
+  return CurrentSession().folder + "\\refs\\" + input + "-m" + std::to_string(mono) +
+         (standard ? "-standard" : "") + "\\" + input + ".au";
 }
 
 void ExpectReference(const std::string& path, const std::string& input, int mono,
-                     const std::string& what) {
-  const std::string reference = ReferencePath(input, mono);
+                     const std::string& what, bool standard) {
+  const std::string reference = ReferencePath(input, mono, standard);
   Require(FileExists(reference), "the native reference exists: " + reference);
   const std::int64_t size = FileSize(path);
   const bool same = SameFileContents(path, reference);
   Expect(same, what + ": " + Show(path) + " (" + std::to_string(size) +
                    " bytes) equals the native command's output for " + input +
                    " with ConvertToMono=" + std::to_string(mono) +
+                   (standard ? " and StandardMuLaw=1" : "") +
                    (same ? "" : " (" + std::to_string(FileSize(reference)) + " bytes)"));
 }
 

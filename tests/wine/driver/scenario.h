@@ -42,11 +42,12 @@ struct Session {
 };
 Session& CurrentSession();
 
-// The three settings of au.ini.
+// The three settings of au.ini, and StandardMuLaw, written only when set.
 struct Flags {
   int warnOverWrite = 1;
   int message = 1;
   int convertToMono = 1;
+  int standardMuLaw = -1;  // -1: no such line
 };
 
 // A folder of its own for one run: a copy of tobrino.exe and an au.ini with
@@ -89,11 +90,12 @@ void FillDisk(const std::string& folder, std::uint64_t room);
 // The free bytes on the file system of `folder`.
 std::uint64_t FreeBytes(const std::string& folder);
 
-// The native command's output for `input` with ConvertToMono `mono`.
-std::string ReferencePath(const std::string& input, int mono);
+// The native command's output for `input` with ConvertToMono `mono` (and
+// with StandardMuLaw=1 when `standard`).
+std::string ReferencePath(const std::string& input, int mono, bool standard = false);
 // Expects the file to hold exactly the reference's bytes.
 void ExpectReference(const std::string& path, const std::string& input, int mono,
-                     const std::string& what);
+                     const std::string& what, bool standard = false);
 // Expects the file to hold exactly `bytes`.
 void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what);
 
