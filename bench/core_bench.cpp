@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "conversion/dot_product.h"
 #include "conversion/low_pass.h"
 #include "conversion/resampler.h"
+#include "tests/support/memory_file.h"
 
 namespace tobrino {
 namespace {
@@ -96,26 +96,6 @@ BENCHMARK(BM_ConvertChannel)
     ->Args({8000, 1, 16, 60})
     ->Unit(benchmark::kMillisecond);
 
-// The sample data of a file in memory.
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t Read(void*, std::size_t) override { return -1; }
-  bool Move(std::int64_t) override { return false; }
-  std::int64_t Position() override { return 0; }
-  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
-  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
-    const auto at = static_cast<std::size_t>(offset);
-    if (at >= bytes_.size()) return 0;
-    const std::size_t n = std::min(bytes, bytes_.size() - at);
-    std::memcpy(into, bytes_.data() + at, n);
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::string bytes_;
-};
-
 // One CPU: the pass converts every window on the calling thread.
 class OneThread final : public Threads {
  public:
@@ -142,7 +122,7 @@ void BM_StandardPass(benchmark::State& state) {
       bytes += static_cast<char>(v);
     }
   }
-  MemorySource file(bytes);
+  testing::MemoryFile file(bytes);
   SampleLayout layout;
   layout.frames = static_cast<std::int64_t>(samples.size()) / channels;
   layout.channels = channels;

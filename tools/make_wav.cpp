@@ -5,10 +5,17 @@
 //     --bits 8|16     bits per sample (default 16)
 //     --channels N    channels (default 2)
 //     --seconds S     length (default 2)
-//     --signal NAME   melody (default), sweep, noise or silence
+//     --signal NAME   melody (default), voice, tone, sweep, noise or silence
+//     --frequency F   the tone's frequency in Hz (default 1000)
+//     --level DB      the tone's level in dB of full scale (default -3)
 //
 // The melody is a short phrase of plucked tones with a little echo between
-// the channels; everything is computed here, nothing is taken from elsewhere.
+// the channels. The voice is a speaker's sentence as a rough model of one:
+// voiced syllables (harmonics of a wandering pitch shaped by the formants of
+// five vowels), hissed and hushed consonants (noise around 5.5 and 3 kHz),
+// loud and quiet syllables and pauses between words. Everything is computed
+// here, nothing is taken from elsewhere.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,11 +51,99 @@ double Melody(double t, int channel) {
                      0.1 * std::sin(6 * pi * f * u));
 }
 
+// The voice: a sentence of syllables, said again and again.
+class Voice {
+ public:
+  explicit Voice(double rate) : rate_(rate) {}
+
+  double Next(double t) {
+    const Syllable& s = SyllableAt(t);
+    const double local = t - start_;
+    // The pitch wanders around 120 Hz.
+    const double f0 =
+        120.0 + 25.0 * std::sin(2 * kPi * 0.7 * t) + 10.0 * std::sin(2 * kPi * 2.3 * t);
+    phase_ += f0 / rate_;
+    phase_ -= std::floor(phase_);
+    double voiced = 0.0;
+    if (s.vowel >= 0) {
+      const double limit = std::min(6000.0, rate_ / 2 - 500.0);
+      for (int k = 1; k * f0 < limit; ++k) {
+        voiced += Envelope(s.vowel, k * f0) / k * std::sin(2 * kPi * k * phase_);
+      }
+    }
+    // Hiss: noise through a resonance at the consonant's centre.
+    noise_ = noise_ * 1664525u + 1013904223u;
+    const double white = (static_cast<double>(noise_ >> 8) / (1 << 24)) * 2 - 1;
+    double hiss = 0.0;
+    if (s.hiss > 0.0) {
+      const double r = 0.85, w = 2 * kPi * s.hiss / rate_;
+      const double y = white + 2 * r * std::cos(w) * y1_ - r * r * y2_;
+      y2_ = y1_;
+      y1_ = y;
+      hiss = 0.12 * y;
+    }
+    const double fricative = s.hiss > 0.0 && local < 0.09 ? 1.0 : 0.0;
+    const double vowelPart = s.vowel >= 0 && (s.hiss == 0.0 || local >= 0.07) ? 1.0 : 0.0;
+    return s.loudness * Attack(local, s.length) * (0.6 * voiced * vowelPart + hiss * fricative);
+  }
+
+ private:
+  static constexpr double kPi = 3.14159265358979323846;
+  struct Syllable {
+    int vowel;        // -1: a pause
+    double hiss;      // the consonant's centre in Hz, 0 for none
+    double length;    // seconds
+    double loudness;  // 0 to 1
+  };
+  // a, i, u, e, o: the first three formants.
+  static constexpr double kFormants[5][3] = {
+      {730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}, {530, 1840, 2480}, {570, 840, 2410}};
+
+  static double Envelope(int vowel, double f) {
+    double e = 0.0;
+    const double widths[3] = {80, 100, 150};
+    const double gains[3] = {1.0, 0.6, 0.35};
+    for (int i = 0; i < 3; ++i) {
+      const double d = (f - kFormants[vowel][i]) / (widths[i] / 2);
+      e += gains[i] / std::sqrt(1 + d * d);
+    }
+    return e;
+  }
+
+  static double Attack(double local, double length) {
+    const double in = std::min(1.0, local / 0.02);
+    const double out = std::min(1.0, std::max(0.0, (length - local) / 0.04));
+    return in * out;
+  }
+
+  const Syllable& SyllableAt(double t) {
+    static constexpr Syllable kSentence[] = {
+        {0, 0, 0.22, 1.0},     {1, 5500, 0.26, 0.8}, {3, 0, 0.2, 0.9},  {-1, 0, 0.15, 0},
+        {4, 3000, 0.3, 0.5},   {2, 0, 0.18, 0.35},   {0, 0, 0.25, 0.7}, {-1, 0, 0.2, 0},
+        {1, 0, 0.2, 0.25},     {3, 5500, 0.28, 0.6}, {4, 0, 0.35, 1.0}, {-1, 0, 0.3, 0},
+        {2, 3000, 0.24, 0.15}, {0, 0, 0.2, 0.4},     {3, 0, 0.3, 0.8},  {-1, 0, 0.4, 0},
+    };
+    constexpr int kCount = sizeof kSentence / sizeof kSentence[0];
+    while (t >= start_ + kSentence[index_].length) {
+      start_ += kSentence[index_].length;
+      index_ = (index_ + 1) % kCount;
+    }
+    return kSentence[index_];
+  }
+
+  double rate_;
+  double phase_ = 0.0;
+  std::uint32_t noise_ = 2024;
+  double y1_ = 0.0, y2_ = 0.0;
+  int index_ = 0;
+  double start_ = 0.0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long rate = 44100, bits = 16, channels = 2;
-  double seconds = 2;
+  double seconds = 2, frequency = 1000, level = -3;
   std::string signal = "melody", out;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -69,13 +164,18 @@ int main(int argc, char** argv) {
       seconds = std::atof(value());
     else if (a == "--signal")
       signal = value();
+    else if (a == "--frequency")
+      frequency = std::atof(value());
+    else if (a == "--level")
+      level = std::atof(value());
     else
       out = a;
   }
   if (out.empty() || rate < 1 || (bits != 8 && bits != 16) || channels < 1) {
     std::fprintf(stderr,
                  "usage: make_wav [--rate N] [--bits 8|16] [--channels N] "
-                 "[--seconds S] [--signal melody|sweep|noise|silence] OUT.wav\n");
+                 "[--seconds S] [--signal melody|voice|tone|sweep|noise|silence] "
+                 "[--frequency F] [--level DB] OUT.wav\n");
     return 2;
   }
   const std::uint64_t frames = static_cast<std::uint64_t>(seconds * rate);
@@ -107,11 +207,18 @@ int main(int argc, char** argv) {
   buffer.reserve(1 << 20);
   std::uint32_t noise = 12345;
   const double pi = 3.14159265358979323846;
+  Voice voice(static_cast<double>(rate));
+  const double amplitude = std::pow(10.0, level / 20.0);
   for (std::uint64_t k = 0; k < frames; ++k) {
     const double t = static_cast<double>(k) / rate;
+    const double spoken = signal == "voice" ? voice.Next(t) : 0.0;
     for (long c = 0; c < channels; ++c) {
       double s = 0;
-      if (signal == "melody") {
+      if (signal == "voice") {
+        s = spoken;
+      } else if (signal == "tone") {
+        s = amplitude * std::sin(2 * pi * frequency * t);
+      } else if (signal == "melody") {
         s = 0.8 * Melody(t, static_cast<int>(c));
       } else if (signal == "sweep") {
         const double f0 = 50, f1 = 3800, span = seconds > 0 ? seconds : 1;

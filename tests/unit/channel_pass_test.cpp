@@ -12,6 +12,7 @@
 
 #include "conversion/resampler.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
@@ -70,26 +71,6 @@ Input MakeInput(const PassCase& c, bool quiet = false) {
   return in;
 }
 
-// A file in memory that several threads may read at once.
-class MemoryFile final : public ByteSource {
- public:
-  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t Read(void*, std::size_t) override { return -1; }
-  bool Move(std::int64_t) override { return false; }
-  std::int64_t Position() override { return 0; }
-  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
-  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
-    const auto at = static_cast<std::size_t>(offset);
-    if (at >= bytes_.size()) return 0;
-    const std::size_t n = std::min(bytes, bytes_.size() - at);
-    bytes_.copy(static_cast<char*>(into), n, at);
-    return static_cast<std::int64_t>(n);
-  }
-
- private:
-  const std::string bytes_;
-};
-
 // With `countStored`, each call also counts the outputs stored so far: only
 // on one thread, where no other thread writes them meanwhile. With
 // `lowPass`, the standard output.
@@ -133,6 +114,14 @@ Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads, bool 
   return out;
 }
 
+// The frames the run is told of: every multiple of 10000, then the last.
+std::vector<std::int64_t> Milestones(std::int64_t frames) {
+  std::vector<std::int64_t> milestones;
+  for (std::int64_t k = 0; k < frames; k += 10000) milestones.push_back(k);
+  if ((frames - 1) % 10000 != 0) milestones.push_back(frames - 1);
+  return milestones;
+}
+
 const PassCase kCases[] = {
     {"44.1 kHz 16-bit stereo mixed, many windows", 44100, 1500000, 2, 16, true},
     {"48 kHz 16-bit three channels", 48000, 700000, 3, 16, false},
@@ -154,9 +143,7 @@ TEST(ChannelPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
     const Converted one = ConvertAll(c, in, none);
     EXPECT_TRUE(many.bytes == plain) << c.what;
     EXPECT_TRUE(one.bytes == plain) << c.what;
-    std::vector<std::int64_t> milestones;
-    for (std::int64_t k = 0; k < c.frames; k += 10000) milestones.push_back(k);
-    if ((c.frames - 1) % 10000 != 0) milestones.push_back(c.frames - 1);
+    const std::vector<std::int64_t> milestones = Milestones(c.frames);
     EXPECT_EQ(many.calls, milestones) << c.what;
     EXPECT_EQ(one.calls, milestones) << c.what;
   }
@@ -221,9 +208,7 @@ TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
     EXPECT_TRUE(many.bytes == plain) << c.what;
     EXPECT_TRUE(one.bytes == plain) << c.what;
     // The bar and the abort question meet the same frames as without the filter.
-    std::vector<std::int64_t> milestones;
-    for (std::int64_t k = 0; k < c.frames; k += 10000) milestones.push_back(k);
-    if ((c.frames - 1) % 10000 != 0) milestones.push_back(c.frames - 1);
+    const std::vector<std::int64_t> milestones = Milestones(c.frames);
     EXPECT_EQ(many.calls, milestones) << c.what;
     EXPECT_EQ(one.calls, milestones) << c.what;
   }

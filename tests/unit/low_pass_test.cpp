@@ -259,6 +259,53 @@ TEST(LowPass, TheMemoryItKeepsIsBoundedAtEveryRate) {
   }
 }
 
+TEST(LowPass, RowsFollowThePrototypeAndSumInSinglePrecisionWithinAStepsHundredth) {
+  // The table's interpolation and the rounding to single precision move a
+  // row's coefficients by less than 1e-5 in all from the prototype's own
+  // (100 dB below the passband); and a sum of full-scale samples in single
+  // precision stays within a hundredth of a 16-bit step of the exact sum of
+  // the same products.
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  for (const std::int32_t rate : {44100, 48000, 11025, 8000, 6000}) {
+    LowPass lowPass(rate);
+    ASSERT_TRUE(lowPass.Prepare());
+    const std::int64_t taps = lowPass.taps();
+    const std::int64_t denominator = lowPass.denominator();
+    const double scale = rate > 8000 ? static_cast<double>(denominator) / rate : 1.0;
+    std::vector<float> scratch(static_cast<std::size_t>(taps));
+    std::vector<float> samples(static_cast<std::size_t>(taps));
+    const std::int64_t step = denominator / lowPass.period();
+    for (std::int64_t r = 0; r < lowPass.period(); r += 1 + lowPass.period() / 40) {
+      const std::int64_t part = r * step;
+      const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
+      std::vector<double> own(static_cast<std::size_t>(taps));
+      double sum = 0.0;
+      for (std::int64_t t = 0; t < taps; ++t) {
+        const double d = static_cast<double>(t - lowPass.before()) -
+                         static_cast<double>(part) / static_cast<double>(denominator);
+        own[static_cast<std::size_t>(t)] = LowPass::Prototype(d * scale);
+        sum += own[static_cast<std::size_t>(t)];
+      }
+      double apart = 0.0;
+      for (std::int64_t t = 0; t < taps; ++t) {
+        apart += std::fabs(c[t] - own[static_cast<std::size_t>(t)] / sum);
+      }
+      EXPECT_LT(apart, 1e-5) << rate << " Hz, part " << part;
+      for (int trial = 0; trial < 200; ++trial) {
+        for (float& v : samples) v = static_cast<float>(sample(random));
+        float lanes[kLanes] = {};
+        ChosenDotKernel().accumulate(lanes, c, samples.data(), taps);
+        double exact = 0.0;
+        for (std::int64_t t = 0; t < taps; ++t) {
+          exact += static_cast<double>(c[t]) * samples[static_cast<std::size_t>(t)];
+        }
+        ASSERT_LT(std::fabs(SumLanes(lanes) - exact), 0.01) << rate << " Hz, part " << part;
+      }
+    }
+  }
+}
+
 // The sums the plain way: eight lanes, tap t in lane t % 8, then the tree.
 float PlainSum(const float* c, const float* s, std::int64_t taps) {
   float lanes[kLanes] = {};

@@ -25,20 +25,6 @@ HWND ExpectBox(Program& program, HWND progress, const std::string& text, UINT st
   return box;
 }
 
-// The finish message: shown only after the progress window is hidden; then
-// the program ends.
-void ExpectFinishMessage(Program& program, HWND progress, const std::string& what,
-                         const std::string& shot = "") {
-  const HWND box = program.WaitMessageBox();
-  Expect(!IsWindowVisible(progress),
-         what + ": the progress window is hidden while the finish message shows");
-  ExpectMessageBox(ReadMessageBox(box), progress, expected::kFinished, kFinishStyle,
-                   what + " finish message");
-  if (!shot.empty()) Shot(shot, box);
-  PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, false, what);
-}
-
 // Waits for the Save As dialog and checks its title, owner and the name it
 // offers.
 HWND ExpectSaveAs(Program& program, HWND progress, const std::string& name,

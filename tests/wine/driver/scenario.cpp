@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "box_styles.h"
+
 namespace wine_e2e {
 
 std::vector<ScenarioEntry>& Scenarios() {
@@ -134,6 +136,18 @@ void ExpectReference(const std::string& path, const std::string& input, int mono
                    " with ConvertToMono=" + std::to_string(mono) +
                    (standard ? " and StandardMuLaw=1" : "") +
                    (same ? "" : " (" + std::to_string(FileSize(reference)) + " bytes)"));
+}
+
+void ExpectFinishMessage(Program& program, HWND progress, const std::string& what,
+                         const std::string& shot) {
+  const HWND box = program.WaitMessageBox();
+  Expect(!IsWindowVisible(progress),
+         what + ": the progress window is hidden while the finish message shows");
+  ExpectMessageBox(ReadMessageBox(box), progress, expected::kFinished, kFinishStyle,
+                   what + " finish message");
+  if (!shot.empty()) Shot(shot, box);
+  PressButton(box, IDOK);
+  ExpectQuietExit(program, progress, false, what);
 }
 
 void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what) {

@@ -105,6 +105,11 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes, const st
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
                      const std::string& what);
 
+// The finish message: shown only after the progress window is hidden; then
+// the program ends. With `shot`, its picture is taken under that name.
+void ExpectFinishMessage(Program& program, HWND progress, const std::string& what,
+                         const std::string& shot = "");
+
 // Expects the window's outer size and its place in the middle of the desktop.
 void ExpectCentred(HWND window, int width, int height, const std::string& what);
 

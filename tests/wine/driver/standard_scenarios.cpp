@@ -3,7 +3,6 @@
 // such line keeps the program's own coding.
 #include <cstdio>
 
-#include "box_styles.h"
 #include "scenario.h"
 #include "tests/wine/inputs.h"
 
@@ -48,13 +47,7 @@ SCENARIO(standard_mulaw) {
     if (c.flags.message) {
       // The run's messages as ever: the finish message, owned by the hidden
       // progress window.
-      const HWND progress = program.WaitProgressWindow(false);
-      const HWND box = program.WaitMessageBox();
-      Expect(!IsWindowVisible(progress), std::string(c.name) + ": the progress window is hidden");
-      ExpectMessageBox(ReadMessageBox(box), progress, expected::kFinished, kFinishStyle,
-                       std::string(c.name) + " finish message");
-      PressButton(box, IDOK);
-      ExpectQuietExit(program, progress, false, c.name);
+      ExpectFinishMessage(program, program.WaitProgressWindow(false), c.name);
     } else {
       ExpectQuietExit(program, nullptr, false, c.name);
     }
