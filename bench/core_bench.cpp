@@ -168,20 +168,21 @@ BENCHMARK(BM_StandardPass)
     ->Unit(benchmark::kMillisecond);
 
 // The filter's sums alone, four outputs of one row at a time over a block of
-// samples, as at 44.1 kHz (400 taps) and 48 kHz (440); items are outputs.
+// samples, as at 44.1 kHz (208 taps at half the rate) and 48 kHz (224);
+// items are outputs.
 void DotKernelBench(benchmark::State& state, const DotKernel* kernel) {
   const auto taps = static_cast<std::int64_t>(state.range(0));
   std::vector<float> row(static_cast<std::size_t>(taps)), samples(1 << 16);
   for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<float>(i % 97) * 1e-3f;
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 1013);
-  const std::int64_t outputs = (static_cast<std::int64_t>(samples.size()) - taps) / 6;
+  const std::int64_t outputs = (static_cast<std::int64_t>(samples.size()) - taps) / 3;
   float sums[4];
   for (auto _ : state) {
     for (std::int64_t x = 0; x + 4 <= outputs; x += 4) {
-      const float* s[4] = {&samples[static_cast<std::size_t>(6 * x)],
-                           &samples[static_cast<std::size_t>(6 * x + 6)],
-                           &samples[static_cast<std::size_t>(6 * x + 12)],
-                           &samples[static_cast<std::size_t>(6 * x + 18)]};
+      const float* s[4] = {&samples[static_cast<std::size_t>(3 * x)],
+                           &samples[static_cast<std::size_t>(3 * x + 3)],
+                           &samples[static_cast<std::size_t>(3 * x + 6)],
+                           &samples[static_cast<std::size_t>(3 * x + 9)]};
       kernel->fourOneRow(row.data(), s, taps, sums);
       benchmark::DoNotOptimize(sums);
     }
@@ -194,8 +195,9 @@ const bool kDotKernelsRegistered = [] {
     benchmark::RegisterBenchmark((std::string("BM_DotKernel/") + kernel->name).c_str(),
                                  DotKernelBench, kernel)
         ->ArgName("taps")
-        ->Arg(400)
-        ->Arg(440);
+        ->Arg(208)
+        ->Arg(224)
+        ->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();

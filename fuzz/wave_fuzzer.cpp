@@ -4,7 +4,10 @@
 // The input is the WAV file itself. Its last two bytes also choose the
 // settings, the answers, the Save As names and a fault of the file system
 // (see Script), so that one input decides one whole run; a file shorter than
-// two bytes runs with everything off.
+// two bytes runs with everything off. When the lowest bit of the byte before
+// them is set, the same run is made once more with StandardMuLaw on, and
+// where its output is small its bytes are held to the plain rule of the
+// standard output.
 //
 // Beyond the sanitizers' own checks, every run is held to what the program
 // promises: LoadWave agrees with a plain reading of the bytes (ReadPlainWave),
@@ -64,6 +67,7 @@ struct Script {
   int firstSaveName = 0;
   enum Fault { kNone, kDiskFull, kCloseFails, kOutputLocked } fault = kNone;
   std::size_t diskSpace = 0;
+  bool standard = false;  // a second run, with StandardMuLaw
 
   static Script From(const std::uint8_t* data, std::size_t size) {
     Script s;
@@ -84,6 +88,7 @@ struct Script {
     s.firstSaveName = (b >> 2) & 3;
     s.fault = static_cast<Fault>((b >> 4) & 3);
     s.diskSpace = kDiskSpace[(b >> 6) & 3];
+    s.standard = size >= 3 && (data[size - 3] & 1) != 0;
     return s;
   }
 };
@@ -160,8 +165,25 @@ void CheckAuFile(const std::string& au, std::int64_t frames, std::int32_t channe
         "AU header");
 }
 
+// The standard output's bytes, when there are few enough to work out the
+// plain way.
+void CheckStandardBytes(const std::string& au, const Reference& expected) {
+  LowPass lowPass(expected.rate);
+  Check(lowPass.Prepare(), "no memory for the filter's rows");
+  const std::int64_t outputs = (static_cast<std::int64_t>(au.size()) - 24);
+  const std::int64_t work = outputs * lowPass.taps() * (lowPass.halvings() ? 16 : 1);
+  if (work > (std::int64_t{1} << 22)) return;
+  const std::vector<std::uint8_t> plain =
+      tobrino::testing::PlainStandardOutput(expected.values, expected.frames, expected.channels,
+                                            expected.rate, expected.bits == 16, lowPass);
+  Check(au.compare(24, std::string::npos, reinterpret_cast<const char*>(plain.data()),
+                   plain.size()) == 0,
+        "the standard output differs from the plain rule");
+}
+
 // The whole run, with the answers and the fault the script chooses.
-void CheckRun(const std::string& wav, const Script& script, const Reference& expected) {
+void CheckRun(const std::string& wav, const Script& script, const Reference& expected,
+              bool standard) {
   FakePlatform platform;
   auto& fs = platform.files;
   fs.files[kInput] = wav;
@@ -180,8 +202,8 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   }
   platform.saveNames.push_back(std::nullopt);
 
-  const RunSettings settings{script.warnOverWrite ? 1 : 0, script.message ? 1 : 0,
-                             script.mono ? 1 : 0};
+  RunSettings settings{script.warnOverWrite ? 1 : 0, script.message ? 1 : 0, script.mono ? 1 : 0};
+  settings.StandardMuLaw = standard ? 1 : 0;
   Run run(platform.Platform(), settings);
   PrepareRun(run);
   bool requested = false;
@@ -260,6 +282,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
     }
     Check(fs.files.count(written) == 1, "the finished run's file is missing", written);
     CheckAuFile(fs.files.at(written), outputFrames, expected.channels);
+    if (standard) CheckStandardBytes(fs.files.at(written), expected);
   } else {
     Check(run.ending == RunEnding::kAborted || run.ending == RunEnding::kCancelled,
           "unexpected ending");
@@ -284,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Script script = Script::From(data, size);
   const Reference expected = tobrino::testing::ReadPlainWave(data, size, script.mono);
   CheckLoad(wav, script, expected);
-  CheckRun(wav, script, expected);
+  CheckRun(wav, script, expected, false);
+  if (script.standard) CheckRun(wav, script, expected, true);
   return 0;
 }

@@ -110,6 +110,7 @@ struct Measured {
   double stop = -300.0;  // dB, the largest gain from 4 kHz on
   double stopAt = 0.0;
   double sumError = 0.0;  // the largest distance of a row's sum from 1
+  double absSum = 0.0;    // the largest sum of a row's magnitudes
 };
 
 // Every `every`-th row of the positions a rate meets, as the whole filter at
@@ -134,9 +135,13 @@ Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits&
   for (std::int64_t r = 0; r < lowPass.period(); r += every) {
     const std::int64_t part = r * step;
     const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
-    double sum = 0.0;
-    for (std::int64_t t = 0; t < taps; ++t) sum += c[t];
+    double sum = 0.0, absSum = 0.0;
+    for (std::int64_t t = 0; t < taps; ++t) {
+      sum += c[t];
+      absSum += std::fabs(c[t]);
+    }
     m.sumError = std::max(m.sumError, std::fabs(sum - 1.0));
+    m.absSum = std::max(m.absSum, absSum);
     for (double f = 0.0; f <= passEdge; f += passEdge / 68.0) {
       m.ripple = std::max(m.ripple, std::fabs(Db(response(c, f))));
     }
@@ -179,6 +184,9 @@ TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
     EXPECT_LT(m.ripple, 0.002) << c.rate << " Hz";
     EXPECT_LT(m.stop, -80.0) << c.rate << " Hz, at " << m.stopAt << " Hz";
     EXPECT_LT(m.sumError, 1e-5) << c.rate << " Hz";
+    // No sum of full-scale samples comes near 2^22, where rounding it to a
+    // whole number by adding and taking away 1.5 * 2^23 would fail.
+    EXPECT_LT(m.absSum, 4.0) << c.rate << " Hz";
   }
 }
 
