@@ -398,9 +398,14 @@ bool ConvertChannelPass(const ChannelPass& pass, Threads& threads, std::int16_t*
   Pass work(pass);
 
   // Other threads take windows from the start on, each with its own buffer;
-  // whatever cannot be had (memory, a thread) leaves more to this one.
+  // whatever cannot be had (memory, a thread) leaves more to this one. A
+  // thread is worth starting for a few full windows of work, not for less.
+  const std::int64_t fullWindows = std::max(
+      pass.outputFrames / kWindowOutputs, frames * static_cast<std::int64_t>(layout.FrameBytes()) /
+                                              static_cast<std::int64_t>(kWindowBytes));
   const int others = static_cast<int>(
-      std::min<std::int64_t>(std::min(threads.Concurrency(), kMaxThreads), work.windows()) - 1);
+      std::min<std::int64_t>({threads.Concurrency(), kMaxThreads, work.windows(), fullWindows}) -
+      1);
   std::vector<HeapArray<std::int16_t>> buffers(static_cast<std::size_t>(std::max(others, 0)));
   std::vector<std::unique_ptr<WorkerThread>> helpers;
   std::unique_ptr<ReadyCount> count = others > 0 ? threads.NewReadyCount() : nullptr;
