@@ -136,6 +136,11 @@ inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std:
   };
   const std::int64_t taps = lowPass.taps();
   const std::int64_t denominator = lowPass.denominator();
+  // Every frame the outputs reach, worked out once.
+  const std::int64_t first = -lowPass.before();
+  const std::int64_t last = (outputFrames - 1) * rate / denominator - lowPass.before() + taps;
+  std::vector<float> frames;
+  for (std::int64_t m = first; m < last; ++m) frames.push_back(frame(m));
   std::vector<float> scratch(static_cast<std::size_t>(taps));
   for (std::int64_t x = 0; x < outputFrames; ++x) {
     const std::int64_t w = x * rate / denominator;
@@ -143,7 +148,8 @@ inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std:
     const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
     float lanes[8] = {};
     for (std::int64_t t = 0; t < taps; ++t) {
-      const float product = c[t] * frame(w - lowPass.before() + t);
+      const float product =
+          c[t] * frames[static_cast<std::size_t>(w - lowPass.before() + t - first)];
       lanes[t % 8] = lanes[t % 8] + product;
     }
     const float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +

@@ -178,9 +178,10 @@ struct StandardCase {
 };
 
 const StandardCase kStandardCases[] = {
-    {{"44.1 kHz 16-bit stereo mixed, kept rows", 44100, 300000, 2, 16, true}, {}},
+    {{"44.1 kHz 16-bit stereo mixed, kept rows, on several threads", 44100, 1500000, 2, 16, true},
+     {}},
     {{"48 kHz 16-bit three channels, one row", 48000, 120000, 3, 16, false}, {}},
-    {{"11025 Hz 8-bit stereo kept", 11025, 90000, 2, 8, false}, {}},
+    {{"11025 Hz 8-bit stereo kept, on several threads", 11025, 1100000, 2, 8, false}, {}},
     {{"22050 Hz 8-bit stereo mixed, rows between phases", 22050, 90000, 2, 8, true},
      {20000, 1 << 14}},
     {{"1 Hz 16-bit mono: a few frames, many outputs", 1, 40, 1, 16, false}, {}},
