@@ -32,7 +32,7 @@ inline constexpr int kSlowRate = 1;
 inline constexpr char kLongInput[] = "long";
 inline constexpr int kLongFrames = 100000;
 
-// Glides at 47999 Hz and at 2 MHz, with references of the standard output.
-inline constexpr const char* kGlideInputs[] = {"glide47999", "glide2m"};
+// Glides at 47999 Hz and at 4000001 Hz, with references of the standard output.
+inline constexpr const char* kGlideInputs[] = {"glide47999", "glide4m"};
 
 }  // namespace wine_e2e

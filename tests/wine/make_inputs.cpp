@@ -197,9 +197,10 @@ std::vector<InputFile> MakeInputs() {
   std::vector<InputFile> inputs;
   inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}, {0, 1}});
   inputs.push_back({"tone8m", Tone8Mono(), {1}, {1}});
-  // Rows between kept phases; one row too long for one sum.
+  // Rows between kept phases; each output's own row worked out, too long
+  // for one sum.
   inputs.push_back({kGlideInputs[0], Glide(47999, 24000), {}, {1}});
-  inputs.push_back({kGlideInputs[1], Glide(2000000, 60000), {}, {1}});
+  inputs.push_back({kGlideInputs[1], Glide(4000001, 120000), {}, {1}});
   inputs.push_back({"voice24s", Voice24Stereo(), {0, 1}});
   inputs.push_back({"voice_ext", VoiceExtensible(), {0, 1}});
   inputs.push_back({"float6", Float6Channels(), {1}});

@@ -30,11 +30,11 @@ SCENARIO(standard_mulaw) {
       {"voice_to_mono", "voice16s", {0, 1, 1, 1}, true},
       {"voice_kept", "voice16s", {0, 0, 0, 1}, true},
       {"voice_above_zero", "voice16s", {0, 0, 1, 7}, true},
-      // 11025 Hz 8-bit; 47999 Hz, rows between kept phases; 2 MHz, one row
-      // summed in parts.
+      // 11025 Hz 8-bit; 47999 Hz, rows between kept phases; 4000001 Hz, each
+      // output's row worked out and summed in parts.
       {"tone_8bit", "tone8m", {0, 0, 1, 1}, true},
       {"glide_47999", kGlideInputs[0], {0, 0, 1, 1}, true},
-      {"glide_2mhz", kGlideInputs[1], {0, 0, 1, 1}, true},
+      {"glide_4mhz", kGlideInputs[1], {0, 0, 1, 1}, true},
       // Off: the program's own coding, as without the line.
       {"voice_off", "voice16s", {0, 0, 1, 0}, false},
       {"voice_no_line", "voice16s", {0, 0, 1, -1}, false},
