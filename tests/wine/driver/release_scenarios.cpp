@@ -44,7 +44,8 @@ SCENARIO(release_unpacked) {
   // channels are mixed into one.
   const HWND progress = program.WaitProgressWindow(false);
   const HWND box = program.WaitMessageBox();
-  ExpectMessageBox(ReadMessageBox(box), progress, tobrino::expected::kFinished, kFinishStyle, "finish message");
+  ExpectMessageBox(ReadMessageBox(box), progress, tobrino::expected::kFinished, kFinishStyle,
+                   "finish message");
   PressButton(box, IDOK);
   ExpectQuietExit(program, progress, false, "the end");
   ExpectReference(au, "voice16s", 1, "the AU file");
