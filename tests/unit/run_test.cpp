@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "conversion/resampler.h"
 #include "conversion/run.h"
+#include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/plain_reference.h"
@@ -554,6 +556,104 @@ TEST(OutputPath, DropsAFinalWavInAnyCase) {
                {"wav", "wav.au"},
                {"\x83\x5C.wav", "\x83\x5C.au"}};
   for (const auto& c : cases) EXPECT_EQ(OutputPathFor(c.wav), c.au) << c.wav;
+}
+
+}  // namespace
+}  // namespace tobrino::testing
+
+namespace tobrino::testing {
+namespace {
+
+// A file of `size` bytes whose first bytes are `head` and the rest zeros,
+// without holding them: a file longer than the channel loop takes.
+class HugeFiles final : public FileSystem {
+ public:
+  HugeFiles(std::string head, std::int64_t size) : head_(std::move(head)), size_(size) {}
+  std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
+    failure = OpenFailure::kNone;
+    ++opened;
+    return std::make_unique<Source>(*this);
+  }
+  bool CreateNew(const char*) override { return false; }
+  std::unique_ptr<ByteSink> CreateAlways(const char*, bool&) override {
+    ++created;
+    return nullptr;
+  }
+  bool Remove(const char*) override { return false; }
+
+  int opened = 0;
+  int created = 0;
+  std::int64_t sampleReads = 0;  // reads past the header
+
+ private:
+  class Source final : public ByteSource {
+   public:
+    explicit Source(HugeFiles& files) : files_(files) {}
+    std::int64_t Read(void* into, std::size_t bytes) override {
+      const std::int64_t got = ReadAt(position_, into, bytes);
+      if (got > 0) position_ += got;
+      return got;
+    }
+    bool Move(std::int64_t distance) override {
+      position_ += distance;
+      return position_ >= 0;
+    }
+    std::int64_t Position() override { return position_; }
+    std::int64_t Size() override { return files_.size_; }
+    std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+      const auto head = static_cast<std::int64_t>(files_.head_.size());
+      if (offset >= head) ++files_.sampleReads;
+      const std::int64_t n = std::min<std::int64_t>(
+          static_cast<std::int64_t>(bytes), std::max<std::int64_t>(0, files_.size_ - offset));
+      auto* out = static_cast<char*>(into);
+      for (std::int64_t i = 0; i < n; ++i) {
+        out[i] = offset + i < head ? files_.head_[static_cast<std::size_t>(offset + i)] : '\0';
+      }
+      return n;
+    }
+
+   private:
+    HugeFiles& files_;
+    std::int64_t position_ = 0;
+  };
+
+  std::string head_;
+  std::int64_t size_;
+};
+
+TEST(ConversionRun, AnInputLongerThanTheLoopTakesIsRefusedBeforeAnythingIsRead) {
+  // 8-bit mono at 2^31 - 1 Hz: a few outputs, but more frames than the exact
+  // frame rule covers (2^37 and more).
+  const struct {
+    std::int64_t frames;
+    bool refused;
+  } cases[] = {{kMaxInputFrames, false}, {kMaxInputFrames + 1, true}};
+  for (const auto& c : cases) {
+    WavFields s;
+    s.riffId = "RF64";
+    s.chunksFirst = Ds64Chunk(static_cast<std::uint64_t>(c.frames));
+    s.bits = 8;
+    s.rate = 2147483647;
+    s.dataSize = 0xFFFFFFFF;
+    const std::string head = MakeWav(s);
+    HugeFiles files(head, static_cast<std::int64_t>(head.size()) + c.frames);
+    FakePlatform host;
+    tobrino::Run run(RunPlatform{host, host, host, files, host.threads, Utf8CharWidth},
+                     RunSettings{0, 0, 0});
+    run.progressWindow = kProgressWindow;
+    run.progressFrame = kProgressFrame;
+    if (c.refused) {
+      ConversionRun(run, "long.wav");
+      EXPECT_THAT(host.calls, ElementsAre(Box(0x30, expected::kOutOfMemory), "end 0x100"));
+      EXPECT_EQ(run.ending, RunEnding::kRefused);
+      EXPECT_EQ(files.sampleReads, 0);
+      EXPECT_EQ(files.created, 0);
+    } else {
+      // The longest input the loop takes loads; its frames would be read.
+      ASSERT_EQ(LoadWave(run, "long.wav"), Refusal::kNone);
+      EXPECT_EQ(run.InputFrames, kMaxInputFrames);
+    }
+  }
 }
 
 }  // namespace
