@@ -74,17 +74,7 @@ class PosixSink final : public ByteSink {
   explicit PosixSink(int fd) : fd_(fd) {}
   ~PosixSink() override { Close(); }
 
-  bool Write(const void* data, std::size_t bytes) override {
-    const auto* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-      const ssize_t put = ::write(fd_, p, std::min<std::size_t>(bytes, 1 << 30));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      p += put;
-      bytes -= static_cast<std::size_t>(put);
-    }
-    return true;
-  }
+  bool Write(const void* data, std::size_t bytes) override { return WriteAll(fd_, data, bytes); }
 
   bool Close() override {
     if (fd_ < 0) return true;
@@ -154,21 +144,34 @@ bool MakeFoldersFor(const std::string& path) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  const auto* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, 1 << 30));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    bytes -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::optional<std::string> ReadToEnd(int fd) {
   std::string content;
-  char buffer[4096];
+  char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
     content.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content = ReadToEnd(fd);
   ::close(fd);
   return content;
 }

@@ -29,6 +29,14 @@ bool IsFileNotFolder(const char* path);
 // when the folder is not there afterwards.
 bool MakeFoldersFor(const std::string& path);
 
+// Writes every byte to the descriptor, going on after an interrupt; false
+// when a write fails or writes nothing.
+bool WriteAll(int fd, const void* data, std::size_t bytes);
+
+// Everything the descriptor gives up to its end, going on after an
+// interrupt; nullopt when a read fails.
+std::optional<std::string> ReadToEnd(int fd);
+
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -2,6 +2,7 @@
 #include "shell/settings_store.h"
 
 #include "shell/posix/file_replacement.h"
+#include "shell/posix/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,21 +22,14 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
                                                         : SettingsFileRead::Status::kUnreadable;
     return read;
   }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      read.status = SettingsFileRead::Status::kUnreadable;
-      read.content.clear();
-      return read;
-    }
-    if (got == 0) break;
-    read.content.append(buffer, static_cast<std::size_t>(got));
-  }
+  std::optional<std::string> content = ReadToEnd(fd);
   ::close(fd);
+  if (!content) {
+    read.status = SettingsFileRead::Status::kUnreadable;
+    return read;
+  }
   read.status = SettingsFileRead::Status::kRead;
+  read.content = std::move(*content);
   return read;
 }
 

@@ -47,15 +47,7 @@ class MemorySource final : public ByteSource {
 }  // namespace
 
 std::optional<std::string> ReadStandardInput() {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  return ReadToEnd(STDIN_FILENO);
 }
 
 bool StandardStreamFiles::IsOutput(const char* path) const {

@@ -1,5 +1,7 @@
 #include "shell/posix/tty.h"
 
+#include "shell/posix/posix_files.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -53,12 +55,7 @@ PosixTerminal::~PosixTerminal() {
 
 void PosixTerminal::Write(std::string_view text) {
   interruptsAtWrite_ = g_interrupts.load(std::memory_order_relaxed);
-  while (!text.empty()) {
-    const ssize_t put = ::write(output_, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
+  WriteAll(output_, text.data(), text.size());
 }
 
 Terminal::Answer PosixTerminal::ReadLine(std::string& line) {
