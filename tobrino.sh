@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/tools/install_deps.sh" build >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target tobrino >/dev/null
-tobrino=$root/build/shell/posix/tobrino
+tobrino=$root/build/tobrino
 if [ $# -eq 0 ]; then
   sample=$root/build/sample
   mkdir -p "$sample"

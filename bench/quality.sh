@@ -35,7 +35,7 @@ mkdir -p "$scratch/in" "$scratch/au" "$scratch/raw"
 scratch=$(cd "$scratch" && pwd)
 # The command with settings of its own: no questions, no message, the mix on.
 mkdir -p "$scratch/bin"
-cp "$build/shell/posix/tobrino" "$scratch/bin/tobrino"
+cp "$build/tobrino" "$scratch/bin/tobrino"
 printf '[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\nStandardMuLaw=0\n' \
   >"$scratch/bin/au.ini"
 

@@ -1,20 +1,19 @@
 #include "conversion/au_writer.h"
 
+#include <cstring>
+
 namespace tobrino {
 
-namespace {
-
-bool WriteAu(ByteSink& file, const AuHeader& h, const std::uint8_t* samples, std::size_t count) {
-  bool ok = file.Write(h.magic, 4);
-  for (const std::uint32_t field :
-       {h.headerSize, h.dataSize, h.encoding, h.sampleRate, h.channels}) {
-    ok = WriteBigEndian32(file, field) && ok;
-  }
-  ok = ok && file.Write(samples, count);
-  return file.Close() && ok;
+AuHeader MakeAuHeader(std::uint32_t frames, std::uint32_t channels) {
+  AuHeader h;
+  std::memcpy(h.magic, ".snd", 4);
+  h.headerSize = 24;
+  h.dataSize = frames * channels;
+  h.encoding = 1;
+  h.sampleRate = 8000;
+  h.channels = channels;
+  return h;
 }
-
-}  // namespace
 
 bool WriteBigEndian32(ByteSink& file, std::uint32_t value) {
   const unsigned char bytes[4] = {
@@ -23,18 +22,18 @@ bool WriteBigEndian32(ByteSink& file, std::uint32_t value) {
   return file.Write(bytes, 4);
 }
 
-bool WriteAuFile(FileSystem& files, const char* name, bool created, const AuHeader& header,
-                 const std::uint8_t* samples, std::size_t count) {
-  bool ours = created;
-  bool existed = false;
-  std::unique_ptr<ByteSink> file = files.CreateAlways(name, existed);
-  if (file) {
-    ours = ours || !existed;
-    if (WriteAu(*file, header, samples, count)) return true;
-    file.reset();
+bool WriteAuFile(FileSystem& files, const char* name, const AuOutput& output) {
+  std::unique_ptr<ByteSink> file = files.CreateOrReplace(name);
+  if (!file) return false;
+  const AuHeader& h = output.header;
+  bool ok = file->Write(h.magic, 4);
+  for (const std::uint32_t field :
+       {h.headerSize, h.dataSize, h.encoding, h.sampleRate, h.channels}) {
+    ok = ok && WriteBigEndian32(*file, field);
   }
-  if (ours) files.Remove(name);
-  return false;
+  ok = ok && file->Write(output.samples, h.dataSize);
+  // A file left unclosed is given up: nothing of it stays.
+  return ok && file->Close();
 }
 
 }  // namespace tobrino

@@ -1,9 +1,5 @@
-// What the conversion needs from the platform, as small interfaces.
-//
-// Everything speaks in the window system's own terms (handles, style values,
-// answer codes), so a Win32 implementation forwards each call unchanged and a
-// terminal implementation maps it. Nothing in this directory includes an OS
-// header.
+// What the conversion needs from the platform besides its host: files, and
+// threads. Nothing in this directory includes an OS header.
 #pragma once
 
 #include <cstddef>
@@ -12,88 +8,6 @@
 #include <memory>
 
 namespace tobrino {
-
-// Opaque handles of platform objects, passed through unchanged. 0 is "none".
-using WindowRef = std::uintptr_t;
-using SurfaceRef = std::uintptr_t;
-using DrawObjectRef = std::uintptr_t;
-
-// Message box styles and answers, in the window system's values.
-namespace box {
-inline constexpr std::uint32_t kOk = 0x00;
-inline constexpr std::uint32_t kYesNoCancel = 0x03;
-inline constexpr std::uint32_t kYesNo = 0x04;
-inline constexpr std::uint32_t kIconExclamation = 0x30;
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
-}  // namespace box
-
-// The settings of the Save As dialog; mirrors the fields of the platform's
-// file-name record that the run sets. Every field not listed here is empty.
-struct SaveAsRequest {
-  WindowRef owner = 0;
-  // Pairs of NUL-terminated texts, the list ended by a further NUL.
-  const char* filter = nullptr;
-  std::uint32_t filterIndex = 0;
-  // In: the current name. Out: the chosen name. Always NUL-terminated.
-  char* file = nullptr;
-  std::uint32_t fileCapacity = 0;
-  const char* title = nullptr;
-  std::uint32_t flags = 0;
-  const char* defaultExtension = nullptr;
-};
-
-inline constexpr std::uint32_t kSaveAsOverwritePrompt = 0x2;  // OFN_OVERWRITEPROMPT
-inline constexpr std::uint32_t kSaveAsHideReadOnly = 0x4;     // OFN_HIDEREADONLY
-
-// Asks the user: modal message boxes and the Save As dialog.
-class UserDialogs {
- public:
-  virtual ~UserDialogs() = default;
-  // Shows a modal message box and returns the answer (box::kId...).
-  virtual int ShowMessage(WindowRef owner, const char* text, const char* caption,
-                          std::uint32_t style) = 0;
-  // Shows the Save As dialog. Returns false when no name was chosen.
-  virtual bool ChooseSaveName(const SaveAsRequest& request) = 0;
-};
-
-struct FrameRect {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-};
-
-// Draws in the progress frame: a drawing surface and the few drawing calls the
-// bar is made of.
-class BarCanvas {
- public:
-  virtual ~BarCanvas() = default;
-  virtual SurfaceRef GetSurface(WindowRef frame) = 0;
-  virtual void ReleaseSurface(WindowRef frame, SurfaceRef surface) = 0;
-  virtual FrameRect GetClientRect(WindowRef frame) = 0;
-  virtual DrawObjectRef CreatePen(int style, int width, std::uint32_t colour) = 0;
-  virtual DrawObjectRef CreateSolidBrush(std::uint32_t colour) = 0;
-  // Returns the object that the new one replaces.
-  virtual DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) = 0;
-  virtual void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) = 0;
-  virtual void DeleteObject(DrawObjectRef object) = 0;
-};
-
-// What the run does to the progress window besides drawing in it.
-class ProgressWindowOps {
- public:
-  virtual ~ProgressWindowOps() = default;
-  virtual void Pause(std::uint32_t milliseconds) = 0;
-  virtual void Hide(WindowRef window) = 0;
-  // Tells the window to end the program; returns once the window has handled it.
-  virtual void EndProgram(WindowRef window) = 0;
-  // Tells the user which of several files is being converted (`index` from
-  // 1 of `count`); never called for a single file.
-  virtual void ShowPosition(WindowRef window, int index, int count, const char* path) = 0;
-};
 
 // A file opened for reading.
 class ByteSource {
@@ -127,19 +41,21 @@ class ByteSink {
 
 enum class OpenFailure { kNone, kNotFound, kOther };
 
-// Opens, creates and removes files. Paths are NUL-terminated byte strings in
-// the platform's own encoding.
+// Opens and writes files. Paths are NUL-terminated byte strings in the
+// platform's own encoding.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file for reading, without sharing.
   virtual std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) = 0;
-  // Creates an empty file only when none of that name exists, and closes it.
-  virtual bool CreateNew(const char* path) = 0;
-  // Creates a file for writing or empties an existing one, without sharing.
-  // `existed` tells whether a file of that name was there before.
-  virtual std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) = 0;
-  virtual bool Remove(const char* path) = 0;
+  // Whether anything (a file, a folder, a link) stands under `path`.
+  virtual bool Exists(const char* path) = 0;
+  // A file to write under `path`, in one step: a new file is created, an
+  // existing one is replaced safely. Its bytes are the file's once Close has
+  // succeeded; when a write or the close fails, nothing of them stays: a
+  // file the name did not name before is gone, an existing one keeps what it
+  // held. nullptr when no file can be written there.
+  virtual std::unique_ptr<ByteSink> CreateOrReplace(const char* path) = 0;
 };
 
 // A thread started by Threads::Start. Destroying it waits until its work has
@@ -172,23 +88,6 @@ class Threads {
   // processors it may use), at least 1.
   virtual int Concurrency() = 0;
   virtual std::unique_ptr<ReadyCount> NewReadyCount() = 0;
-};
-
-// The number of bytes of the character that starts at `text`, in the
-// platform's multibyte encoding; `available` bytes follow, at least 1.
-using CharWidthFn = std::size_t (*)(const unsigned char* text, std::size_t available);
-
-std::size_t ShiftJisCharWidth(const unsigned char* text, std::size_t available);
-std::size_t Utf8CharWidth(const unsigned char* text, std::size_t available);
-
-// Everything the run reaches the platform through.
-struct RunPlatform {
-  UserDialogs& dialogs;
-  BarCanvas& canvas;
-  ProgressWindowOps& window;
-  FileSystem& files;
-  Threads& threads;
-  CharWidthFn charWidth;
 };
 
 }  // namespace tobrino

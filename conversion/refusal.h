@@ -1,10 +1,5 @@
-// Why a file is not converted, and the one table that turns a reason into the
-// text the user sees.
+// Why a file is not converted. Each host tells the user in its own words.
 #pragma once
-
-#include <string>
-
-#include "conversion/platform.h"
 
 namespace tobrino {
 
@@ -17,9 +12,5 @@ enum class Refusal {
   kOutOfMemory,  // the output is too large, or memory cannot be had
   kNameTooLong,  // the output path does not fit the name buffer
 };
-
-// The message for `reason` about the WAV file at `path`. A path is shortened
-// at a character boundary (`charWidth`) where the message's buffer needs it.
-std::string RefusalText(Refusal reason, const char* path, CharWidthFn charWidth);
 
 }  // namespace tobrino

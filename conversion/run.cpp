@@ -1,45 +1,97 @@
 #include "conversion/run.h"
 
-#include <cstring>
 #include <optional>
 
+#include "conversion/au_writer.h"
 #include "conversion/channel_pass.h"
+#include "conversion/heap_array.h"
 #include "conversion/resampler.h"
 #include "conversion/saving.h"
-#include "conversion/texts.h"
 #include "conversion/wave_reader.h"
 
 namespace tobrino {
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0x00000000;
-constexpr std::uint32_t kBlue = 0x00FF0000;  // red 0, green 0, blue 255
-constexpr int kSolidPen = 0;
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsAsciiLetterCaseFree(char a, char b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(a) == lower(b);
+FileResult Refused(const std::string& path, RunEnding ending, Refusal why) {
+  return FileResult{path, ending, why, {}};
+}
+
+// Loads, converts and saves one file. Its input and its buffers are gone
+// when it returns, before the host tells of a refusal.
+FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
+                       const ConversionJob& job) {
+  RunHost& host = platform.host;
+  const std::string& wavPath = job.wavPath;
+  WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
+  if (wave.refusal != Refusal::kNone) {
+    return Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
+  }
+  const std::int64_t n = wave.layout.frames;
+  const std::int32_t ch = wave.format.channels;
+  const std::int32_t rate = wave.format.sampleRate;
+
+  // Limits, all enforced before anything is allocated for the output.
+  if (rate < 1) return Refused(wavPath, RunEnding::kRefused, Refusal::kUnsupported);
+  if (n > kMaxInputFrames) return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  const std::int64_t outputFrames = OutputFrameCount(n, rate);
+  if (outputFrames * ch > INT32_MAX) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
+  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
+  if (outputPath.size() > kMaxOutputPath) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
+  }
+  std::optional<LowPass> lowPass;
+  if (settings.StandardMuLaw) lowPass.emplace(rate);
+  const LowPass* filter = lowPass ? &*lowPass : nullptr;
+  HeapArray<std::uint8_t> OutputBuffer;
+  HeapArray<std::int16_t> SampleBuffer;  // the calling thread's window of the input
+  if (!OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
+      !SampleBuffer.Allocate(WindowValues(wave.layout, rate, filter)) ||
+      (lowPass && !lowPass->Prepare())) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
+
+  host.Progress(20);
+  const FrameReader reader(*wave.file, wave.dataOffset, wave.layout);
+  ChannelPass pass;
+  pass.reader = &reader;
+  pass.rate = rate;
+  pass.sixteenBit = wave.format.bitsPerSample == 16;
+  pass.output = OutputBuffer.data();
+  pass.outputChannels = ch;
+  pass.outputFrames = outputFrames;
+  pass.lowPass = filter;
+  for (std::int32_t i = 0; i < ch; ++i) {
+    pass.channel = i;
+    const bool done =
+        ConvertChannelPass(pass, platform.threads, SampleBuffer.data(), [&](std::int64_t k) {
+          if (host.StopRequested() && host.ConfirmStop()) return false;
+          if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, i, k, ch));
+          return true;
+        });
+    if (!done) return FileResult{wavPath, RunEnding::kAborted, Refusal::kNone, {}};
+  }
+  wave.file.reset();  // every frame has been read: the file is closed
+  SampleBuffer.reset();
+  host.Progress(80);
+
+  const AuOutput output{
+      MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch)),
+      OutputBuffer.data()};
+  const SaveOutcome saved =
+      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, output);
+  if (!saved.written) return FileResult{wavPath, RunEnding::kCancelled, Refusal::kNone, {}};
+  host.FileWritten(saved.name);
+  return FileResult{wavPath, RunEnding::kFinished, Refusal::kNone, saved.name};
 }
 
 }  // namespace
-
-std::size_t ShiftJisCharWidth(const unsigned char* text, std::size_t available) {
-  const unsigned char c = text[0];
-  const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-  return (lead && available >= 2 && text[1] != 0) ? 2 : 1;
-}
-
-std::size_t Utf8CharWidth(const unsigned char* text, std::size_t available) {
-  std::size_t width = 1;
-  if ((text[0] & 0xE0) == 0xC0) width = 2;
-  if ((text[0] & 0xF0) == 0xE0) width = 3;
-  if ((text[0] & 0xF8) == 0xF0) width = 4;
-  for (std::size_t i = 1; i < width; ++i) {
-    if (i >= available || (text[i] & 0xC0) != 0x80) return 1;
-  }
-  return width;
-}
 
 std::string OutputPathFor(const std::string& wavPath) {
   std::string out = wavPath;
@@ -48,7 +100,7 @@ std::string OutputPathFor(const std::string& wavPath) {
   if (length >= 4) {
     bool equal = true;
     for (std::size_t i = 0; i < 4; ++i) {
-      equal = equal && IsAsciiLetterCaseFree(out[length - 4 + i], kWav[i]);
+      equal = equal && AsciiLower(out[length - 4 + i]) == kWav[i];
     }
     if (equal) out.resize(length - 4);
   }
@@ -56,186 +108,32 @@ std::string OutputPathFor(const std::string& wavPath) {
   return out;
 }
 
-int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, int right,
-                    int bottom) {
-  const DrawObjectRef pen = canvas.CreatePen(kSolidPen, 1, kBlack);
-  const DrawObjectRef oldPen = canvas.SelectObject(surface, pen);
-  const DrawObjectRef brush = canvas.CreateSolidBrush(kBlue);
-  const DrawObjectRef oldBrush = canvas.SelectObject(surface, brush);
-  canvas.Rectangle(surface, left, top, right, bottom);
-  canvas.SelectObject(surface, oldPen);
-  canvas.SelectObject(surface, oldBrush);
-  canvas.DeleteObject(pen);
-  canvas.DeleteObject(brush);
-  return 0;
-}
-
-namespace {
-
-// Frees what the file being converted holds, and closes it.
-void ReleaseFileBuffers(Run& run) {
-  run.input.reset();
-  run.SampleBuffer.reset();
-  run.OutputBuffer.reset();
-}
-
-// One file's conversion, up to the point where the run's ending takes over.
-struct FileRun {
-  RunEnding ending = RunEnding::kNone;
-  Refusal refusal = Refusal::kNone;
-  std::string written;
-  // The progress frame's surface, while the file still holds it.
-  bool holdsSurface = false;
-  SurfaceRef surface = 0;
-};
-
-FileRun Refused(RunEnding ending, Refusal why) {
-  FileRun f;
-  f.ending = ending;
-  f.refusal = why;
-  return f;
-}
-
-// Loads, converts and saves one file. A finished file has drawn its full bar,
-// paused and released its surface; a file stopped by the user still holds it.
-FileRun ConvertFile(Run& run, const char* wavPath) {
-  const Refusal loaded = LoadWave(run, wavPath);
-  if (loaded != Refusal::kNone) return Refused(RunEnding::kLoadFailed, loaded);
-  const std::int64_t n = run.InputFrames;
-  const std::int32_t ch = run.waveFormat.channels;
-  const std::int32_t rate = run.waveFormat.sampleRate;
-
-  // Limits, all enforced before anything is allocated for the output.
-  if (rate < 1) return Refused(RunEnding::kRefused, Refusal::kUnsupported);
-  if (n > kMaxInputFrames) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
-  const std::int64_t outputFrames = OutputFrameCount(n, rate);
-  if (outputFrames * ch > INT32_MAX) return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
-  const std::string outputPath = run.outputPath.empty() ? OutputPathFor(wavPath) : run.outputPath;
-  if (outputPath.size() > kMaxOutputPath) {
-    return Refused(RunEnding::kRefused, Refusal::kNameTooLong);
-  }
-  run.OutputFrames = static_cast<std::int32_t>(outputFrames);
-  std::optional<LowPass> lowPass;
-  if (run.settings.StandardMuLaw > 0) lowPass.emplace(rate);
-  const LowPass* filter = lowPass ? &*lowPass : nullptr;
-  if (!run.OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
-      !run.SampleBuffer.Allocate(WindowValues(run.layout, rate, filter)) ||
-      (lowPass && !lowPass->Prepare())) {
-    return Refused(RunEnding::kRefused, Refusal::kOutOfMemory);
-  }
-  std::memcpy(run.auHeader.magic, ".snd", 4);
-  run.auHeader.headerSize = 24;
-  run.auHeader.dataSize = static_cast<std::uint32_t>(outputFrames * ch);
-  run.auHeader.encoding = 1;
-  run.auHeader.sampleRate = 8000;
-  run.auHeader.channels = static_cast<std::uint32_t>(ch);
-
-  BarCanvas& canvas = run.platform.canvas;
-  FileRun file;
-  file.surface = canvas.GetSurface(run.progressFrame);
-  file.holdsSurface = true;
-  const FrameRect frame = canvas.GetClientRect(run.progressFrame);
-  auto drawBar = [&](std::int32_t width) {
-    run.ProgressWidth.store(width, std::memory_order_relaxed);
-    DrawProgressBar(canvas, file.surface, frame.left, frame.top, width, frame.bottom);
-  };
-  drawBar(frame.right / 5);
-
-  const FrameReader reader(*run.input, run.dataOffset, run.layout);
-  ChannelPass pass;
-  pass.reader = &reader;
-  pass.rate = rate;
-  pass.sixteenBit = run.waveFormat.bitsPerSample == 16;
-  pass.output = run.OutputBuffer.data();
-  pass.outputChannels = ch;
-  pass.outputFrames = run.OutputFrames;
-  pass.lowPass = filter;
-  for (std::int32_t i = 0; i < ch; ++i) {
-    pass.channel = i;
-    const bool done = ConvertChannelPass(
-        pass, run.platform.threads, run.SampleBuffer.data(), [&](std::int64_t k) {
-          if (run.RunFlag.load(std::memory_order_relaxed) == 0) {
-            const int answer = run.platform.dialogs.ShowMessage(
-                run.progressWindow, text::kAbortQuestion, text::kCaption, box::kYesNo);
-            if (answer == box::kIdYes) return false;
-            run.RunFlag.store(1, std::memory_order_relaxed);
-          }
-          if (k % kMilestoneFrames == 0) drawBar(MilestoneWidth(frame.right, n, i, k, ch));
-          return true;
-        });
-    if (!done) {
-      file.ending = RunEnding::kAborted;
-      return file;
-    }
-  }
-  run.input.reset();  // every frame has been read: the file is closed
-  drawBar(static_cast<std::int32_t>((std::int64_t{frame.right} * 4) / 5));
-
-  const SaveOutcome saved = SaveAu(run, outputPath.c_str());
-  if (saved.result == SaveResult::kCancelled) {
-    file.ending = RunEnding::kCancelled;
-    return file;
-  }
-  drawBar(frame.right);
-  run.platform.window.Pause(100);
-  canvas.ReleaseSurface(run.progressFrame, file.surface);
-  file.holdsSurface = false;
-  file.ending = RunEnding::kFinished;
-  file.written = saved.name;
-  return file;
-}
-
-}  // namespace
-
-void FinishRun(Run& run) {
-  ReleaseFileBuffers(run);
-  if (run.progressWindow != 0) run.platform.window.EndProgram(run.progressWindow);
-}
-
-void ConvertFiles(Run& run, const std::vector<std::string>& wavPaths) {
-  run.RunFlag.store(1, std::memory_order_relaxed);
-  const int count = static_cast<int>(wavPaths.size());
-  bool anyWritten = false;
-  FileRun last;
+RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings,
+                        const std::vector<ConversionJob>& jobs) {
+  RunHost& host = platform.host;
+  const int count = static_cast<int>(jobs.size());
+  host.RunStarting(count);
+  RunOutcome outcome;
   for (int i = 0; i < count; ++i) {
-    const char* path = wavPaths[static_cast<std::size_t>(i)].c_str();
-    if (count > 1) run.platform.window.ShowPosition(run.progressWindow, i + 1, count, path);
-    last = ConvertFile(run, path);
-    run.results.push_back(FileResult{path, last.ending, last.refusal, last.written});
-    if (last.refusal != Refusal::kNone) {
-      ReleaseFileBuffers(run);  // nothing of a refused file is kept while its message shows
-      run.platform.dialogs.ShowMessage(
-          run.progressWindow, RefusalText(last.refusal, path, run.platform.charWidth).c_str(),
-          text::kCaption, box::kIconExclamation);
-    }
-    if (last.ending == RunEnding::kAborted) break;  // the files after it are not started
-    anyWritten = anyWritten || last.ending == RunEnding::kFinished;
-    if (i + 1 < count) {
-      ReleaseFileBuffers(run);
-      if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
-    }
+    const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
+    host.FileStarting(i + 1, count, job.wavPath);
+    outcome.files.push_back(ConvertFile(platform, settings, job));
+    const FileResult& file = outcome.files.back();
+    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal);
+    if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }
-
-  // A stopped file is told to end the program before it lets go of the
-  // frame's surface; once a file is written the window hides first.
-  const bool finished = anyWritten && last.ending != RunEnding::kAborted;
-  run.ending = count == 1 ? last.ending : finished ? RunEnding::kFinished : last.ending;
-  if (finished) {
-    if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
-    last.holdsSurface = false;
-    ReleaseFileBuffers(run);
-    run.platform.window.Hide(run.progressWindow);
-    if (run.settings.Message > 0) {
-      run.platform.dialogs.ShowMessage(run.progressWindow, text::kFinished, text::kCaption,
-                                       box::kOk);
-    }
+  if (!outcome.files.empty()) {
+    const RunEnding last = outcome.files.back().ending;
+    const bool finished = outcome.AnyWritten() && !outcome.Aborted();
+    outcome.ending = count == 1 ? last : finished ? RunEnding::kFinished : last;
   }
-  FinishRun(run);
-  if (last.holdsSurface) run.platform.canvas.ReleaseSurface(run.progressFrame, last.surface);
+  host.RunFinished(outcome);
+  return outcome;
 }
 
-void ConversionRun(Run& run, const char* wavPath) {
-  ConvertFiles(run, {std::string(wavPath)});
+RunOutcome ConversionRun(const RunPlatform& platform, const RunSettings& settings,
+                         const std::string& wavPath) {
+  return ConvertFiles(platform, settings, {ConversionJob{wavPath, {}}});
 }
 
 }  // namespace tobrino

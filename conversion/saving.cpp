@@ -1,65 +1,37 @@
 #include "conversion/saving.h"
 
-#include <cstring>
-
-#include "conversion/au_writer.h"
-#include "conversion/texts.h"
+#include <optional>
 
 namespace tobrino {
 
-namespace {
-
-// The output name buffer, also the file-name buffer of the Save As dialog.
-constexpr std::size_t kNameCapacity = 1024;
-
-}  // namespace
-
-SaveOutcome SaveAu(Run& run, const char* outputPath) {
-  UserDialogs& dialogs = run.platform.dialogs;
-  FileSystem& files = run.platform.files;
-
-  char name[kNameCapacity] = {};
-  std::strncpy(name, outputPath, kNameCapacity - 1);
-  SaveAsRequest request;
-  request.owner = run.progressWindow;
-  request.filter = text::kSaveAsFilter;
-  request.filterIndex = 1;
-  request.file = name;
-  request.fileCapacity = kNameCapacity;
-  request.title = text::kSaveAsTitle;
-  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
-  request.defaultExtension = text::kAuExtension;
-
-  auto ask = [&](const char* suffix, std::uint32_t style) {
-    const std::string message = std::string(name) + suffix;
-    return dialogs.ShowMessage(run.progressWindow, message.c_str(), text::kCaption, style);
+SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
+                   const AuOutput& output) {
+  SaveOutcome outcome{false, outputPath};
+  auto another = [&] {
+    std::optional<std::string> chosen = host.ChooseOtherName(outcome.name);
+    if (chosen) outcome.name = std::move(*chosen);
+    return chosen.has_value();
   };
-  auto cancel = [&](SaveCancel why) { return SaveOutcome{SaveResult::kCancelled, why, name}; };
-
-  // True while the file under `name` is one that this run created empty and
-  // that holds nothing of the user's: it is removed when not written.
-  bool created = false;
-  if (run.settings.WarnOverWrite > 0) {
-    if (files.CreateNew(name)) {
-      created = true;
-    } else {
-      const int answer = ask(text::kExistsSuffix, box::kYesNoCancel | box::kIconExclamation);
-      if (answer == box::kIdNo) {
-        if (!dialogs.ChooseSaveName(request)) return cancel(SaveCancel::kNoOtherName);
-      } else if (answer != box::kIdYes) {
-        return cancel(SaveCancel::kKeptExisting);
-      }
+  // The name the user chooses is not asked about again: the choosing itself
+  // confirms an existing file.
+  if (askFirst && files.Exists(outcome.name.c_str())) {
+    switch (host.AskAboutExisting(outcome.name)) {
+      case ExistingFile::kReplace:
+        break;
+      case ExistingFile::kChooseOther:
+        if (!another()) return outcome;
+        break;
+      case ExistingFile::kKeep:
+        return outcome;
     }
   }
-
-  const std::size_t count = static_cast<std::size_t>(run.OutputFrames) * run.auHeader.channels;
   for (;;) {
-    if (WriteAuFile(files, name, created, run.auHeader, run.OutputBuffer.data(), count)) {
-      return SaveOutcome{SaveResult::kWritten, SaveCancel::kNone, name};
+    if (WriteAuFile(files, outcome.name.c_str(), output)) {
+      outcome.written = true;
+      return outcome;
     }
-    created = false;
-    ask(text::kAccessSuffix, box::kIconExclamation);
-    if (!dialogs.ChooseSaveName(request)) return cancel(SaveCancel::kNotWritable);
+    host.SaveFailed(outcome.name, SaveFailure::kCannotWrite);
+    if (!another()) return outcome;
   }
 }
 

@@ -1,31 +1,25 @@
-// The run's saving step: the overwrite question, the Save As dialog when the
-// user asks for it or when the file cannot be written, and the writing.
+// The run's saving step: the question about an existing file, another name
+// when the user asks for one or when the file cannot be written, and the
+// writing.
 #pragma once
 
 #include <string>
 
-#include "conversion/run.h"
+#include "conversion/au_writer.h"
+#include "conversion/host.h"
+#include "conversion/platform.h"
 
 namespace tobrino {
 
-enum class SaveResult { kWritten, kCancelled };
-
-// Why nothing was written.
-enum class SaveCancel {
-  kNone,
-  kKeptExisting,  // Cancel at the overwrite question
-  kNoOtherName,   // No at the overwrite question, then no name in Save As
-  kNotWritable,   // the file could not be written, then no name in Save As
-};
-
 struct SaveOutcome {
-  SaveResult result = SaveResult::kCancelled;
-  SaveCancel cancel = SaveCancel::kNone;
+  bool written = false;
   std::string name;  // the name written, or the last one tried
 };
 
-// Saves AuHeader and OutputBuffer under `outputPath`, asking first and
-// offering Save As as the settings say.
-SaveOutcome SaveAu(Run& run, const char* outputPath);
+// Saves `output` under `outputPath`, asking first about an existing file
+// when `askFirst` is set, and offering another name as the user answers or
+// as often as a name cannot be written.
+SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
+                   const AuOutput& output);
 
 }  // namespace tobrino

@@ -44,9 +44,6 @@ bool IdIs(const unsigned char* p, const char* id) {
   return std::memcmp(p, id, 4) == 0;
 }
 
-constexpr std::uint16_t kTagPcm = 1;
-constexpr std::uint16_t kTagFloat = 3;
-constexpr std::uint16_t kTagExtensible = 0xFFFE;
 // The extension that follows the 16 bytes of an extensible fmt body: cbSize,
 // valid bits, channel mask and the sub-format GUID.
 constexpr std::size_t kExtensionBytes = 24;
@@ -54,18 +51,6 @@ constexpr std::size_t kExtensionBytes = 24;
 // (xxxx0000-0000-0010-8000-00AA00389B71 as stored).
 constexpr unsigned char kGuidAfterTag[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-// The plain format tags and sample sizes that are read.
-struct KnownFormat {
-  std::uint16_t tag;
-  std::uint16_t bits;
-  SampleEncoding encoding;
-};
-constexpr KnownFormat kKnownFormats[] = {
-    {kTagPcm, 8, SampleEncoding::kUnsigned8},  {kTagPcm, 16, SampleEncoding::kSigned16},
-    {kTagPcm, 24, SampleEncoding::kSigned24},  {kTagPcm, 32, SampleEncoding::kSigned32},
-    {kTagFloat, 32, SampleEncoding::kFloat32}, {kTagFloat, 64, SampleEncoding::kFloat64},
-};
 
 // The encoding of a plain format tag and its bits per sample; false for a
 // combination that is not read.
@@ -95,8 +80,6 @@ bool FindFormatChunk(ByteSource& file, std::uint32_t& fmtSize) {
     if (!file.Move(std::int64_t{size} + (size & 1))) return false;
   }
 }
-
-}  // namespace
 
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
   OpenFailure failure = OpenFailure::kNone;
@@ -199,17 +182,13 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   return Refusal::kNone;
 }
 
-Refusal LoadWave(Run& run, const char* path) {
+}  // namespace
+
+WaveInput LoadWave(FileSystem& files, const char* path, bool mix) {
   WaveInput input;
-  const Refusal refusal =
-      OpenWave(run.platform.files, path, run.settings.ConvertToMono != 0, input);
-  if (refusal != Refusal::kNone) return refusal;
-  run.waveFormat = input.format;
-  run.InputFrames = input.layout.frames;
-  run.layout = input.layout;
-  run.dataOffset = input.dataOffset;
-  run.input = std::move(input.file);
-  return Refusal::kNone;
+  input.refusal = OpenWave(files, path, mix, input);
+  if (input.refusal != Refusal::kNone) input.file.reset();
+  return input;
 }
 
 }  // namespace tobrino

@@ -1,18 +1,35 @@
-// Reading a WAV file: its header up to the first sample, then its samples
-// into SampleBuffer. The reader says nothing: it returns why it refused.
+// Reading a WAV file's header up to the first sample. The reader says
+// nothing: it returns what it read, or why it refused.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "conversion/platform.h"
 #include "conversion/refusal.h"
-#include "conversion/run.h"
 #include "conversion/sample_decoding.h"
 
 namespace tobrino {
 
-// What the header of a WAV file says, and the file.
+// The first 36 bytes of the WAV file as read.
+struct WaveFormat {
+  char riffId[4];
+  std::uint32_t riffSize;
+  char waveId[4];
+  char fmtId[4];
+  std::int32_t fmtSize;
+  std::uint16_t formatTag;
+  std::int16_t channels;
+  std::int32_t sampleRate;
+  std::uint32_t byteRate;
+  std::int16_t blockAlign;
+  std::uint16_t bitsPerSample;
+};
+
+// What the header of a WAV file says, and the file, open.
 struct WaveInput {
+  // kNone when the rest is filled in.
+  Refusal refusal = Refusal::kNone;
   // As read, a fmt chunk behind other chunks as if it stood at byte 12; 1
   // channel after a stereo mix, 16 bits per sample for samples reduced from
   // wider ones. The format tag stays as read (0xFFFE for extensible).
@@ -22,19 +39,30 @@ struct WaveInput {
   std::unique_ptr<ByteSource> file;
 };
 
+// The sample formats that are read: a format tag and its bits per sample.
+struct KnownFormat {
+  std::uint16_t tag;
+  std::uint16_t bits;
+  SampleEncoding encoding;
+};
+inline constexpr std::uint16_t kTagPcm = 1;
+inline constexpr std::uint16_t kTagFloat = 3;
+inline constexpr std::uint16_t kTagExtensible = 0xFFFE;
+inline constexpr KnownFormat kKnownFormats[] = {
+    {kTagPcm, 8, SampleEncoding::kUnsigned8},  {kTagPcm, 16, SampleEncoding::kSigned16},
+    {kTagPcm, 24, SampleEncoding::kSigned24},  {kTagPcm, 32, SampleEncoding::kSigned32},
+    {kTagFloat, 32, SampleEncoding::kFloat32}, {kTagFloat, 64, SampleEncoding::kFloat64},
+};
+
 // Opens the WAV file at `path` and reads its header and chunk walk, with the
-// stereo mix when `mix` is set. Refusal::kNone when `input` is filled.
+// stereo mix when `mix` is set. The samples are read later, from the open
+// file, as they are converted.
 //
 // RIFF, RF64 and BW64; "fmt " right after "WAVE" (its size then tells where
 // the chunks after it start, whatever it is) or behind other chunks, each
-// padded to an even size; PCM of 8, 16, 24 or 32 bits, float of 32 or 64,
-// plain or extensible; then chunks taken exactly as their sizes say up to
-// "data", whose size is unsigned (or the 64-bit one of ds64).
-Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input);
-
-// Opens the WAV file for the run: WaveFormat, InputFrames, and the input
-// with its layout, from which the samples are read as they are converted.
-// On a refusal nothing of the run has changed.
-Refusal LoadWave(Run& run, const char* path);
+// padded to an even size; the formats of kKnownFormats, plain or extensible;
+// then chunks taken exactly as their sizes say up to "data", whose size is
+// unsigned (or the 64-bit one of ds64).
+WaveInput LoadWave(FileSystem& files, const char* path, bool mix);
 
 }  // namespace tobrino

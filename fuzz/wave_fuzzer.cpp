@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "conversion/run.h"
-#include "conversion/texts.h"
 #include "conversion/wave_reader.h"
+#include "shell/run_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
@@ -37,6 +37,7 @@ namespace {
 
 using namespace tobrino;
 using tobrino::testing::FakePlatform;
+using tobrino::testing::WindowsRun;
 
 constexpr char kInput[] = "voice.wav";
 constexpr char kOutput[] = "voice.au";
@@ -118,30 +119,23 @@ std::string BoxText(const std::string& call) {
   return at == std::string::npos ? std::string() : call.substr(at + 6);
 }
 
-void PrepareRun(Run& run) {
-  run.progressWindow = tobrino::testing::kProgressWindow;
-  run.progressFrame = tobrino::testing::kProgressFrame;
-}
-
 // LoadWave alone, against the plain reading.
 void CheckLoad(const std::string& wav, const Script& script, const Reference& expected) {
   FakePlatform platform;
   platform.files.files[kInput] = wav;
-  Run run(platform.Platform(), RunSettings{0, 0, script.mono ? 1 : 0});
-  PrepareRun(run);
-  const Refusal loaded = LoadWave(run, kInput);
-  Check(loaded == expected.refusal, "LoadWave's result differs from the plain reading");
+  const WaveInput wave = LoadWave(platform.files, kInput, script.mono);
+  Check(wave.refusal == expected.refusal, "LoadWave's result differs from the plain reading");
   Check(platform.calls.empty(), "LoadWave showed something");
-  if (loaded != Refusal::kNone) {
-    Check(!run.SampleBuffer, "SampleBuffer left after a refusal");
+  if (wave.refusal != Refusal::kNone) {
+    Check(!wave.file && platform.files.openSources == 0, "the file left open after a refusal");
     return;
   }
-  Check(run.InputFrames == expected.frames, "InputFrames",
-        std::to_string(run.InputFrames) + " instead of " + std::to_string(expected.frames));
-  Check(run.waveFormat.channels == expected.channels, "kept channel count");
-  Check(run.waveFormat.sampleRate == expected.rate, "sample rate");
-  Check(run.waveFormat.bitsPerSample == expected.bits, "bits per sample");
-  Check(tobrino::testing::LoadedValues(run) == expected.values,
+  Check(wave.layout.frames == expected.frames, "InputFrames",
+        std::to_string(wave.layout.frames) + " instead of " + std::to_string(expected.frames));
+  Check(wave.format.channels == expected.channels, "kept channel count");
+  Check(wave.format.sampleRate == expected.rate, "sample rate");
+  Check(wave.format.bitsPerSample == expected.bits, "bits per sample");
+  Check(tobrino::testing::LoadedValues(wave) == expected.values,
         "the samples read differ from the file's samples");
 }
 
@@ -202,10 +196,9 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   }
   platform.saveNames.push_back(std::nullopt);
 
-  RunSettings settings{script.warnOverWrite ? 1 : 0, script.message ? 1 : 0, script.mono ? 1 : 0};
-  settings.StandardMuLaw = standard ? 1 : 0;
-  Run run(platform.Platform(), settings);
-  PrepareRun(run);
+  RunSettings settings{script.warnOverWrite, script.message, script.mono};
+  settings.StandardMuLaw = standard;
+  WindowsRun run(platform, settings);
   bool requested = false;
   int abortQuestions = 0;
   platform.afterCall = [&](const std::string& call) {
@@ -227,10 +220,10 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
       agreed.insert(*platform.saveNames.front());
     }
   };
-  ConversionRun(run, kInput);
+  run.ConversionRun(kInput);
 
   Check(platform.endCount == 1, "FinishRun calls", std::to_string(platform.endCount));
-  Check(!run.SampleBuffer && !run.OutputBuffer, "buffers left after the run");
+  Check(platform.files.openSources == 0, "the input left open after the run");
   const auto& calls = platform.calls;
   std::size_t endAt = 0;
   while (endAt < calls.size() && calls[endAt].rfind("end ", 0) != 0) ++endAt;
@@ -265,7 +258,6 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
     Check(fs.files == before, "files changed by a refused input");
     return;
   }
-  Check(run.OutputFrames == outputFrames, "OutputFrames", std::to_string(run.OutputFrames));
   Check(run.ending != RunEnding::kAborted || (requested && script.abortAnswer == box::kIdYes),
         "aborted without a Yes");
   Check(!requested || abortQuestions >= 1, "an abort request went unasked");
@@ -278,7 +270,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   std::string written;
   if (run.ending == RunEnding::kFinished) {
     for (const std::string& entry : fs.log) {
-      if (entry.rfind("create-always ", 0) == 0) written = entry.substr(14);
+      if (entry.rfind("committed ", 0) == 0) written = entry.substr(10);
     }
     Check(fs.files.count(written) == 1, "the finished run's file is missing", written);
     CheckAuFile(fs.files.at(written), outputFrames, expected.channels);

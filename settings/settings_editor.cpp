@@ -1,8 +1,8 @@
 #include "settings/settings_editor.h"
 
-#include "conversion/texts.h"
+#include "shell/au_ini.h"
 #include "shell/ini_file.h"
-#include "shell/settings_file.h"
+#include "shell/run_texts.h"
 
 namespace tobrino {
 
@@ -11,16 +11,6 @@ RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>&
   SettingsFileRead read = store.Read(*iniPath);
   if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, 0);
   return ReadRunSettings(std::move(read.content), 0);
-}
-
-std::string SettingsFileText(std::string_view content, const RunSettings& checks,
-                             std::string_view newline) {
-  auto value = [](std::int32_t check) { return check != 0 ? "1" : "0"; };
-  return ini::SetFileValues(content, kIniSection,
-                            {{kKeyWarnOverWrite, value(checks.WarnOverWrite)},
-                             {kKeyMessage, value(checks.Message)},
-                             {kKeyConvertToMono, value(checks.ConvertToMono)}},
-                            newline);
 }
 
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/run.h"
+#include "conversion/run_settings.h"
 #include "shell/settings_store.h"
 
 namespace tobrino {
@@ -42,12 +42,6 @@ class SettingsView {
 // The checkboxes' states as au.ini holds them: each key read with the default
 // 0, on above 0. A missing or unreadable file, or no IniPath, gives all clear.
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath);
-
-// `content` with the three keys of [Parameters] set to "1" or "0", in the order
-// WarnOverWrite, Message, ConvertToMono; every other line kept, and the file's
-// encoding and byte-order mark with them.
-std::string SettingsFileText(std::string_view content, const RunSettings& checks,
-                             std::string_view newline);
 
 // Writes all three keys to au.ini, whether or not a value changed. False when
 // the file cannot be written; it then keeps its previous content whole. An

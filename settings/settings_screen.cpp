@@ -29,10 +29,10 @@ class ScreenView final : public SettingsView {
   void Close() override { closed_ = true; }
 
   void Toggle(int id) {
-    std::int32_t& flag = id == settings_id::kWarnOverWrite ? checks_.WarnOverWrite
-                         : id == settings_id::kMessage     ? checks_.Message
-                                                           : checks_.ConvertToMono;
-    flag = flag != 0 ? 0 : 1;
+    bool& flag = id == settings_id::kWarnOverWrite ? checks_.WarnOverWrite
+                 : id == settings_id::kMessage     ? checks_.Message
+                                                   : checks_.ConvertToMono;
+    flag = !flag;
   }
   bool applyEnabled() const { return applyEnabled_; }
   bool closed() const { return closed_; }
@@ -76,8 +76,8 @@ int CommandOf(std::string_view line, bool applyEnabled) {
   }
 }
 
-std::string CheckLine(char key, std::int32_t checked, const char* label) {
-  return std::string("  ") + key + (checked != 0 ? " [x] " : " [ ] ") + label + "\n";
+std::string CheckLine(char key, bool checked, const char* label) {
+  return std::string("  ") + key + (checked ? " [x] " : " [ ] ") + label + "\n";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/run.h"
+#include "conversion/run_settings.h"
 #include "shell/settings_store.h"
 #include "shell/terminal.h"
 

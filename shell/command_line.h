@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/platform.h"
+#include "shell/char_width.h"
 
 namespace tobrino {
 

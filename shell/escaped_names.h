@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/platform.h"
+#include "shell/char_width.h"
 
 namespace tobrino {
 

@@ -1,6 +1,6 @@
 #include "shell/settings_location.h"
 
-#include "shell/settings_file.h"
+#include "shell/au_ini.h"
 
 namespace tobrino {
 

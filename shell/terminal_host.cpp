@@ -1,8 +1,10 @@
 #include "shell/terminal_host.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "conversion/texts.h"
+#include "shell/char_width.h"
+#include "shell/refusal_text.h"
+#include "shell/run_texts.h"
 #include "shell/texts.h"
 
 namespace tobrino {
@@ -10,6 +12,9 @@ namespace tobrino {
 namespace {
 
 constexpr int kBarCells = 40;
+// The longest name, terminator included, that the Windows program's name
+// buffer holds; a name typed here keeps to it.
+constexpr std::size_t kNameCapacity = 1024;
 
 // The last component of a path has an extension when it holds a dot.
 bool HasExtension(std::string_view name) {
@@ -18,34 +23,24 @@ bool HasExtension(std::string_view name) {
   return last.find('.') != std::string_view::npos;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
-std::string ProgressLine(int right, int frameWidth) {
-  if (frameWidth <= 0) frameWidth = 1;
-  if (right < 0) right = 0;
-  if (right > frameWidth) right = frameWidth;
-  const int filled = right * kBarCells / frameWidth;
+std::string ProgressLine(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  const int filled = percent * kBarCells / 100;
   std::string line = "\r[";
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarCells - filled), ' ');
   line += "] ";
-  const std::string percent = std::to_string(right * 100 / frameWidth);
-  line.append(3 - std::min<std::size_t>(3, percent.size()), ' ');
-  line += percent + "%";
+  const std::string number = std::to_string(percent);
+  line.append(3 - number.size(), ' ');
+  line += number + "%";
   return line;
 }
 
 TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
                            TerminalHostOptions options)
     : terminal_(terminal), fileExists_(std::move(fileExists)), options_(options) {}
-
-RunPlatform TerminalHost::Platform(FileSystem& files, Threads& threads) {
-  return RunPlatform{*this, *this, *this, files, threads, Utf8CharWidth};
-}
 
 void TerminalHost::EndProgressLine() {
   if (barOnLine_) terminal_.Write("\n");
@@ -64,6 +59,11 @@ std::string TerminalHost::Prefix(std::string_view text) const {
     prefix += fileOfSeveral_ + ": ";
   }
   return prefix;
+}
+
+void TerminalHost::Tell(const std::string& text) {
+  EndProgressLine();
+  terminal_.Write(Prefix(text) + text + "\n");
 }
 
 char TerminalHost::Ask(std::string_view question, std::string_view choices) {
@@ -92,96 +92,109 @@ char TerminalHost::Ask(std::string_view question, std::string_view choices) {
   }
 }
 
-int TerminalHost::ShowMessage(WindowRef, const char* text, const char*, std::uint32_t style) {
-  EndProgressLine();
-  const std::string message = Prefix(text) + text;
-  switch (style & 0x0F) {
-    case box::kYesNo: {
-      // The run's one Yes/No box is the abort question; the answer that
-      // changes nothing there is Yes, since then nothing is written.
-      const char c = Ask(message, "yn");
-      return c == 'n' ? box::kIdNo : box::kIdYes;
-    }
-    case box::kYesNoCancel: {
-      // The run's one Yes/No/Cancel box is the overwrite question.
-      if (options_.replacing == Replacing::kNever && EndsWith(text, text::kExistsSuffix)) {
-        const std::string_view name(text, std::strlen(text) - (sizeof text::kExistsSuffix - 1));
-        terminal_.Write(Prefix(text) + std::string(name) + text::kNotReplacedSuffix + "\n");
-        return box::kIdCancel;
-      }
-      if (!terminal_.CanAsk()) NoteUnanswered();
-      const char c = Ask(message, "ync");
-      return c == 'y' ? box::kIdYes : c == 'n' ? box::kIdNo : box::kIdCancel;
-    }
-    default:
-      terminal_.Write(message + "\n");
-      return box::kIdOk;
-  }
+void TerminalHost::RunStarting(int count) {
+  fileCount_ = count;
+  RunFlag.store(1, std::memory_order_relaxed);
 }
 
-bool TerminalHost::ChooseSaveName(const SaveAsRequest& request) {
+void TerminalHost::FileStarting(int, int count, const std::string& wavPath) {
+  EndProgressLine();
+  barPercent_ = -1;
+  unansweredThisFile_ = false;
+  // Messages about one file of several name it.
+  if (count > 1) fileOfSeveral_ = wavPath;
+}
+
+void TerminalHost::FileRefused(const std::string& wavPath, Refusal why) {
+  Tell(RefusalText(why, wavPath.c_str(), Utf8CharWidth));
+}
+
+void TerminalHost::Progress(int percent) {
+  if (options_.quiet || hidden_ || !terminal_.ShowsProgress() || percent == barPercent_) return;
+  barPercent_ = percent;
+  terminal_.Write(ProgressLine(percent));
+  barOnLine_ = true;
+}
+
+bool TerminalHost::StopRequested() {
+  return RunFlag.load(std::memory_order_relaxed) == 0;
+}
+
+bool TerminalHost::ConfirmStop() {
+  EndProgressLine();
+  // The answer that changes nothing is to stop, since then nothing is
+  // written: no terminal, the end of the input or another interrupt stop.
+  if (Ask(Prefix(text::kAbortQuestion) + text::kAbortQuestion, "yn") != 'n') return true;
+  RunFlag.store(1, std::memory_order_relaxed);
+  return false;
+}
+
+ExistingFile TerminalHost::AskAboutExisting(const std::string& auPath) {
+  EndProgressLine();
+  const std::string question = auPath + text::kExistsSuffix;
+  if (options_.replacing == Replacing::kNever) {
+    terminal_.Write(Prefix(question) + auPath + text::kNotReplacedSuffix + "\n");
+    return ExistingFile::kKeep;
+  }
+  if (!terminal_.CanAsk()) NoteUnanswered();
+  const char c = Ask(Prefix(question) + question, "ync");
+  return c == 'y'   ? ExistingFile::kReplace
+         : c == 'n' ? ExistingFile::kChooseOther
+                    : ExistingFile::kKeep;
+}
+
+std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPath) {
   EndProgressLine();
   if (!terminal_.CanAsk()) {
     NoteUnanswered();
-    return false;
+    return std::nullopt;
   }
   for (;;) {
-    terminal_.Write(std::string(kTerminalPrefix) + request.title + " [" + request.file + "]: ");
+    terminal_.Write(std::string(kTerminalPrefix) + text::kSaveAsTitle + " [" + auPath + "]: ");
     std::string line;
     if (terminal_.ReadLine(line) != Terminal::Answer::kLine) {
       terminal_.Write("\n");
-      return false;
+      return std::nullopt;
     }
-    std::string name = line.empty() ? std::string(request.file) : line;
-    if (!line.empty() && !HasExtension(name)) name += std::string(".") + request.defaultExtension;
-    if (name.size() + 1 > request.fileCapacity) {
+    std::string name = line.empty() ? auPath : line;
+    if (!line.empty() && !HasExtension(name)) name += std::string(".") + text::kAuExtension;
+    if (name.size() + 1 > kNameCapacity) {
       terminal_.Write(std::string(kTerminalPrefix) + name + text::kNameTooLongSuffix + "\n");
       continue;
     }
-    if ((request.flags & kSaveAsOverwritePrompt) && fileExists_(name.c_str())) {
+    // An existing name is confirmed here, as the Save As dialog does.
+    if (fileExists_(name.c_str())) {
       if (options_.replacing == Replacing::kNever) {
         terminal_.Write(std::string(kTerminalPrefix) + name + text::kNotReplacedSuffix + "\n");
         continue;
       }
       if (options_.replacing == Replacing::kAsk) {
         const char c = Ask(std::string(kTerminalPrefix) + name + text::kExistsSuffix, "yn");
-        if (c == 0) return false;
+        if (c == 0) return std::nullopt;
         if (c == 'n') continue;
       }
     }
-    std::memcpy(request.file, name.c_str(), name.size() + 1);
-    return true;
+    return name;
   }
 }
 
-void TerminalHost::Rectangle(SurfaceRef, int, int, int right, int) {
-  if (options_.quiet || hidden_ || !terminal_.ShowsProgress() || right == barRight_) return;
-  barRight_ = right;
-  terminal_.Write(ProgressLine(right, kTerminalFrame.right));
-  barOnLine_ = true;
+void TerminalHost::SaveFailed(const std::string& auPath, SaveFailure) {
+  Tell(auPath + text::kAccessSuffix);
 }
 
-void TerminalHost::Pause(std::uint32_t milliseconds) {
+void TerminalHost::FileWritten(const std::string&) {
+  Progress(100);
   // The pause lets the user see the full bar; without a bar there is nothing to see.
-  if (barOnLine_) terminal_.Pause(milliseconds);
+  if (barOnLine_) terminal_.Pause(100);
 }
 
-void TerminalHost::Hide(WindowRef) {
+void TerminalHost::RunFinished(const RunOutcome& outcome) {
   EndProgressLine();
-  hidden_ = true;
-  fileOfSeveral_.clear();  // what follows concerns all the files
-}
-
-void TerminalHost::ShowPosition(WindowRef, int, int count, const char* path) {
-  EndProgressLine();
-  fileOfSeveral_ = path;
-  fileCount_ = count;
-  unansweredThisFile_ = false;
-  barRight_ = -1;
-}
-
-void TerminalHost::EndProgram(WindowRef) {
-  EndProgressLine();
+  if (outcome.AnyWritten() && !outcome.Aborted()) {
+    hidden_ = true;
+    fileOfSeveral_.clear();  // what follows concerns all the files
+    if (options_.announceEnd) Tell(text::kFinished);
+  }
   // One file's unanswered question says it all; of several, the count is
   // easily lost among the other files' lines.
   if (fileCount_ > 1 && unanswered_ > 0) {

@@ -1,61 +1,54 @@
-// The conversion run's platform on a text terminal: message boxes become lines
-// on the error stream, questions and the Save As dialog are answered on the
-// terminal, and the progress bar is a line of text.
+// The run's intents on a text terminal: messages become lines on the error
+// stream, questions and the choice of another name are answered on the
+// terminal, and the progress bar is a line of text drawn from the fraction.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "conversion/platform.h"
+#include "conversion/host.h"
 #include "shell/terminal.h"
 
 namespace tobrino {
 
 inline constexpr char kTerminalPrefix[] = "Tobrino: ";
-// The progress frame's client rectangle, as the window has it.
-inline constexpr FrameRect kTerminalFrame{0, 0, 289, 25};
 
 // How existing AU files are treated, for one run.
 enum class Replacing {
   kAsk,     // as the settings say: asked when WarnOverWrite is on
   kAlways,  // replaced without asking (the run has WarnOverWrite off)
-  kNever,   // never replaced: the question is answered Cancel, with a message
+  kNever,   // never replaced: kept, with a message
 };
 
 struct TerminalHostOptions {
   Replacing replacing = Replacing::kAsk;
-  bool quiet = false;  // no progress line
+  bool quiet = false;        // no progress line
+  bool announceEnd = false;  // the finish message (Message in au.ini, unless quiet)
 };
 
-class TerminalHost final : public UserDialogs, public BarCanvas, public ProgressWindowOps {
+class TerminalHost final : public RunHost {
  public:
   TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
                TerminalHostOptions options = {});
 
-  RunPlatform Platform(FileSystem& files, Threads& threads);
+  // 1 while the run may go on, 0 once an abort request (an interrupt) has
+  // been made; the signal handlers write it.
+  std::atomic<std::int32_t> RunFlag{0};
 
-  // UserDialogs
-  int ShowMessage(WindowRef owner, const char* text, const char* caption,
-                  std::uint32_t style) override;
-  bool ChooseSaveName(const SaveAsRequest& request) override;
-
-  // BarCanvas: only the rectangle's right edge matters on a terminal.
-  SurfaceRef GetSurface(WindowRef) override { return 1; }
-  void ReleaseSurface(WindowRef, SurfaceRef) override {}
-  FrameRect GetClientRect(WindowRef) override { return kTerminalFrame; }
-  DrawObjectRef CreatePen(int, int, std::uint32_t) override { return 1; }
-  DrawObjectRef CreateSolidBrush(std::uint32_t) override { return 2; }
-  DrawObjectRef SelectObject(SurfaceRef, DrawObjectRef) override { return 0; }
-  void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) override;
-  void DeleteObject(DrawObjectRef) override {}
-
-  // ProgressWindowOps
-  void Pause(std::uint32_t milliseconds) override;
-  void Hide(WindowRef window) override;
-  void EndProgram(WindowRef window) override;
-  // Messages about one file of several name it.
-  void ShowPosition(WindowRef window, int index, int count, const char* path) override;
+  void RunStarting(int count) override;
+  void FileStarting(int index, int count, const std::string& wavPath) override;
+  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void Progress(int percent) override;
+  bool StopRequested() override;
+  bool ConfirmStop() override;
+  ExistingFile AskAboutExisting(const std::string& auPath) override;
+  std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, SaveFailure why) override;
+  void FileWritten(const std::string& auPath) override;
+  void RunFinished(const RunOutcome& outcome) override;
 
   bool ended() const { return ended_; }
   // Files left unwritten because a question about them found no terminal to
@@ -66,6 +59,8 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
   // Asks until one of `choices` (lower-case letters) is typed; 0 for end of
   // input or an interrupt.
   char Ask(std::string_view question, std::string_view choices);
+  // Writes a line of its own: "Tobrino: ", the file's name where needed, `text`.
+  void Tell(const std::string& text);
   void EndProgressLine();
   // A question about the file being converted could not be asked.
   void NoteUnanswered();
@@ -76,7 +71,7 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
   Terminal& terminal_;
   std::function<bool(const char*)> fileExists_;
   TerminalHostOptions options_;
-  int barRight_ = -1;
+  int barPercent_ = -1;
   bool barOnLine_ = false;
   bool hidden_ = false;
   bool ended_ = false;
@@ -86,7 +81,7 @@ class TerminalHost final : public UserDialogs, public BarCanvas, public Progress
   bool unansweredThisFile_ = false;
 };
 
-// Draws the bar of a frame `frameWidth` wide up to `right` as a text line.
-std::string ProgressLine(int right, int frameWidth);
+// The bar at `percent` as a text line.
+std::string ProgressLine(int percent);
 
 }  // namespace tobrino

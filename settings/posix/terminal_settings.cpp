@@ -6,9 +6,9 @@
 
 #include "settings/settings_editor.h"
 #include "settings/settings_screen.h"
+#include "shell/au_ini.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/tty.h"
-#include "shell/settings_file.h"
 #include "shell/settings_store.h"
 #include "shell/terminal_host.h"
 #include "shell/texts.h"
@@ -48,8 +48,7 @@ int RunTerminalSettings(const std::optional<std::string>& iniPath) {
   // they come from is for the user.
   std::fputs(which.c_str(), stderr);
   const RunSettings settings = LoadSettings(store, iniPath);
-  std::printf("%s=%d\n%s=%d\n%s=%d\n", kKeyWarnOverWrite, settings.WarnOverWrite, kKeyMessage,
-              settings.Message, kKeyConvertToMono, settings.ConvertToMono);
+  std::fputs(SettingsPrintout(settings).c_str(), stdout);
   return 0;
 }
 

@@ -2,10 +2,10 @@
 
 #include <iterator>
 
-#include "conversion/texts.h"
 #include "settings/settings_editor.h"
 #include "settings/texts.h"
 #include "settings/win32/about_dialog.h"
+#include "shell/run_texts.h"
 #include "shell/settings_store.h"
 #include "shell/win32/ui/ui.h"
 

@@ -87,6 +87,42 @@ class PosixSink final : public ByteSink {
   int fd_;
 };
 
+// A file this run has just created: when a write or the close fails, or it
+// is given up before its close, it is removed, as it holds nothing of the
+// user's.
+class NewFileSink final : public ByteSink {
+ public:
+  NewFileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~NewFileSink() override {
+    if (fd_ >= 0) Finish(false);
+  }
+
+  bool Write(const void* data, std::size_t bytes) override {
+    const bool ok = WriteAll(fd_, data, bytes);
+    failed_ = failed_ || !ok;
+    return ok;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return result_;
+    return Finish(!failed_);
+  }
+
+ private:
+  bool Finish(bool ok) {
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (!ok) ::unlink(path_.c_str());
+    result_ = ok;
+    return ok;
+  }
+
+  int fd_;
+  std::string path_;
+  bool failed_ = false;
+  bool result_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
@@ -100,24 +136,15 @@ std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
   return std::make_unique<PosixSource>(fd);
 }
 
-bool PosixFileSystem::CreateNew(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+bool PosixFileSystem::Exists(const char* path) {
+  return PathExists(path);
 }
 
-std::unique_ptr<ByteSink> PosixFileSystem::CreateAlways(const char* path, bool& existed) {
-  existed = false;
+std::unique_ptr<ByteSink> PosixFileSystem::CreateOrReplace(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::make_unique<PosixSink>(fd);
+  if (fd >= 0) return std::make_unique<NewFileSink>(fd, path);
   if (errno != EEXIST) return nullptr;
-  existed = true;
   return OpenReplacement(path, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
-}
-
-bool PosixFileSystem::Remove(const char* path) {
-  return ::unlink(path) == 0;
 }
 
 std::unique_ptr<ByteSink> SinkOnDescriptor(int fd) {

@@ -11,9 +11,8 @@ namespace tobrino {
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool CreateNew(const char* path) override;
-  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
-  bool Remove(const char* path) override;
+  bool Exists(const char* path) override;
+  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
 };
 
 // Writes to an open descriptor, which the sink then owns and closes.

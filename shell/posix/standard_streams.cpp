@@ -68,22 +68,17 @@ std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path
   return files_.OpenForReading(path, failure);
 }
 
-bool StandardStreamFiles::CreateNew(const char* path) {
+bool StandardStreamFiles::Exists(const char* path) {
   // The stream holds nothing that could be replaced: it is always new.
-  return IsOutput(path) || files_.CreateNew(path);
+  return !IsOutput(path) && files_.Exists(path);
 }
 
-std::unique_ptr<ByteSink> StandardStreamFiles::CreateAlways(const char* path, bool& existed) {
+std::unique_ptr<ByteSink> StandardStreamFiles::CreateOrReplace(const char* path) {
   if (IsOutput(path)) {
-    existed = false;
     // A descriptor of its own: closing it leaves the process's stream open.
     return SinkOnDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
   }
-  return files_.CreateAlways(path, existed);
-}
-
-bool StandardStreamFiles::Remove(const char* path) {
-  return IsOutput(path) || files_.Remove(path);
+  return files_.CreateOrReplace(path);
 }
 
 }  // namespace tobrino

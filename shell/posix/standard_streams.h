@@ -23,9 +23,8 @@ class StandardStreamFiles final : public FileSystem {
       : files_(files), input_(input), output_(output) {}
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool CreateNew(const char* path) override;
-  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
-  bool Remove(const char* path) override;
+  bool Exists(const char* path) override;
+  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
 
  private:
   bool IsOutput(const char* path) const;

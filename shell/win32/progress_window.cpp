@@ -10,14 +10,14 @@ namespace tobrino::win32 {
 
 namespace {
 
-Run* g_run = nullptr;
-const std::vector<std::string>* g_wavPaths = nullptr;
+WindowsHost* g_host = nullptr;
+std::function<void()> g_run;
 // Set once creation has succeeded; before that a WM_DESTROY is the platform
 // undoing a failed creation, which must not end the program's main loop.
 bool g_created = false;
 
 unsigned __stdcall RunThread(void*) {
-  ConvertFiles(*g_run, *g_wavPaths);
+  g_run();
   return 0;
 }
 
@@ -27,9 +27,8 @@ LRESULT OnCreate(HWND window) {
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, 112, 57, 96, 25, kAbortButtonId);
   const HWND frame = MakeChild(window, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
                                289, 25, kProgressFrameId);
-  g_run->progressFrame = FromWindow(frame);
   SendMessageA(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-  g_run->progressWindow = FromWindow(window);
+  g_host->SetWindows(FromWindow(window), FromWindow(frame));
   const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
   if (thread == 0) return -1;  // nothing could ever end the program: creation fails
   CloseHandle(reinterpret_cast<HANDLE>(thread));
@@ -41,21 +40,21 @@ void OnPaint(HWND window) {
   PAINTSTRUCT paint;
   BeginPaint(window, &paint);
   EndPaint(window, &paint);
-  const HWND frame = ToWindow(g_run->progressFrame);
+  const HWND frame = ToWindow(g_host->progressFrame());
   Win32Canvas canvas;
-  const SurfaceRef surface = canvas.GetSurface(g_run->progressFrame);
+  const SurfaceRef surface = canvas.GetSurface(g_host->progressFrame());
   RECT r;
   GetClientRect(frame, &r);
   DrawProgressBar(canvas, surface, r.left, r.top,
-                  g_run->ProgressWidth.load(std::memory_order_relaxed), r.bottom);
-  canvas.ReleaseSurface(g_run->progressFrame, surface);
+                  g_host->ProgressWidth.load(std::memory_order_relaxed), r.bottom);
+  canvas.ReleaseSurface(g_host->progressFrame(), surface);
 }
 
 }  // namespace
 
-void PrepareConversion(Run* run, const std::vector<std::string>* wavPaths) {
-  g_run = run;
-  g_wavPaths = wavPaths;
+void PrepareConversion(WindowsHost* host, std::function<void()> run) {
+  g_host = host;
+  g_run = std::move(run);
 }
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -66,10 +65,10 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       OnPaint(window);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kAbortButtonId) g_run->RunFlag.store(0, std::memory_order_relaxed);
+      if (LOWORD(wParam) == kAbortButtonId) g_host->RunFlag.store(0, std::memory_order_relaxed);
       return 0;
     case WM_CLOSE:  // close box, Alt+F4, the system menu: an abort request only
-      g_run->RunFlag.store(0, std::memory_order_relaxed);
+      g_host->RunFlag.store(0, std::memory_order_relaxed);
       return 0;
     case WM_DESTROY:
       if (g_created) PostQuitMessage(0);

@@ -4,10 +4,9 @@
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
+#include <functional>
 
-#include "conversion/run.h"
+#include "shell/window_host.h"
 
 namespace tobrino::win32 {
 
@@ -15,10 +14,10 @@ inline constexpr char kProgressClass[] = "AuProg";
 inline constexpr int kAbortButtonId = 10000;
 inline constexpr int kProgressFrameId = 10100;
 
-// The run that the window starts, set up (platform, settings) before the
-// window is created, and the files it converts. The window records its
-// handles in the run.
-void PrepareConversion(Run* run, const std::vector<std::string>* wavPaths);
+// The host that renders the run in the window, and the run that the window
+// starts on a thread of its own, both set up before the window is created;
+// the window records its handles in the host.
+void PrepareConversion(WindowsHost* host, std::function<void()> run);
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -80,32 +80,52 @@ class Win32Source final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class Win32Sink final : public ByteSink {
+bool WriteAll(HANDLE file, const void* data, std::size_t bytes) {
+  const auto* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
+    DWORD put = 0;
+    if (!WriteFile(file, p, want, &put, nullptr) || put == 0) return false;
+    p += put;
+    bytes -= put;
+  }
+  return true;
+}
+
+// A file this run has just created: when a write or the close fails, or it
+// is given up before its close, it is removed, as it holds nothing of the
+// user's.
+class NewFileSink final : public ByteSink {
  public:
-  explicit Win32Sink(HANDLE file) : file_(file) {}
-  ~Win32Sink() override { Close(); }
+  NewFileSink(HANDLE file, std::wstring path) : file_(file), path_(std::move(path)) {}
+  ~NewFileSink() override {
+    if (file_ != INVALID_HANDLE_VALUE) Finish(false);
+  }
 
   bool Write(const void* data, std::size_t bytes) override {
-    const auto* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-      const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
-      DWORD put = 0;
-      if (!WriteFile(file_, p, want, &put, nullptr) || put == 0) return false;
-      p += put;
-      bytes -= put;
-    }
-    return true;
+    const bool ok = WriteAll(file_, data, bytes);
+    failed_ = failed_ || !ok;
+    return ok;
   }
 
   bool Close() override {
-    if (file_ == INVALID_HANDLE_VALUE) return true;
-    const BOOL closed = CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-    return closed != FALSE;
+    if (file_ == INVALID_HANDLE_VALUE) return result_;
+    return Finish(!failed_);
   }
 
  private:
+  bool Finish(bool ok) {
+    ok = CloseHandle(file_) != FALSE && ok;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!ok) DeleteFileW(path_.c_str());
+    result_ = ok;
+    return ok;
+  }
+
   HANDLE file_;
+  std::wstring path_;
+  bool failed_ = false;
+  bool result_ = false;
 };
 
 }  // namespace
@@ -289,28 +309,18 @@ std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,
   return std::make_unique<Win32Source>(file);
 }
 
-bool Win32FileSystem::CreateNew(const char* path) {
-  const HANDLE file = CreateFileW(WideFromName(path).c_str(), 0, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+bool Win32FileSystem::Exists(const char* path) {
+  return GetFileAttributesW(WideFromName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::unique_ptr<ByteSink> Win32FileSystem::CreateAlways(const char* path, bool& existed) {
-  existed = false;
+std::unique_ptr<ByteSink> Win32FileSystem::CreateOrReplace(const char* path) {
   const std::wstring wide = WideFromName(path);
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return std::make_unique<Win32Sink>(file);
+  if (file != INVALID_HANDLE_VALUE) return std::make_unique<NewFileSink>(file, wide);
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
-  existed = true;
   return OpenReplacement(wide, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
-}
-
-bool Win32FileSystem::Remove(const char* path) {
-  return DeleteFileW(WideFromName(path).c_str()) != FALSE;
 }
 
 std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {

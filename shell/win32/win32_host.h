@@ -1,9 +1,11 @@
-// The conversion run's platform on Win32: every call forwarded unchanged.
+// The run's platform on Win32: the window calls that render its intents,
+// every one forwarded unchanged; its threads and files.
 #pragma once
 
 #include <windows.h>
 
 #include "conversion/platform.h"
+#include "shell/window_calls.h"
 
 namespace tobrino::win32 {
 
@@ -47,9 +49,8 @@ class Win32Threads final : public Threads {
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool CreateNew(const char* path) override;
-  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
-  bool Remove(const char* path) override;
+  bool Exists(const char* path) override;
+  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
 };
 
 // A lead byte of the system's ANSI code page takes the byte after it.

@@ -252,11 +252,10 @@ TEST_F(Faults, NoFileCanBeCreatedOnTheDisk) {
     if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
     Settings(warn);
     WriteFile(work() / "voice.wav", Wav(2000));
-    // The overwrite check cannot create the file, so it asks as for a file
-    // that exists; without a terminal the answer is Cancel.
-    const std::string err =
-        warn ? "Tobrino: voice.au" + kExistsAsked : "Tobrino: voice.au" + kAccess + "\n";
-    ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(), err, "no inode left");
+    // No file of that name is there, so nothing is asked: the write fails
+    // and the Save As dialog, offered after the access message, is cancelled.
+    ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
+                              "Tobrino: voice.au" + kAccess + "\n", "no inode left");
     umount2(work().c_str(), MNT_DETACH);
     mounts_.pop_back();
   }
@@ -341,11 +340,11 @@ TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
         std::cout << "[  SKIPPED ] " << c.what << ": " << failed << "\n";
         continue;
       }
-      // With WarnOverWrite the check asks for any name it cannot create; the
-      // answer without a terminal is Cancel. Without it the write fails and
+      // With WarnOverWrite the question comes for anything under the name;
+      // the answer without a terminal is Cancel. Else the write fails and
       // the Save As dialog, offered after the access message, is cancelled.
-      const std::string err =
-          warn ? "Tobrino: voice.au" + kExistsAsked : "Tobrino: voice.au" + kAccess + "\n";
+      const std::string err = warn && c.outputExists ? "Tobrino: voice.au" + kExistsAsked
+                                                     : "Tobrino: voice.au" + kAccess + "\n";
       ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(), err, c.what);
       EXPECT_FALSE(fs::exists(work() / "gone")) << c.what;
     }
@@ -553,10 +552,8 @@ struct CoreResult {
 CoreResult CoreRun(const std::string& wav) {
   FakePlatform platform;
   platform.files.files["voice.wav"] = wav;
-  tobrino::Run run(platform.Platform(), RunSettings{0, 1, 1});
-  run.progressWindow = kProgressWindow;
-  run.progressFrame = kProgressFrame;
-  ConversionRun(run, "voice.wav");
+  WindowsRun run(platform, RunSettings{0, 1, 1});
+  run.ConversionRun("voice.wav");
   CoreResult r;
   r.written = run.ending == RunEnding::kFinished;
   for (const std::string& call : CallsStartingWith(platform.calls, "box ")) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/texts.h"
 #include "settings/texts.h"
+#include "shell/run_texts.h"
 #include "shell/texts.h"
 #include "tests/support/files.h"
 #include "tests/support/zip_reading.h"

@@ -1,5 +1,7 @@
-// A scripted platform for the conversion run: it records every call, in
-// order, and answers from scripts.
+// A scripted platform for the conversion run: files in memory, and the
+// window system's calls that the Windows program renders the run's intents
+// with, recorded in order and answered from scripts. WindowsRun runs the
+// conversion through that rendering.
 #pragma once
 
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "conversion/platform.h"
 #include "conversion/run.h"
 #include "shell/posix/std_threads.h"
+#include "shell/window_calls.h"
+#include "shell/window_host.h"
 
 namespace tobrino::testing {
 
@@ -28,23 +32,29 @@ inline std::string Hex(std::uint32_t v) {
   return b;
 }
 
-// Files in memory, with failures to order.
+// Files in memory, with failures to order. A file written takes its new
+// bytes only once its sink has closed without a failure, as the platforms'
+// safe replacement gives them; until then, and after a failure, the name
+// holds what it held.
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> unreadable;      // exists, but cannot be opened
   std::set<std::string> locked;          // cannot be opened for writing or created
-  std::set<std::string> noCreate;        // CreateNew fails although absent (no right)
-  std::set<std::string> writeLocked;     // CreateAlways fails (read-only, held open)
+  std::set<std::string> noCreate;        // cannot be created although absent (no right)
+  std::set<std::string> writeLocked;     // cannot be written (read-only, held open)
   std::function<void()> onOpen;          // called when a file is opened for reading
   std::optional<std::size_t> diskSpace;  // bytes that fit before writes fail
   bool failClose = false;
-  std::vector<std::string> log;  // "create-new x", "create-always x", "remove x"
+  // "open x", "exists x", "create x" (CreateOrReplace), "write N", "close x",
+  // then "committed x" or "discarded x".
+  std::vector<std::string> log;
+  int openSources = 0;         // sources not yet destroyed
+  std::int64_t bytesRead = 0;  // by every source, positional reads among them
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool CreateNew(const char* path) override;
-  std::unique_ptr<ByteSink> CreateAlways(const char* path, bool& existed) override;
-  bool Remove(const char* path) override;
+  bool Exists(const char* path) override;
+  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
 
  private:
   class Source;
@@ -54,7 +64,10 @@ class FakeFileSystem final : public FileSystem {
 
 class FakeFileSystem::Source final : public ByteSource {
  public:
-  explicit Source(std::string data) : data_(std::move(data)) {}
+  Source(FakeFileSystem& fs, std::string data) : fs_(fs), data_(std::move(data)) {
+    ++fs_.openSources;
+  }
+  ~Source() override { --fs_.openSources; }
   std::int64_t Read(void* into, std::size_t bytes) override {
     std::size_t n = 0;
     if (position_ < static_cast<std::int64_t>(data_.size())) {
@@ -62,6 +75,7 @@ class FakeFileSystem::Source final : public ByteSource {
       data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(position_));
     }
     position_ += static_cast<std::int64_t>(n);
+    fs_.bytesRead += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
   bool Move(std::int64_t distance) override {
@@ -75,10 +89,12 @@ class FakeFileSystem::Source final : public ByteSource {
     if (offset < 0 || offset >= static_cast<std::int64_t>(data_.size())) return 0;
     const std::size_t n = std::min(bytes, data_.size() - static_cast<std::size_t>(offset));
     data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(offset));
+    fs_.bytesRead += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
 
  private:
+  FakeFileSystem& fs_;
   std::string data_;
   std::int64_t position_ = 0;
 };
@@ -90,22 +106,39 @@ class FakeFileSystem::Sink final : public ByteSink {
     fs_.log.push_back("write " + std::to_string(bytes));
     std::size_t n = bytes;
     if (fs_.diskSpace) n = std::min(n, *fs_.diskSpace - std::min(*fs_.diskSpace, fs_.used_));
-    fs_.files[path_].append(static_cast<const char*>(data), n);
+    staged_.append(static_cast<const char*>(data), n);
     fs_.used_ += n;
+    failed_ = failed_ || n != bytes;
     return n == bytes;
   }
   bool Close() override {
-    if (closed_) return true;
+    if (closed_) return result_;
     closed_ = true;
     fs_.log.push_back("close " + path_);
-    return !fs_.failClose;
+    result_ = !failed_ && !fs_.failClose;
+    Finish();
+    return result_;
   }
-  ~Sink() override { Close(); }
+  ~Sink() override {
+    if (!closed_) Finish();
+  }
 
  private:
+  void Finish() {
+    if (result_) {
+      fs_.files[path_] = staged_;
+      fs_.log.push_back("committed " + path_);
+    } else {
+      fs_.log.push_back("discarded " + path_);
+    }
+  }
+
   FakeFileSystem& fs_;
   std::string path_;
+  std::string staged_;
+  bool failed_ = false;
   bool closed_ = false;
+  bool result_ = false;
 };
 
 inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* path,
@@ -122,27 +155,19 @@ inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* pa
     return nullptr;
   }
   failure = OpenFailure::kNone;
-  return std::make_unique<Source>(it->second);
+  return std::make_unique<Source>(*this, it->second);
 }
 
-inline bool FakeFileSystem::CreateNew(const char* path) {
-  log.push_back(std::string("create-new ") + path);
-  if (files.count(path) || locked.count(path) || noCreate.count(path)) return false;
-  files[path];
-  return true;
+inline bool FakeFileSystem::Exists(const char* path) {
+  log.push_back(std::string("exists ") + path);
+  return files.count(path) > 0;
 }
 
-inline std::unique_ptr<ByteSink> FakeFileSystem::CreateAlways(const char* path, bool& existed) {
-  log.push_back(std::string("create-always ") + path);
-  existed = files.count(path) > 0;
-  if (locked.count(path) || noCreate.count(path) || writeLocked.count(path)) return nullptr;
-  files[path].clear();
+inline std::unique_ptr<ByteSink> FakeFileSystem::CreateOrReplace(const char* path) {
+  log.push_back(std::string("create ") + path);
+  if (locked.count(path) || writeLocked.count(path)) return nullptr;
+  if (noCreate.count(path) && files.count(path) == 0) return nullptr;
   return std::make_unique<Sink>(*this, path);
-}
-
-inline bool FakeFileSystem::Remove(const char* path) {
-  log.push_back(std::string("remove ") + path);
-  return files.erase(path) > 0;
 }
 
 // The window system side: boxes, the Save As dialog, drawing, the window.
@@ -167,7 +192,7 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   FakeFileSystem files;
   StdThreads threads;
 
-  RunPlatform Platform() { return RunPlatform{*this, *this, *this, files, threads, Utf8CharWidth}; }
+  WindowCalls Calls() { return WindowCalls{*this, *this, *this}; }
 
   void Record(std::string call) {
     calls.push_back(call);
@@ -279,5 +304,46 @@ inline std::vector<std::string> WithoutBars(const std::vector<std::string>& call
 inline std::string Box(std::uint32_t style, const std::string& text) {
   return "box owner=0x100 style=" + Hex(style) + " caption=Tobrino text=" + text;
 }
+
+// A run rendered as the Windows program renders it, onto the fake's record
+// of calls, over its files (or others) and threads.
+class WindowsRun {
+ public:
+  WindowsRun(FakePlatform& platform, const RunSettings& settings, FileSystem* files = nullptr,
+             CharWidthFn charWidth = Utf8CharWidth)
+      : host(platform.Calls(), settings.Message, charWidth),
+        RunFlag(host.RunFlag),
+        platform_(platform),
+        settings_(settings),
+        files_(files != nullptr ? *files : platform.files) {
+    host.SetWindows(kProgressWindow, kProgressFrame);
+  }
+
+  void ConvertFiles(const std::vector<std::string>& paths) {
+    std::vector<ConversionJob> jobs;
+    for (const std::string& path : paths) jobs.push_back(ConversionJob{path, {}});
+    Take(tobrino::ConvertFiles(RunPlatform{host, files_, platform_.threads}, settings_, jobs));
+  }
+  void ConversionRun(const std::string& path) { ConvertFiles({path}); }
+
+  WindowsHost host;
+  // The progress window's side of the run: an abort request writes 0.
+  std::atomic<std::int32_t>& RunFlag;
+  // What the run returned.
+  RunOutcome outcome;
+  RunEnding ending = RunEnding::kNone;
+  std::vector<FileResult> results;
+
+ private:
+  void Take(RunOutcome o) {
+    outcome = std::move(o);
+    ending = outcome.ending;
+    results = outcome.files;
+  }
+
+  FakePlatform& platform_;
+  RunSettings settings_;
+  FileSystem& files_;
+};
 
 }  // namespace tobrino::testing

@@ -39,7 +39,7 @@ const std::string kC = Tone(500, 44100, 5);
 struct Batch {
   FakePlatform platform;
   RunSettings settings{0, 1, 0};
-  std::unique_ptr<Run> run;
+  std::unique_ptr<WindowsRun> run;
 
   Batch() {
     files()["a.wav"] = kA;
@@ -47,10 +47,8 @@ struct Batch {
     files()["d.wav"] = kC;
   }
   void Start(const std::vector<std::string>& paths) {
-    run = std::make_unique<Run>(platform.Platform(), settings);
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    ConvertFiles(*run, paths);
+    run = std::make_unique<WindowsRun>(platform, settings);
+    run->ConvertFiles(paths);
   }
   std::map<std::string, std::string>& files() { return platform.files.files; }
   std::vector<std::string> Calls() { return WithoutBars(platform.calls); }
@@ -91,8 +89,7 @@ TEST(Batch, ConvertsEveryFileAsASingleRunDoesAndEndsOnce) {
   for (const FileResult& r : b.run->results) EXPECT_EQ(r.ending, RunEnding::kFinished) << r.path;
   EXPECT_EQ(b.run->results[1].written, "b c.au");
   EXPECT_EQ(b.platform.endCount, 1);
-  EXPECT_FALSE(b.run->SampleBuffer);
-  EXPECT_FALSE(b.run->OutputBuffer);
+  EXPECT_EQ(b.platform.files.openSources, 0);  // every input is closed
 }
 
 TEST(Batch, ARefusedFileIsToldAndTheRestGoOn) {

@@ -170,15 +170,12 @@ TEST(EscapedNames, AnEscapeIsOneCharacterOfFiveBytes) {
 // The conversion's limits on names, which count bytes, with escaped names.
 struct EscapedRun {
   FakePlatform platform;
-  std::unique_ptr<tobrino::Run> run;
+  std::unique_ptr<WindowsRun> run;
 
   void Start(const std::string& path) {
-    RunPlatform p = platform.Platform();
-    p.charWidth = Width;
-    run = std::make_unique<tobrino::Run>(p, RunSettings{0, 0, 0});
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    ConversionRun(*run, path.c_str());
+    run = std::make_unique<WindowsRun>(platform, RunSettings{0, 0, 0}, nullptr,
+                                       static_cast<CharWidthFn>(Width));
+    run->ConversionRun(path);
   }
 };
 

@@ -26,13 +26,11 @@ const std::string kAccess = expected::kAccessSuffix;
 struct Conversion {
   FakePlatform platform;
   RunSettings settings{0, 0, 0};
-  std::unique_ptr<Run> run;
+  std::unique_ptr<WindowsRun> run;
 
   void Start(const std::string& path = "voice.wav") {
-    run = std::make_unique<Run>(platform.Platform(), settings);
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    ConversionRun(*run, path.c_str());
+    run = std::make_unique<WindowsRun>(platform, settings);
+    run->ConversionRun(path);
   }
   std::map<std::string, std::string>& files() { return platform.files.files; }
   std::vector<std::string> Bars() { return CallsStartingWith(platform.calls, "bar "); }
@@ -90,8 +88,7 @@ TEST(ConversionRun, WritesTheAuFileBeside) {
   EXPECT_EQ(au.substr(24), std::string("\xFF\xFF\xE2\xEC\xDA\xFF", 6));
   EXPECT_EQ(c.run->ending, RunEnding::kFinished);
   EXPECT_EQ(c.platform.endCount, 1);
-  EXPECT_FALSE(c.run->SampleBuffer);
-  EXPECT_FALSE(c.run->OutputBuffer);
+  EXPECT_EQ(c.platform.files.openSources, 0);  // the input is closed
 }
 
 TEST(ConversionRun, FinishedWithAndWithoutMessage) {
@@ -115,7 +112,7 @@ TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
   mono.files()["voice.wav"] = Mono16(25000);
   mono.Start();
   EXPECT_THAT(mono.Bars(), ElementsAreArray(BarsAt({57, 57, 127, 196, 231, 289})));
-  EXPECT_EQ(mono.run->ProgressWidth.load(), 289);
+  EXPECT_EQ(mono.run->host.ProgressWidth.load(), 289);
 
   Conversion stereo;
   WavFields s;
@@ -127,10 +124,10 @@ TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
 }
 
 TEST(ConversionRun, MilestonesFollowAnyFrameWidth) {
-  EXPECT_EQ(MilestoneWidth(289, 25000, 0, 20000, 1), 196);
-  EXPECT_EQ(MilestoneWidth(289, 25000, 1, 20000, 2), 213);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 0, 20000, 1)), 196);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 1, 20000, 2)), 213);
   // Long inputs: the products pass 32 bits without overflow.
-  EXPECT_EQ(MilestoneWidth(289, 2147483647, 2, 2147480000, 3), 228);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(2147483647, 2, 2147480000, 3)), 228);
 }
 
 TEST(ConversionRun, DrawsTheBarWithBlackPenAndBlueBrush) {
@@ -243,9 +240,9 @@ TEST(ConversionRun, OverwriteQuestion) {
                             "hide 0x100", Box(0x0, kFinished), "end 0x100"));
     EXPECT_EQ(c.files().at("voice.au"), "old");
     EXPECT_EQ(c.files().at("other.au"), clean);
-    // The chosen name gets no check of its own.
-    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"),
-                ElementsAre("create-new voice.au", "create-always other.au"));
+    // The chosen name gets no check of its own, and is written in one step.
+    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "exists"), ElementsAre("exists voice.au"));
+    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"), ElementsAre("create other.au"));
   }
   {  // No, then the dialog cancelled: nothing written, no finish message.
     Conversion c;
@@ -312,16 +309,15 @@ TEST(ConversionRun, SaveAsDialogSettings) {
   EXPECT_STREQ(r.defaultExtension, "au");
 }
 
-TEST(ConversionRun, FolderWithoutRightsAsksThenReportsAccess) {
+TEST(ConversionRun, FolderWithoutRightsReportsAccessWithoutAskingAboutAFile) {
+  // Nothing is there to be replaced: no question about an existing file.
   Conversion c;
   c.settings.WarnOverWrite = 1;
   c.files()["voice.wav"] = Mono16(10);
   c.platform.files.noCreate.insert("voice.au");
-  c.platform.answers = {box::kIdYes};
   c.platform.saveNames = {std::nullopt};
   c.Start();
-  EXPECT_THAT(c.Boxes(),
-              ElementsAre(Box(0x33, "voice.au" + kExists), Box(0x30, "voice.au" + kAccess)));
+  EXPECT_THAT(c.Boxes(), ElementsAre(Box(0x30, "voice.au" + kAccess)));
   EXPECT_EQ(c.files().size(), 1u);
   EXPECT_EQ(c.run->ending, RunEnding::kCancelled);
 }
@@ -344,8 +340,9 @@ TEST(ConversionRun, AccessFailureOffersSaveAsUntilANameWorks) {
   EXPECT_EQ(c.files().at("free.au").substr(0, 4), ".snd");
 }
 
-TEST(ConversionRun, FileMadeByTheCheckIsRemovedWhenNotWritten) {
-  // The check creates voice.au empty; it cannot then be opened for writing.
+TEST(ConversionRun, ANameThatCannotBeWrittenIsLeftEmpty) {
+  // voice.au cannot be opened for writing: nothing is left under it, after
+  // another name or none.
   Conversion c;
   c.settings.WarnOverWrite = 1;
   c.files()["voice.wav"] = Mono16(10);
@@ -413,7 +410,7 @@ TEST(ConversionRun, FailedWriteOverTheUsersFileKeepsIt) {
   c.platform.saveNames = {std::nullopt};
   c.Start();
   EXPECT_EQ(c.files().count("voice.au"), 1u);
-  EXPECT_THAT(CallsStartingWith(c.platform.files.log, "remove"), IsEmpty());
+  EXPECT_EQ(c.files().at("voice.au"), "old");
 }
 
 TEST(ConversionRun, RefusesWhatCannotBeConverted) {
@@ -507,7 +504,7 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
     for (int standard = 0; standard < 2; ++standard) {
       Conversion& r = runs[standard];
       r.settings = c.settings;
-      r.settings.StandardMuLaw = standard;
+      r.settings.StandardMuLaw = standard != 0;
       r.files()["voice.wav"] = c.wav;
       if (c.abortAtBar != 0) {
         r.platform.afterCall = [&r, &c](const std::string& call) {
@@ -574,12 +571,11 @@ class HugeFiles final : public FileSystem {
     ++opened;
     return std::make_unique<Source>(*this);
   }
-  bool CreateNew(const char*) override { return false; }
-  std::unique_ptr<ByteSink> CreateAlways(const char*, bool&) override {
+  bool Exists(const char*) override { return false; }
+  std::unique_ptr<ByteSink> CreateOrReplace(const char*) override {
     ++created;
     return nullptr;
   }
-  bool Remove(const char*) override { return false; }
 
   int opened = 0;
   int created = 0;
@@ -638,20 +634,18 @@ TEST(ConversionRun, AnInputLongerThanTheLoopTakesIsRefusedBeforeAnythingIsRead) 
     const std::string head = MakeWav(s);
     HugeFiles files(head, static_cast<std::int64_t>(head.size()) + c.frames);
     FakePlatform host;
-    tobrino::Run run(RunPlatform{host, host, host, files, host.threads, Utf8CharWidth},
-                     RunSettings{0, 0, 0});
-    run.progressWindow = kProgressWindow;
-    run.progressFrame = kProgressFrame;
     if (c.refused) {
-      ConversionRun(run, "long.wav");
+      WindowsRun run(host, RunSettings{0, 0, 0}, &files);
+      run.ConversionRun("long.wav");
       EXPECT_THAT(host.calls, ElementsAre(Box(0x30, expected::kOutOfMemory), "end 0x100"));
       EXPECT_EQ(run.ending, RunEnding::kRefused);
       EXPECT_EQ(files.sampleReads, 0);
       EXPECT_EQ(files.created, 0);
     } else {
       // The longest input the loop takes loads; its frames would be read.
-      ASSERT_EQ(LoadWave(run, "long.wav"), Refusal::kNone);
-      EXPECT_EQ(run.InputFrames, kMaxInputFrames);
+      const WaveInput wave = LoadWave(files, "long.wav", false);
+      ASSERT_EQ(wave.refusal, Refusal::kNone);
+      EXPECT_EQ(wave.layout.frames, kMaxInputFrames);
     }
   }
 }

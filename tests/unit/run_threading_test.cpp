@@ -38,7 +38,7 @@ std::string StereoInput() {
 // that the next abort check is certain to find one.
 class AbortRequests {
  public:
-  explicit AbortRequests(Run& run) : run_(run) {
+  explicit AbortRequests(WindowsHost& host) : host_(host) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~AbortRequests() { Stop(); }
@@ -65,10 +65,10 @@ class AbortRequests {
     std::int32_t last = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::uint64_t token = wanted_.load(std::memory_order_acquire);
-      run_.RunFlag.store(0, std::memory_order_relaxed);
+      host_.RunFlag.store(0, std::memory_order_relaxed);
       served_.store(token, std::memory_order_release);
       requests_.fetch_add(1, std::memory_order_relaxed);
-      const std::int32_t width = run_.ProgressWidth.load(std::memory_order_relaxed);
+      const std::int32_t width = host_.ProgressWidth.load(std::memory_order_relaxed);
       if (width < last) widthFell_.store(true);
       last = width;
       if (width > widest_.load()) widest_.store(width);
@@ -76,7 +76,7 @@ class AbortRequests {
     }
   }
 
-  Run& run_;
+  WindowsHost& host_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> wanted_{0};
@@ -107,10 +107,8 @@ struct AbortedConversion {
   AbortedConversion(const std::string& wav, int answer) {
     platform.files.files["voice.wav"] = wav;
     platform.files.files["voice.au"] = "the user's old file";
-    tobrino::Run run(platform.Platform(), RunSettings{0, 1, 0});
-    run.progressWindow = kProgressWindow;
-    run.progressFrame = kProgressFrame;
-    AbortRequests requests(run);
+    WindowsRun run(platform, RunSettings{0, 1, 0});
+    AbortRequests requests(run.host);
     platform.afterCall = [&](const std::string& call) {
       if (call == kAbortBox) {
         ++questions;
@@ -118,7 +116,7 @@ struct AbortedConversion {
       }
       if (call.rfind("bar ", 0) == 0) requests.Serve();
     };
-    ConversionRun(run, "voice.wav");
+    run.ConversionRun("voice.wav");
     requests.Stop();
     platform.afterCall = nullptr;
     ending = run.ending;
@@ -139,10 +137,8 @@ struct AbortedConversion {
 std::string UninterruptedOutput(const std::string& wav) {
   FakePlatform platform;
   platform.files.files["voice.wav"] = wav;
-  Run run(platform.Platform(), RunSettings{0, 1, 0});
-  run.progressWindow = kProgressWindow;
-  run.progressFrame = kProgressFrame;
-  ConversionRun(run, "voice.wav");
+  WindowsRun run(platform, RunSettings{0, 1, 0});
+  run.ConversionRun("voice.wav");
   EXPECT_EQ(run.ending, RunEnding::kFinished);
   return platform.files.files.at("voice.au");
 }

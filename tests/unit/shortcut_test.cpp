@@ -282,11 +282,11 @@ class OneFile final : public FileSystem {
     return std::make_unique<Source>(*this);
   }
   int reads() const { return reads_.load(); }
-  bool CreateNew(const char* p) override { return written.CreateNew(p); }
-  std::unique_ptr<ByteSink> CreateAlways(const char* p, bool& e) override {
-    return written.CreateAlways(p, e);
+  int open() const { return open_.load(); }
+  bool Exists(const char* p) override { return written.Exists(p); }
+  std::unique_ptr<ByteSink> CreateOrReplace(const char* p) override {
+    return written.CreateOrReplace(p);
   }
-  bool Remove(const char* p) override { return written.Remove(p); }
 
   FakeFileSystem written;
   int shrinkAtRead = 0;  // 0: never
@@ -295,7 +295,8 @@ class OneFile final : public FileSystem {
  private:
   class Source final : public ByteSource {
    public:
-    explicit Source(OneFile& file) : file_(file) {}
+    explicit Source(OneFile& file) : file_(file) { ++file_.open_; }
+    ~Source() override { --file_.open_; }
     std::int64_t Read(void* into, std::size_t bytes) override {
       const std::int64_t got = ReadAt(static_cast<std::int64_t>(position_), into, bytes);
       if (got > 0) position_ += static_cast<std::size_t>(got);
@@ -329,18 +330,16 @@ class OneFile final : public FileSystem {
   std::size_t failAt_;
   std::chrono::microseconds perRead_;
   std::atomic<int> reads_{0};
+  std::atomic<int> open_{0};
 };
 
 // The whole run over `files`, as a run of the terminal or the window does it.
 struct OneFileRun {
   FakePlatform host;
-  std::unique_ptr<tobrino::Run> run;
+  std::unique_ptr<WindowsRun> run;
   void Start(OneFile& files, const RunSettings& settings) {
-    run = std::make_unique<tobrino::Run>(
-        RunPlatform{host, host, host, files, host.threads, Utf8CharWidth}, settings);
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    ConversionRun(*run, "in.wav");
+    run = std::make_unique<WindowsRun>(host, settings, &files);
+    run->ConversionRun("in.wav");
   }
 };
 
@@ -374,20 +373,18 @@ TEST(LoadWave, LargeFilesReadWindowByWindowMatchAPlainReading) {
                                "-bit" + (c.mix ? " mixed" : "") + ", failing at " +
                                std::to_string(failAt - header);
       OneFile files(wav, failAt);
-      FakePlatform host;
-      RunPlatform platform{host, host, host, files, host.threads, Utf8CharWidth};
-      tobrino::Run run(platform, RunSettings{0, 0, c.mix ? 1 : 0});
-      ASSERT_EQ(LoadWave(run, "in.wav"), Refusal::kNone) << what;
+      const WaveInput wave = LoadWave(files, "in.wav", c.mix);
+      ASSERT_EQ(wave.refusal, Refusal::kNone) << what;
       // What a plain reading gives: the bytes that arrived, zero after them.
       const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
       const std::vector<std::int16_t> plain =
           PlainSamples(bytes, failAt - header, c.frames, c.channels, c.bits, c.mix);
-      ASSERT_TRUE(LoadedValues(run) == plain) << what;
+      ASSERT_TRUE(LoadedValues(wave) == plain) << what;
 
       // The whole run, window by window on several threads, writes what the
       // plain rule makes of those samples.
       OneFileRun whole;
-      whole.Start(files, RunSettings{0, 0, c.mix ? 1 : 0});
+      whole.Start(files, RunSettings{false, false, c.mix});
       ASSERT_EQ(whole.run->ending, RunEnding::kFinished) << what;
       const std::string au = files.written.files.at("in.au");
       const std::int32_t kept = c.mix ? 1 : c.channels;
@@ -463,8 +460,7 @@ TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
   };
   r.Start(input, RunSettings{0, 0, 1});
   EXPECT_EQ(r.run->ending, RunEnding::kAborted);
-  EXPECT_FALSE(r.run->SampleBuffer);
-  EXPECT_FALSE(r.run->input);  // the file is closed
+  EXPECT_EQ(input.open(), 0);  // the file is closed
   EXPECT_TRUE(input.written.files.empty());
   // Header reads and a window for each thread or two, not the whole file.
   EXPECT_LT(input.reads(), 30);

@@ -18,63 +18,70 @@ namespace {
 using ::testing::ElementsAre;
 
 struct Host {
+  explicit Host(bool announceEnd = false)
+      : host(
+            terminal, [this](const char* p) { return existing.count(p) > 0; },
+            TerminalHostOptions{.announceEnd = announceEnd}) {}
   FakeTerminal terminal;
   std::set<std::string> existing;
-  TerminalHost host{terminal, [this](const char* p) { return existing.count(p) > 0; }};
+  TerminalHost host;
 };
 
 TEST(TerminalHost, MessagesGoOutPrefixed) {
   Host h;
-  EXPECT_EQ(h.host.ShowMessage(1, "a.wav\nこのファイルが見つかりません", "Tobrino", 0x30),
-            box::kIdOk);
-  EXPECT_EQ(h.terminal.written, "Tobrino: a.wav\nこのファイルが見つかりません\n");
+  h.host.FileRefused("a.wav", Refusal::kNotFound);
+  h.host.SaveFailed("b.au", SaveFailure::kCannotWrite);
+  EXPECT_EQ(h.terminal.written,
+            "Tobrino: a.wav\nこのファイルが見つかりません\n"
+            "Tobrino: b.au\nこのファイルにアクセスできません。\n");
 }
 
 TEST(TerminalHost, QuestionsMapTheirAnswers) {
   const struct {
-    std::uint32_t style;
     std::vector<std::string> typed;
-    int answer;
-  } cases[] = {
-      {0x33, {"y"}, box::kIdYes},         {0x33, {"N"}, box::kIdNo}, {0x33, {"c"}, box::kIdCancel},
-      {0x33, {"x", "", "n"}, box::kIdNo},  // asked again until the answer is one of the choices
-      {0x04, {"y"}, box::kIdYes},         {0x04, {"n"}, box::kIdNo},
+    ExistingFile answer;
+  } existing[] = {
+      {{"y"}, ExistingFile::kReplace},
+      {{"N"}, ExistingFile::kChooseOther},
+      {{"c"}, ExistingFile::kKeep},
+      {{"x", "", "n"}, ExistingFile::kChooseOther},  // asked again until one of the choices
   };
-  for (const auto& c : cases) {
+  for (const auto& c : existing) {
     Host h;
     for (const auto& t : c.typed) h.terminal.Type(t);
-    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", c.style), c.answer);
+    EXPECT_EQ(h.host.AskAboutExisting("x.au"), c.answer);
+  }
+  const struct {
+    const char* typed;
+    bool stop;
+  } stop[] = {{"y", true}, {"n", false}};
+  for (const auto& c : stop) {
+    Host h;
+    h.terminal.Type(c.typed);
+    h.host.RunStarting(1);
+    h.host.RunFlag.store(0);
+    EXPECT_EQ(h.host.ConfirmStop(), c.stop);
+    // An answer to go on clears the request; a stop leaves it.
+    EXPECT_EQ(h.host.StopRequested(), c.stop);
   }
   Host asked;
   asked.terminal.Type("c");
-  asked.host.ShowMessage(1, "x.au\nこのファイルはすでに存在します\n上書きしますか？", "Tobrino",
-                         0x33);
+  asked.host.AskAboutExisting("x.au");
   EXPECT_EQ(asked.terminal.written,
             "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] ");
 }
 
 TEST(TerminalHost, WithoutAnAnswerTheQuestionChangesNothing) {
-  // No terminal, end of input, Ctrl-C: the overwrite question is cancelled and
-  // the abort question stops the conversion (then nothing is written).
+  // No terminal, end of input, Ctrl-C: the file is kept and the abort
+  // question stops the conversion (then nothing is written).
   for (const int way : {0, 1, 2}) {
     Host h;
     if (way == 0) h.terminal.canAsk = false;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
-    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", 0x33), box::kIdCancel) << way;
+    EXPECT_EQ(h.host.AskAboutExisting("x.au"), ExistingFile::kKeep) << way;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
-    EXPECT_EQ(h.host.ShowMessage(1, "Q", "Tobrino", 0x04), box::kIdYes) << way;
+    EXPECT_TRUE(h.host.ConfirmStop()) << way;
   }
-}
-
-SaveAsRequest Request(char (&name)[1024], const char* current) {
-  std::snprintf(name, sizeof name, "%s", current);
-  SaveAsRequest r;
-  r.file = name;
-  r.fileCapacity = sizeof name;
-  r.title = "名前を付けて保存";
-  r.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
-  r.defaultExtension = "au";
-  return r;
 }
 
 TEST(TerminalHost, SaveAsPromptKeepsOrTakesAName) {
@@ -90,11 +97,10 @@ TEST(TerminalHost, SaveAsPromptKeepsOrTakesAName) {
   for (const auto& c : cases) {
     Host h;
     for (const auto& t : c.typed) h.terminal.Type(t);
-    char name[1024];
-    const bool chosen = h.host.ChooseSaveName(Request(name, "/rec/voice.au"));
-    EXPECT_EQ(chosen, c.chosen != nullptr);
+    const std::optional<std::string> chosen = h.host.ChooseOtherName("/rec/voice.au");
+    EXPECT_EQ(chosen.has_value(), c.chosen != nullptr);
     if (c.chosen) {
-      EXPECT_STREQ(name, c.chosen);
+      EXPECT_EQ(*chosen, c.chosen);
     }
     EXPECT_EQ(h.terminal.written.rfind("Tobrino: 名前を付けて保存 [/rec/voice.au]: ", 0), 0u);
   }
@@ -106,9 +112,7 @@ TEST(TerminalHost, SaveAsConfirmsAnExistingFile) {
   h.terminal.Type("taken");
   h.terminal.Type("n");  // not that one
   h.terminal.Type("free");
-  char name[1024];
-  EXPECT_TRUE(h.host.ChooseSaveName(Request(name, "voice.au")));
-  EXPECT_STREQ(name, "free.au");
+  EXPECT_EQ(h.host.ChooseOtherName("voice.au"), "free.au");
   EXPECT_NE(h.terminal.written.find(
                 "Tobrino: taken.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n] "),
             std::string::npos);
@@ -117,35 +121,36 @@ TEST(TerminalHost, SaveAsConfirmsAnExistingFile) {
   yes.existing = {"taken.au"};
   yes.terminal.Type("taken.au");
   yes.terminal.Type("y");
-  EXPECT_TRUE(yes.host.ChooseSaveName(Request(name, "voice.au")));
-  EXPECT_STREQ(name, "taken.au");
+  EXPECT_EQ(yes.host.ChooseOtherName("voice.au"), "taken.au");
 
   Host none;
   none.terminal.canAsk = false;
-  EXPECT_FALSE(none.host.ChooseSaveName(Request(name, "voice.au")));
+  EXPECT_EQ(none.host.ChooseOtherName("voice.au"), std::nullopt);
 }
 
 TEST(TerminalHost, ProgressLineOnlyOnATerminalAndOnlyWhenItChanges) {
   Host quiet;
-  quiet.host.Rectangle(1, 0, 0, 57, 25);
+  quiet.host.Progress(20);
   EXPECT_EQ(quiet.terminal.written, "");
 
   Host h;
   h.terminal.showsProgress = true;
-  h.host.Rectangle(1, 0, 0, 57, 25);
-  h.host.Rectangle(1, 0, 0, 57, 25);
-  h.host.Rectangle(1, 0, 0, 289, 25);
-  EXPECT_EQ(h.terminal.written, ProgressLine(57, 289) + ProgressLine(289, 289));
-  EXPECT_EQ(ProgressLine(57, 289), "\r[#######                                 ]  19%");
-  EXPECT_EQ(ProgressLine(289, 289), "\r[########################################] 100%");
+  h.host.Progress(20);
+  h.host.Progress(20);
+  h.host.Progress(100);
+  EXPECT_EQ(h.terminal.written, ProgressLine(20) + ProgressLine(100));
+  EXPECT_EQ(ProgressLine(20), "\r[########                                ]  20%");
+  EXPECT_EQ(ProgressLine(57), "\r[######################                  ]  57%");
+  EXPECT_EQ(ProgressLine(100), "\r[########################################] 100%");
   // A message starts on a line of its own.
-  h.host.ShowMessage(1, "done", "Tobrino", 0);
-  EXPECT_EQ(h.terminal.written.substr(h.terminal.written.size() - 15), "\nTobrino: done\n");
+  h.host.SaveFailed("x.au", SaveFailure::kCannotWrite);
+  const std::string message = "\nTobrino: x.au\nこのファイルにアクセスできません。\n";
+  EXPECT_EQ(h.terminal.written.substr(h.terminal.written.size() - message.size()), message);
 }
 
 TEST(TerminalHost, WholeRunOnTheTerminal) {
   // An existing output, the overwrite question answered n, then a new name.
-  Host h;
+  Host h(/*announceEnd=*/true);
   FakeFileSystem files;
   WavFields s;
   s.data = Samples16({0, 100, 200});
@@ -154,11 +159,9 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
   h.terminal.Type("n");
   h.terminal.Type("new");
   StdThreads threads;
-  tobrino::Run run(h.host.Platform(files, threads), RunSettings{1, 1, 1});
-  run.progressWindow = 1;
-  run.progressFrame = 2;
-  ConversionRun(run, "voice.wav");
-  EXPECT_EQ(run.ending, RunEnding::kFinished);
+  const RunOutcome outcome =
+      ConversionRun(RunPlatform{h.host, files, threads}, RunSettings{1, 1, 1}, "voice.wav");
+  EXPECT_EQ(outcome.ending, RunEnding::kFinished);
   EXPECT_TRUE(h.host.ended());
   EXPECT_EQ(files.files.at("voice.au"), "old");
   EXPECT_EQ(files.files.at("new.au").substr(0, 4), ".snd");
@@ -174,20 +177,18 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
 namespace tobrino::testing {
 namespace {
 
-const std::string kExistsText = "x.au\nこのファイルはすでに存在します\n上書きしますか？";
-
 TEST(TerminalHost, NoClobberAnswersTheOverwriteQuestionWithAMessage) {
   FakeTerminal terminal;
   terminal.Type("y");  // never read
   TerminalHost host(
       terminal, [](const char*) { return true; },
       TerminalHostOptions{.replacing = Replacing::kNever});
-  EXPECT_EQ(host.ShowMessage(1, kExistsText.c_str(), "Tobrino", 0x33), box::kIdCancel);
+  EXPECT_EQ(host.AskAboutExisting("x.au"), ExistingFile::kKeep);
   EXPECT_EQ(terminal.written, "Tobrino: x.au\nこのファイルはすでに存在するため、置き換えません\n");
   EXPECT_EQ(terminal.answers.size(), 1u);
   EXPECT_EQ(host.unanswered(), 0);
   // The abort question is still asked.
-  EXPECT_EQ(host.ShowMessage(1, "変換を中断しますか？", "Tobrino", 0x04), box::kIdYes);
+  EXPECT_TRUE(host.ConfirmStop());
   EXPECT_TRUE(terminal.answers.empty());
 }
 
@@ -211,9 +212,7 @@ TEST(TerminalHost, SaveAsTakesAnExistingNameAsTheReplacingChoiceSays) {
     TerminalHost host(
         terminal, [](const char* p) { return std::string(p) == "taken.au"; },
         TerminalHostOptions{.replacing = c.replacing});
-    char name[1024];
-    EXPECT_TRUE(host.ChooseSaveName(Request(name, "voice.au")));
-    EXPECT_STREQ(name, c.chosen);
+    EXPECT_EQ(host.ChooseOtherName("voice.au"), c.chosen);
     EXPECT_TRUE(terminal.answers.empty());
     if (c.shown) {
       EXPECT_NE(terminal.written.find(c.shown), std::string::npos) << terminal.written;
@@ -228,9 +227,9 @@ TEST(TerminalHost, QuietDrawsNoBar) {
   terminal.showsProgress = true;
   TerminalHost host(
       terminal, [](const char*) { return false; }, TerminalHostOptions{.quiet = true});
-  host.Rectangle(1, 0, 0, 57, 25);
-  host.Pause(100);
-  host.ShowMessage(1, "x.wav\nこのファイルが見つかりません", "Tobrino", 0x30);
+  host.Progress(20);
+  host.FileWritten("x.au");
+  host.FileRefused("x.wav", Refusal::kNotFound);
   EXPECT_EQ(terminal.written, "Tobrino: x.wav\nこのファイルが見つかりません\n");
   EXPECT_EQ(terminal.log,
             (std::vector<std::string>{"> Tobrino: x.wav\nこのファイルが見つかりません\n"}));
@@ -242,7 +241,7 @@ struct TerminalBatch {
   FakeFileSystem files;
   StdThreads threads;
   std::unique_ptr<TerminalHost> host;
-  std::unique_ptr<tobrino::Run> run;
+  RunOutcome outcome;
 
   TerminalBatch() {
     WavFields s;
@@ -251,12 +250,12 @@ struct TerminalBatch {
   }
   void Start(const std::vector<std::string>& paths, RunSettings settings,
              TerminalHostOptions options = {}) {
+    options.announceEnd = settings.Message;
     host = std::make_unique<TerminalHost>(
         terminal, [this](const char* p) { return files.files.count(p) > 0; }, options);
-    run = std::make_unique<tobrino::Run>(host->Platform(files, threads), settings);
-    run->progressWindow = 1;
-    run->progressFrame = 2;
-    ConvertFiles(*run, paths);
+    std::vector<ConversionJob> jobs;
+    for (const std::string& path : paths) jobs.push_back(ConversionJob{path, {}});
+    outcome = ConvertFiles(RunPlatform{*host, files, threads}, settings, jobs);
   }
 };
 
@@ -308,7 +307,7 @@ TEST(TerminalHost, NoClobberSkipsExistingFilesOfABatch) {
   b.Start({"a.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1},
           TerminalHostOptions{.replacing = Replacing::kNever});
   EXPECT_EQ(b.files.files.at("b c.au"), "old");
-  EXPECT_EQ(b.run->results[1].ending, RunEnding::kCancelled);
+  EXPECT_EQ(b.outcome.files[1].ending, RunEnding::kCancelled);
   EXPECT_EQ(b.terminal.written,
             "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在するため、置き換えません\n"
             "Tobrino: 変換が終了しました。\n");

@@ -2,8 +2,8 @@
 #include "tests/unit/text_list.h"
 
 namespace shift_jis {
-#include "conversion/texts.h"
 #include "settings/texts.h"
+#include "shell/run_texts.h"
 #include "shell/texts.h"
 }  // namespace shift_jis
 

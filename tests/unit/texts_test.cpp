@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "conversion/texts.h"
 #include "settings/texts.h"
+#include "shell/run_texts.h"
 #include "shell/texts.h"
 #include "tests/unit/text_list.h"
 

@@ -27,27 +27,25 @@ const std::string kCannotRead = expected::kCannotRead;
 struct Loader {
   FakePlatform platform;
   RunSettings settings{0, 0, 0};
-  std::unique_ptr<Run> run;
+  WaveInput wave;
+  std::unique_ptr<WindowsRun> run;  // RunWhole's
 
   Refusal Load(const std::string& bytes, bool mono = false) {
     platform.files.files["in.wav"] = bytes;
     return LoadPath("in.wav", mono);
   }
   Refusal LoadPath(const std::string& path, bool mono = false) {
-    settings.ConvertToMono = mono ? 1 : 0;
-    run = std::make_unique<Run>(platform.Platform(), settings);
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    return LoadWave(*run, path.c_str());
+    settings.ConvertToMono = mono;
+    wave = LoadWave(platform.files, path.c_str(), mono);
+    return wave.refusal;
   }
   // The whole run of the same input, to the end of the program.
   void RunWhole(const std::string& path) {
-    run = std::make_unique<Run>(platform.Platform(), settings);
-    run->progressWindow = kProgressWindow;
-    run->progressFrame = kProgressFrame;
-    ConversionRun(*run, path.c_str());
+    wave = WaveInput{};
+    run = std::make_unique<WindowsRun>(platform, settings);
+    run->ConversionRun(path);
   }
-  std::vector<std::int16_t> Values() const { return LoadedValues(*run); }
+  std::vector<std::int16_t> Values() const { return LoadedValues(wave); }
 };
 
 std::string WavWith(const std::function<void(WavFields&)>& change) {
@@ -136,11 +134,11 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
     Loader l;
     EXPECT_EQ(l.Load(c.bytes), reasons.at(c.message)) << c.what;
     EXPECT_TRUE(l.platform.calls.empty()) << c.what;  // the reader itself says nothing
-    EXPECT_FALSE(l.run->SampleBuffer) << c.what;
+    EXPECT_FALSE(l.wave.file) << c.what;              // and keeps nothing of a refused file
     l.RunWhole("in.wav");
     EXPECT_THAT(l.platform.calls, ElementsAre(Box(0x30, c.message), "end 0x100")) << c.what;
     EXPECT_EQ(l.run->ending, RunEnding::kLoadFailed) << c.what;
-    EXPECT_FALSE(l.run->SampleBuffer) << c.what;
+    EXPECT_EQ(l.platform.files.openSources, 0) << c.what;
   }
 }
 
@@ -173,12 +171,9 @@ TEST(LoadWave, LongMissingPathIsShortenedAtACharacterBoundary) {
 
   // In Shift-JIS a double-byte character is never split either.
   FakePlatform sjis;
-  RunPlatform platform = sjis.Platform();
-  platform.charWidth = ShiftJisCharWidth;
-  tobrino::Run run(platform, RunSettings{0, 0, 0});
-  run.progressWindow = kProgressWindow;
+  WindowsRun run(sjis, RunSettings{0, 0, 0}, nullptr, ShiftJisCharWidth);
   const std::string stem(room - 1, 'y');
-  ConversionRun(run, (stem + "\x83\x5C\x83\x5C").c_str());
+  run.ConversionRun(stem + "\x83\x5C\x83\x5C");
   EXPECT_EQ(sjis.calls[0], Box(0x30, stem + suffix));
 }
 
@@ -238,7 +233,7 @@ TEST(LoadWave, FramesFromDataSizeAndBlockAlign) {
     s.dataSize = 10;                         // 2 whole frames of 4
   })),
             Refusal::kNone);
-  EXPECT_EQ(l.run->InputFrames, 2);
+  EXPECT_EQ(l.wave.layout.frames, 2);
   EXPECT_THAT(l.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
 }
 
@@ -250,7 +245,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
     s.dataSize = 16;
   })),
             Refusal::kNone);
-  EXPECT_EQ(l.run->InputFrames, 5);
+  EXPECT_EQ(l.wave.layout.frames, 5);
   EXPECT_THAT(l.Values(), ElementsAre(10, 20, 30, 40, 50, 50));
 
   // A size claimed far beyond the file allocates for what is there.
@@ -262,8 +257,8 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
     s.dataSize = 0x7FFFFFFF;
   })),
             Refusal::kNone);
-  EXPECT_EQ(huge.run->InputFrames, 2);
-  EXPECT_FALSE(huge.run->SampleBuffer);  // nothing is allocated for the samples
+  EXPECT_EQ(huge.wave.layout.frames, 2);
+  EXPECT_LT(huge.platform.files.bytesRead, 48);  // the header alone: no sample is read yet
   EXPECT_THAT(huge.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 }
 
@@ -277,9 +272,9 @@ TEST(LoadWave, StereoMixTruncates) {
                        true),
             Refusal::kNone);
   EXPECT_THAT(eight.Values(), ElementsAre(127, 1, 128, 128));
-  EXPECT_EQ(eight.run->waveFormat.channels, 1);
-  EXPECT_EQ(eight.run->waveFormat.blockAlign, 2);  // the rest stays as read
-  EXPECT_EQ(eight.run->waveFormat.byteRate, 16000u);
+  EXPECT_EQ(eight.wave.format.channels, 1);
+  EXPECT_EQ(eight.wave.format.blockAlign, 2);  // the rest stays as read
+  EXPECT_EQ(eight.wave.format.byteRate, 16000u);
 
   Loader sixteen;
   ASSERT_EQ(sixteen.Load(WavWith([](WavFields& s) {
@@ -307,7 +302,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
                        }),
                        true),
             Refusal::kNone);
-  EXPECT_EQ(three.run->waveFormat.channels, 3);
+  EXPECT_EQ(three.wave.format.channels, 3);
   EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 
   Loader stereoKept;
@@ -317,7 +312,7 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
                             }),
                             false),
             Refusal::kNone);
-  EXPECT_EQ(stereoKept.run->waveFormat.channels, 2);
+  EXPECT_EQ(stereoKept.wave.format.channels, 2);
   EXPECT_THAT(stereoKept.Values(), ElementsAre(1, 2, 3, 4, 3, 4));
 }
 
@@ -376,8 +371,8 @@ void ExpectPlainReading(const Loader& l, const std::string& wav, const std::stri
       ReadPlainWave(reinterpret_cast<const std::uint8_t*>(wav.data()), wav.size(), mix);
   EXPECT_EQ(plain.refusal, Refusal::kNone) << what;
   EXPECT_EQ(plain.values, l.Values()) << what;
-  EXPECT_EQ(plain.frames, l.run->InputFrames) << what;
-  EXPECT_EQ(plain.bits, l.run->waveFormat.bitsPerSample) << what;
+  EXPECT_EQ(plain.frames, l.wave.layout.frames) << what;
+  EXPECT_EQ(plain.bits, l.wave.format.bitsPerSample) << what;
 }
 
 TEST(LoadWave, ReducesWiderSamplesTo16Bits) {
@@ -462,9 +457,9 @@ TEST(LoadWave, ReducesWiderSamplesTo16Bits) {
       Loader l;
       ASSERT_EQ(l.Load(wav, c.mix), Refusal::kNone) << what;
       EXPECT_EQ(l.Values(), c.values) << what;
-      EXPECT_EQ(l.run->waveFormat.bitsPerSample, 16) << what;
-      EXPECT_EQ(l.run->waveFormat.formatTag, extensible ? 0xFFFE : formats[i].tag) << what;
-      EXPECT_EQ(l.run->waveFormat.channels, 1) << what;
+      EXPECT_EQ(l.wave.format.bitsPerSample, 16) << what;
+      EXPECT_EQ(l.wave.format.formatTag, extensible ? 0xFFFE : formats[i].tag) << what;
+      EXPECT_EQ(l.wave.format.channels, 1) << what;
       ExpectPlainReading(l, wav, c.data, c.values.size() - 1, channels, formats[i].bits,
                          formats[i].tag == 3, c.mix, what);
     }
@@ -492,7 +487,7 @@ TEST(LoadWave, ExtensibleEightAndSixteenBitsReadAsTheirPlainForms) {
     Loader l;
     ASSERT_EQ(l.Load(wav), Refusal::kNone) << what;
     EXPECT_EQ(l.Values(), c.values) << what;
-    EXPECT_EQ(l.run->waveFormat.bitsPerSample, c.bits) << what;
+    EXPECT_EQ(l.wave.format.bitsPerSample, c.bits) << what;
     ExpectPlainReading(l, wav, c.data, c.values.size() / c.channels - 1, c.channels, c.bits, false,
                        false, what);
   }
@@ -589,14 +584,14 @@ TEST(LoadWave, FindsTheFormatBehindOtherChunksAndInEveryContainer) {
     for (const bool mono : {false, true}) {
       Loader l;
       ASSERT_EQ(l.Load(c.wav, mono), Refusal::kNone) << c.what;
-      EXPECT_EQ(l.run->InputFrames, 2) << c.what;
+      EXPECT_EQ(l.wave.layout.frames, 2) << c.what;
       if (mono) {
         EXPECT_THAT(l.Values(), ElementsAre(-50, -50, -50)) << c.what;
       } else {
         EXPECT_THAT(l.Values(), ElementsAre(100, -200, 300, -400, 300, -400)) << c.what;
       }
-      EXPECT_EQ(l.run->waveFormat.sampleRate, 8000) << c.what;
-      EXPECT_EQ(l.run->waveFormat.bitsPerSample, 16) << c.what;
+      EXPECT_EQ(l.wave.format.sampleRate, 8000) << c.what;
+      EXPECT_EQ(l.wave.format.bitsPerSample, 16) << c.what;
       const PlainWave plain =
           ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()), c.wav.size(), mono);
       EXPECT_EQ(plain.refusal, Refusal::kNone) << c.what;
@@ -709,7 +704,7 @@ TEST(LoadWave, RefusesTheLayoutsItStillDoesNotRead) {
     Loader l;
     EXPECT_EQ(l.Load(c.bytes), c.message == kNotWave ? Refusal::kNotWave : Refusal::kUnsupported)
         << c.what;
-    EXPECT_FALSE(l.run->SampleBuffer) << c.what;
+    EXPECT_FALSE(l.wave.file) << c.what;
     const PlainWave plain =
         ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), false);
     EXPECT_EQ(plain.refusal, l.Load(c.bytes)) << c.what;

@@ -33,12 +33,12 @@ command -v convert >/dev/null || {
 cmake --build "$win_build" -j"$(nproc)"
 cmake --build "$build" -j"$(nproc)" --target tobrino wine_driver
 driver=$build/tests/wine/driver/driver.exe
-program=$win_build/shell/win32/tobrino.exe
+program=$win_build/tobrino.exe
 session=$build/tests/wine/screenshots
 session_sh=$root/tests/wine/session.sh
 
 trap '"$session_sh" stop "$session"' EXIT
-"$session_sh" start "$session" "$driver" "$program" "$build/shell/posix/tobrino" \
+"$session_sh" start "$session" "$driver" "$program" "$build/tobrino" \
   "$build/tests/wine/wine_inputs"
 mkdir -p "$session/shots"
 shots_windows="Z:${session//\//\\}\\shots"

@@ -320,6 +320,18 @@ std::vector<HWND> ExpectControls(HWND parent, const std::vector<ControlSpec>& co
 // ---------------------------------------------------------------------------
 // The program under test
 
+// Wine's own CreateProcess now and then refuses a start before the program
+// has run at all (error 1359 on a loaded machine): such a start is tried once
+// more, and the log says so. A program that started is never started again.
+bool Program::StartedOnceMore(const std::string& what, const std::function<bool()>& start) {
+  if (start()) return true;
+  const DWORD error = GetLastError();
+  Note("the start of " + what + " was refused before it ran (error " + std::to_string(error) +
+       "); it is tried once more");
+  Sleep(500);
+  return start();
+}
+
 Program::Program(const std::string& exe, const std::string& commandText, std::optional<WORD> show) {
   Start(exe, commandText, show, false);
 }
@@ -338,8 +350,11 @@ void Program::Start(const std::string& exe, const std::string& commandText,
     startup.wShowWindow = *show;
   }
   const DWORD flags = oneProcessor ? CREATE_SUSPENDED : 0;
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                      nullptr, &startup, &info_)) {
+  const bool started = StartedOnceMore(exe, [&] {
+    return CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                          nullptr, &startup, &info_) != FALSE;
+  });
+  if (!started) {
     throw Fatal{"cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")"};
   }
   if (oneProcessor) {
@@ -359,8 +374,11 @@ Program::Program(const std::wstring& exe, const std::wstring& commandText) {
   std::wstring commandLine = L"\"" + exe + L"\" " + commandText;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info_)) {
+  const bool started = StartedOnceMore("the program", [&] {
+    return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info_) != FALSE;
+  });
+  if (!started) {
     throw Fatal{"cannot start the program (error " + std::to_string(GetLastError()) + ")"};
   }
   Note("started with a wide command line of " + std::to_string(commandLine.size()) + " units");

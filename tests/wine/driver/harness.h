@@ -161,6 +161,7 @@ class Program {
   HWND VisibleDialog() const;
 
  private:
+  static bool StartedOnceMore(const std::string& what, const std::function<bool()>& start);
   void Start(const std::string& exe, const std::string& commandText, std::optional<WORD> show,
              bool oneProcessor);
   PROCESS_INFORMATION info_{};

@@ -7,14 +7,15 @@
 
 #include "conversion/run.h"
 #include "settings/win32/settings_window.h"
+#include "shell/au_ini.h"
 #include "shell/command_line.h"
-#include "shell/settings_file.h"
 #include "shell/settings_store.h"
 #include "shell/texts.h"
 #include "shell/win32/progress_window.h"
 #include "shell/win32/ui/ui.h"
 #include "shell/win32/wide_names.h"
 #include "shell/win32/win32_host.h"
+#include "shell/window_host.h"
 
 namespace tobrino::win32 {
 namespace {
@@ -85,17 +86,21 @@ void ShowCreateFailed() {
 int ConverterMode(std::string_view commandText) {
   // The platform objects and the run live until the process ends: the run's
   // thread may still be finishing when the main loop returns.
-  static const std::vector<std::string> wavPaths = WavPathsFromCommandText(commandText, IsFile);
+  static std::vector<ConversionJob> jobs;
+  for (std::string& path : WavPathsFromCommandText(commandText, IsFile)) {
+    jobs.push_back(ConversionJob{std::move(path), {}});
+  }
   auto* dialogs = new Win32Dialogs;
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
   auto* files = new Win32FileSystem;
   auto* threads = new Win32Threads;
-  const RunSettings settings =
-      ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, 1);
-  auto* run =
-      new Run(RunPlatform{*dialogs, *canvas, *window, *files, *threads, NameCharWidth}, settings);
-  PrepareConversion(run, &wavPaths);
+  static const RunSettings settings =
+      ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
+  auto* host =
+      new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message, NameCharWidth);
+  static const RunPlatform platform{*host, *files, *threads};
+  PrepareConversion(host, [] { ConvertFiles(platform, settings, jobs); });
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
   const HWND progress =

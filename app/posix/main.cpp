@@ -7,11 +7,11 @@
 #include "conversion/run.h"
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
+#include "shell/au_ini.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/standard_streams.h"
 #include "shell/posix/std_threads.h"
 #include "shell/posix/tty.h"
-#include "shell/settings_file.h"
 #include "shell/settings_location.h"
 #include "shell/terminal_command.h"
 #include "shell/terminal_host.h"
@@ -24,13 +24,13 @@ using namespace tobrino;
 constexpr int kUsageErrorExit = 2;
 
 int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath) {
-  RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, 1);
+  RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, true);
   // -y is the user's agreement to replace, for this run; -n needs the question
   // asked, so that the host can answer it.
-  if (command.replacing == Replacing::kAlways) settings.WarnOverWrite = 0;
-  if (command.replacing == Replacing::kNever) settings.WarnOverWrite = 1;
-  if (command.quiet) settings.Message = 0;
-  if (command.standardMuLaw) settings.StandardMuLaw = *command.standardMuLaw ? 1 : 0;
+  if (command.replacing == Replacing::kAlways) settings.WarnOverWrite = false;
+  if (command.replacing == Replacing::kNever) settings.WarnOverWrite = true;
+  if (command.quiet) settings.Message = false;
+  if (command.standardMuLaw) settings.StandardMuLaw = *command.standardMuLaw;
 
   const bool fromInput = command.files.size() == 1 && command.files[0] == kStandardStream;
   // Read from the standard input, the AU file goes to the standard output
@@ -39,23 +39,23 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                             : fromInput
                                                 ? std::optional<std::string>(kStandardStream)
                                                 : std::nullopt;
+  std::vector<ConversionJob> jobs;
+  for (const std::string& file : command.files) jobs.push_back(ConversionJob{file, {}});
+  if (output) jobs[0].auPath = *output;
 
   PosixTerminal terminal;
-  TerminalHost host(terminal, PathExists,
-                    TerminalHostOptions{.replacing = command.replacing, .quiet = command.quiet});
+  TerminalHost host(
+      terminal, PathExists,
+      TerminalHostOptions{
+          .replacing = command.replacing, .quiet = command.quiet, .announceEnd = settings.Message});
   PosixFileSystem disk;
   StandardStreamFiles files(disk, fromInput, output == kStandardStream);
   StdThreads threads;
-  Run run(host.Platform(files, threads), settings);
-  // The terminal has no windows; these stand for the progress window and frame.
-  run.progressWindow = 1;
-  run.progressFrame = 2;
-  if (output) run.outputPath = *output;
-  InstallAbortSignals(run.RunFlag);
-  ConvertFiles(run, command.files);
+  InstallAbortSignals(host.RunFlag);
+  const RunOutcome outcome = ConvertFiles(RunPlatform{host, files, threads}, settings, jobs);
 
-  bool allWritten = run.results.size() == command.files.size();
-  for (const FileResult& r : run.results) {
+  bool allWritten = outcome.files.size() == jobs.size();
+  for (const FileResult& r : outcome.files) {
     allWritten = allWritten && r.ending == RunEnding::kFinished;
   }
   return allWritten ? 0 : 1;

@@ -1,12 +1,14 @@
-// au.ini: where it is and what it holds.
+// au.ini in one place: where it is, its keys and their defaults, reading,
+// writing and printing the flags.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "conversion/run.h"
+#include "conversion/run_settings.h"
+#include "shell/char_width.h"
 
 namespace tobrino {
 
@@ -34,6 +36,17 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 // StandardMuLaw, which is read the same way but is off when it is missing
 // whatever `fallback` says: a file written before the key existed, or none at
 // all, keeps the output it always gave.
-RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback);
+RunSettings ReadRunSettings(const std::optional<std::string>& content, bool fallback);
+
+// `content` (a file's bytes, as ReadRunSettings takes them) with the three
+// keys of [Parameters] set to "1" or "0", in the order WarnOverWrite,
+// Message, ConvertToMono; every other line kept, and the file's encoding and
+// byte-order mark with them. `newline` ends the lines added to a file that
+// has none yet.
+std::string SettingsFileText(std::string_view content, const RunSettings& settings,
+                             std::string_view newline);
+
+// The three flags as lines a script can read: "WarnOverWrite=1" and so on.
+std::string SettingsPrintout(const RunSettings& settings);
 
 }  // namespace tobrino

@@ -1,4 +1,4 @@
-// The conversion run's user-interface texts, kept once here in UTF-8.
+// The texts of the run's messages and questions, kept once here in UTF-8.
 // The Windows build compiles them to Shift-JIS (-fexec-charset=CP932).
 #pragma once
 

@@ -1,4 +1,6 @@
-#include "shell/settings_file.h"
+#include "shell/au_ini.h"
+
+#include <utility>
 
 #include "shell/ini_file.h"
 
@@ -19,18 +21,39 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
   return path;
 }
 
-RunSettings ReadRunSettings(const std::optional<std::string>& content, std::int32_t fallback) {
+RunSettings ReadRunSettings(const std::optional<std::string>& content, bool fallback) {
   const std::string text = content ? ini::DecodeFile(*content).text : std::string();
-  auto flag = [&](const char* key, std::int32_t missing) -> std::int32_t {
+  auto flag = [&](const char* key, bool missing) {
     const std::int32_t value = content ? ini::GetInt(text, kIniSection, key, missing) : missing;
-    return value > 0 ? 1 : 0;
+    return value > 0;
   };
   RunSettings settings;
   settings.WarnOverWrite = flag(kKeyWarnOverWrite, fallback);
   settings.Message = flag(kKeyMessage, fallback);
   settings.ConvertToMono = flag(kKeyConvertToMono, fallback);
-  settings.StandardMuLaw = flag(kKeyStandardMuLaw, 0);
+  settings.StandardMuLaw = flag(kKeyStandardMuLaw, false);
   return settings;
+}
+
+std::string SettingsFileText(std::string_view content, const RunSettings& settings,
+                             std::string_view newline) {
+  auto value = [](bool on) { return on ? "1" : "0"; };
+  return ini::SetFileValues(content, kIniSection,
+                            {{kKeyWarnOverWrite, value(settings.WarnOverWrite)},
+                             {kKeyMessage, value(settings.Message)},
+                             {kKeyConvertToMono, value(settings.ConvertToMono)}},
+                            newline);
+}
+
+std::string SettingsPrintout(const RunSettings& settings) {
+  std::string out;
+  for (const auto& [key, on] :
+       {std::pair<const char*, bool>{kKeyWarnOverWrite, settings.WarnOverWrite},
+        {kKeyMessage, settings.Message},
+        {kKeyConvertToMono, settings.ConvertToMono}}) {
+    out += std::string(key) + "=" + (on ? "1" : "0") + "\n";
+  }
+  return out;
 }
 
 }  // namespace tobrino

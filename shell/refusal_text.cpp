@@ -1,8 +1,8 @@
-#include "conversion/refusal.h"
+#include "shell/refusal_text.h"
 
 #include <cstring>
 
-#include "conversion/texts.h"
+#include "shell/run_texts.h"
 
 namespace tobrino {
 

@@ -1,0 +1,96 @@
+// What the run tells its host and what it asks it: intents, in the run's
+// own terms. Each host renders them in its own way and words: the Windows
+// program as message boxes and the bar of its progress window, the terminal
+// command as lines on the terminal. Every call comes from the run's thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/refusal.h"
+
+namespace tobrino {
+
+// What the user wants done about an AU file that is there already.
+enum class ExistingFile {
+  kReplace,      // write over it
+  kChooseOther,  // choose another name
+  kKeep,         // leave it as it is: nothing is written
+};
+
+// Why an AU file could not be written.
+enum class SaveFailure {
+  kCannotWrite,  // the file cannot be created, replaced or written whole
+};
+
+// How a file of the run ended.
+enum class RunEnding {
+  kNone,        // still going
+  kLoadFailed,  // the input was refused or could not be read
+  kRefused,     // the input loaded but cannot be converted (rate, size, name)
+  kAborted,     // the user stopped the conversion
+  kCancelled,   // nothing was written: kept, or no name to write it under
+  kFinished,    // the AU file was written
+};
+
+struct FileResult {
+  std::string path;  // the WAV file
+  RunEnding ending = RunEnding::kNone;
+  Refusal refusal = Refusal::kNone;  // kLoadFailed, kRefused: why
+  std::string written;               // kFinished: the name of the AU file
+};
+
+// What each file became, in order, up to the one the user stopped at.
+struct RunOutcome {
+  std::vector<FileResult> files;
+  // The run as a whole: as its one file ended, or for several files
+  // kFinished once any was written (kAborted when the user stopped it).
+  RunEnding ending = RunEnding::kNone;
+
+  bool AnyWritten() const {
+    for (const FileResult& f : files) {
+      if (f.ending == RunEnding::kFinished) return true;
+    }
+    return false;
+  }
+  bool Aborted() const { return !files.empty() && files.back().ending == RunEnding::kAborted; }
+};
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // The run begins; `count` files follow.
+  virtual void RunStarting(int count) = 0;
+  // File `index` (from 1) of `count` is next.
+  virtual void FileStarting(int index, int count, const std::string& wavPath) = 0;
+  // The file cannot be converted; the run goes on with the next one.
+  virtual void FileRefused(const std::string& wavPath, Refusal why) = 0;
+
+  // How far the file has come, in percent: 20 once its input is accepted,
+  // from 20 towards 80 at milestones of its frames, 80 once every frame is
+  // converted. The same percent may come twice.
+  virtual void Progress(int percent) = 0;
+  // Whether the user has asked to stop since the last question. The run
+  // asks at each milestone, and at the last frame.
+  virtual bool StopRequested() = 0;
+  // Asks whether to stop: true to stop. An answer to go on clears the
+  // request.
+  virtual bool ConfirmStop() = 0;
+
+  // What to do with the existing AU file at `auPath`.
+  virtual ExistingFile AskAboutExisting(const std::string& auPath) = 0;
+  // Another name for the AU file, offered as `auPath`; nullopt when the user
+  // chose none.
+  virtual std::optional<std::string> ChooseOtherName(const std::string& auPath) = 0;
+  // The AU file could not be written under `auPath`; nothing of it is left.
+  virtual void SaveFailed(const std::string& auPath, SaveFailure why) = 0;
+  // The AU file is written, whole, under `auPath`.
+  virtual void FileWritten(const std::string& auPath) = 0;
+
+  // Every file has ended, or the user stopped the run.
+  virtual void RunFinished(const RunOutcome& outcome) = 0;
+};
+
+}  // namespace tobrino

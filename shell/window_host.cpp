@@ -1,0 +1,140 @@
+#include "shell/window_host.h"
+
+#include <cstring>
+
+#include "shell/refusal_text.h"
+#include "shell/run_texts.h"
+
+namespace tobrino {
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0x00000000;
+constexpr std::uint32_t kBlue = 0x00FF0000;  // red 0, green 0, blue 255
+constexpr int kSolidPen = 0;
+
+// The output name buffer, also the file-name buffer of the Save As dialog.
+constexpr std::size_t kNameCapacity = 1024;
+
+}  // namespace
+
+int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, int right,
+                    int bottom) {
+  const DrawObjectRef pen = canvas.CreatePen(kSolidPen, 1, kBlack);
+  const DrawObjectRef oldPen = canvas.SelectObject(surface, pen);
+  const DrawObjectRef brush = canvas.CreateSolidBrush(kBlue);
+  const DrawObjectRef oldBrush = canvas.SelectObject(surface, brush);
+  canvas.Rectangle(surface, left, top, right, bottom);
+  canvas.SelectObject(surface, oldPen);
+  canvas.SelectObject(surface, oldBrush);
+  canvas.DeleteObject(pen);
+  canvas.DeleteObject(brush);
+  return 0;
+}
+
+WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, CharWidthFn charWidth)
+    : calls_(calls), announceEnd_(announceEnd), charWidth_(charWidth) {}
+
+void WindowsHost::SetWindows(WindowRef progressWindow, WindowRef progressFrame) {
+  progressWindow_ = progressWindow;
+  progressFrame_ = progressFrame;
+}
+
+int WindowsHost::Box(const std::string& text, std::uint32_t style) {
+  return calls_.dialogs.ShowMessage(progressWindow_, text.c_str(), text::kCaption, style);
+}
+
+void WindowsHost::DrawBar(std::int32_t width) {
+  ProgressWidth.store(width, std::memory_order_relaxed);
+  DrawProgressBar(calls_.canvas, surface_, frame_.left, frame_.top, width, frame_.bottom);
+}
+
+void WindowsHost::ReleaseSurface() {
+  if (!holdsSurface_) return;
+  holdsSurface_ = false;
+  calls_.canvas.ReleaseSurface(progressFrame_, surface_);
+}
+
+void WindowsHost::FinishRun() {
+  if (progressWindow_ != 0) calls_.window.EndProgram(progressWindow_);
+}
+
+void WindowsHost::RunStarting(int) {
+  RunFlag.store(1, std::memory_order_relaxed);
+}
+
+void WindowsHost::FileStarting(int index, int count, const std::string& wavPath) {
+  ReleaseSurface();  // the file before, when it was stopped short of its end
+  if (count > 1) calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
+}
+
+void WindowsHost::FileRefused(const std::string& wavPath, Refusal why) {
+  Box(RefusalText(why, wavPath.c_str(), charWidth_), box::kIconExclamation);
+}
+
+void WindowsHost::Progress(int percent) {
+  if (!holdsSurface_) {
+    // One surface serves every bar of the file.
+    surface_ = calls_.canvas.GetSurface(progressFrame_);
+    frame_ = calls_.canvas.GetClientRect(progressFrame_);
+    holdsSurface_ = true;
+  }
+  DrawBar(BarWidth(frame_.right, percent));
+}
+
+bool WindowsHost::StopRequested() {
+  return RunFlag.load(std::memory_order_relaxed) == 0;
+}
+
+bool WindowsHost::ConfirmStop() {
+  if (Box(text::kAbortQuestion, box::kYesNo) == box::kIdYes) return true;
+  RunFlag.store(1, std::memory_order_relaxed);
+  return false;
+}
+
+ExistingFile WindowsHost::AskAboutExisting(const std::string& auPath) {
+  const int answer = Box(auPath + text::kExistsSuffix, box::kYesNoCancel | box::kIconExclamation);
+  if (answer == box::kIdYes) return ExistingFile::kReplace;
+  if (answer == box::kIdNo) return ExistingFile::kChooseOther;
+  return ExistingFile::kKeep;
+}
+
+std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPath) {
+  char name[kNameCapacity] = {};
+  std::strncpy(name, auPath.c_str(), kNameCapacity - 1);
+  SaveAsRequest request;
+  request.owner = progressWindow_;
+  request.filter = text::kSaveAsFilter;
+  request.filterIndex = 1;
+  request.file = name;
+  request.fileCapacity = kNameCapacity;
+  request.title = text::kSaveAsTitle;
+  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
+  request.defaultExtension = text::kAuExtension;
+  if (!calls_.dialogs.ChooseSaveName(request)) return std::nullopt;
+  return std::string(name);
+}
+
+void WindowsHost::SaveFailed(const std::string& auPath, SaveFailure) {
+  Box(auPath + text::kAccessSuffix, box::kIconExclamation);
+}
+
+void WindowsHost::FileWritten(const std::string&) {
+  DrawBar(frame_.right);
+  calls_.window.Pause(100);
+  ReleaseSurface();
+}
+
+void WindowsHost::RunFinished(const RunOutcome& outcome) {
+  // A stopped file is told to end the program before it lets go of the
+  // frame's surface; once a file is written the window hides first.
+  if (outcome.AnyWritten() && !outcome.Aborted()) {
+    ReleaseSurface();
+    calls_.window.Hide(progressWindow_);
+    if (announceEnd_) Box(text::kFinished, box::kOk);
+  }
+  FinishRun();
+  ReleaseSurface();
+}
+
+}  // namespace tobrino
