@@ -6,23 +6,9 @@ namespace tobrino {
 
 namespace {
 
-// The options without a value, in both spellings (a short name of 0: none).
-enum class Flag { kHelp, kVersion, kYes, kNoClobber, kQuiet, kStandard, kSpecified };
-struct FlagName {
-  char shortName;
-  const char* longName;
-  Flag flag;
-};
-constexpr FlagName kFlags[] = {
-    {'h', "--help", Flag::kHelp},         {'V', "--version", Flag::kVersion},
-    {'y', "--yes", Flag::kYes},           {'n', "--no-clobber", Flag::kNoClobber},
-    {'q', "--quiet", Flag::kQuiet},       {0, "--standard", Flag::kStandard},
-    {0, "--specified", Flag::kSpecified},
-};
-
-const FlagName* FindFlag(char shortName, std::string_view longName) {
-  for (const FlagName& f : kFlags) {
-    if (longName.empty() ? f.shortName == shortName : longName == f.longName) return &f;
+const OptionName* FindOption(char shortName, std::string_view longName) {
+  for (const OptionName& o : kOptions) {
+    if (longName.empty() ? o.shortName == shortName : longName == o.longName) return &o;
   }
   return nullptr;
 }
@@ -58,27 +44,29 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       fail(text::kOptionNeedsValue + option);
     }
   };
-  auto set = [&](Flag flag) {
-    switch (flag) {
-      case Flag::kHelp:
+  auto set = [&](Option option) {
+    switch (option) {
+      case Option::kOutput:  // takes its value where it stands
+        break;
+      case Option::kHelp:
         help = true;
         break;
-      case Flag::kVersion:
+      case Option::kVersion:
         version = true;
         break;
-      case Flag::kYes:
+      case Option::kYes:
         command.replacing = Replacing::kAlways;
         break;
-      case Flag::kNoClobber:
+      case Option::kNoClobber:
         command.replacing = Replacing::kNever;
         break;
-      case Flag::kQuiet:
+      case Option::kQuiet:
         command.quiet = true;
         break;
-      case Flag::kStandard:
+      case Option::kStandard:
         command.standardMuLaw = true;
         break;
-      case Flag::kSpecified:
+      case Option::kSpecified:
         command.standardMuLaw = false;
         break;
     }
@@ -94,28 +82,30 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       const std::size_t equals = a.find('=');
       const std::string name = a.substr(0, equals);
       const bool hasValue = equals != std::string::npos;
-      if (name == "--output") {
-        takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
-      } else if (const FlagName* f = FindFlag(0, name); f == nullptr) {
+      const OptionName* o = FindOption(0, name);
+      if (o == nullptr) {
         fail(text::kUnknownOption + a);
+      } else if (o->takesValue) {
+        takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
       } else if (hasValue) {
         fail(text::kOptionTakesNoValue + a);
       } else {
-        set(f->flag);
+        set(o->option);
       }
       continue;
     }
     for (std::size_t j = 1; j < a.size(); ++j) {
-      if (a[j] == 'o') {
-        takeOutput(j + 1 < a.size() ? std::optional(a.substr(j + 1)) : std::nullopt, "-o");
-        break;
-      }
-      const FlagName* f = FindFlag(a[j], {});
-      if (f == nullptr) {
+      const OptionName* o = FindOption(a[j], {});
+      if (o == nullptr) {
         fail(text::kUnknownOption + std::string("-") + a[j]);
         break;
       }
-      set(f->flag);
+      if (o->takesValue) {
+        takeOutput(j + 1 < a.size() ? std::optional(a.substr(j + 1)) : std::nullopt,
+                   std::string("-") + a[j]);
+        break;
+      }
+      set(o->option);
     }
   }
   if (help) {

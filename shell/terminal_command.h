@@ -14,6 +14,22 @@ namespace tobrino {
 // standard output (as the AU file).
 inline constexpr char kStandardStream[] = "-";
 
+// Every option of the command, in both spellings: the one table the parser
+// reads, and --help and the manual page name.
+enum class Option { kHelp, kVersion, kYes, kNoClobber, kQuiet, kOutput, kStandard, kSpecified };
+struct OptionName {
+  char shortName;        // 0: none
+  const char* longName;  // with its "--"
+  bool takesValue;
+  Option option;
+};
+inline constexpr OptionName kOptions[] = {
+    {'y', "--yes", false, Option::kYes},         {'n', "--no-clobber", false, Option::kNoClobber},
+    {'q', "--quiet", false, Option::kQuiet},     {'o', "--output", true, Option::kOutput},
+    {0, "--standard", false, Option::kStandard}, {0, "--specified", false, Option::kSpecified},
+    {'h', "--help", false, Option::kHelp},       {'V', "--version", false, Option::kVersion},
+};
+
 struct TerminalCommand {
   enum class Action {
     kSettings,    // no arguments at all: the settings, in the terminal
