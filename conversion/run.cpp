@@ -27,6 +27,7 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
                        const ConversionJob& job) {
   RunHost& host = platform.host;
   const std::string& wavPath = job.wavPath;
+  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
   if (wave.refusal != Refusal::kNone) {
     return Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
@@ -42,7 +43,6 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (outputFrames * ch > INT32_MAX) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
-  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   if (outputPath.size() > kMaxOutputPath) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
   }
