@@ -4,6 +4,7 @@
 // conversion through that rendering.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>

@@ -258,7 +258,7 @@ TEST(LoadWave, DataCutShortYieldsOnlyFramesPresent) {
   })),
             Refusal::kNone);
   EXPECT_EQ(huge.wave.layout.frames, 2);
-  EXPECT_LT(huge.platform.files.bytesRead, 48);  // the header alone: no sample is read yet
+  EXPECT_LT(huge.platform.files.bytesRead.load(), 48);  // the header alone: no sample is read yet
   EXPECT_THAT(huge.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
 }
 
