@@ -50,8 +50,8 @@ class FakeFileSystem final : public FileSystem {
   // "open x", "exists x", "create x" (CreateOrReplace), "write N", "close x",
   // then "committed x" or "discarded x".
   std::vector<std::string> log;
-  int openSources = 0;         // sources not yet destroyed
-  std::int64_t bytesRead = 0;  // by every source, positional reads among them
+  int openSources = 0;                     // sources not yet destroyed
+  std::atomic<std::int64_t> bytesRead{0};  // by every source, from any thread
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
