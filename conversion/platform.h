@@ -26,6 +26,10 @@ class ByteSource {
   // several threads may read at once. Returns the number read (fewer only at
   // the end of the file or on a failure), or -1 when nothing could be read.
   virtual std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) = 0;
+  // False for a stream (a pipe, a terminal, standard input from either): it
+  // can only be read once, in order, with Read; Move, Position, Size and
+  // ReadAt are not used on it.
+  virtual bool Seekable() { return true; }
 };
 
 // A file opened for writing.

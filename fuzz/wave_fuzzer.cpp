@@ -300,6 +300,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reference expected = tobrino::testing::ReadPlainWave(data, size, script.mono);
   CheckLoad(wav, script, expected);
   CheckRun(wav, script, expected, false);
-  if (script.standard) CheckRun(wav, script, expected, true);
+  if (script.standard) {
+    // The standard output reads 8-bit samples as 16-bit values before the mix.
+    CheckRun(wav, script, tobrino::testing::ReadPlainWave(data, size, script.mono, true), true);
+  }
   return 0;
 }

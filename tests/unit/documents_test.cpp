@@ -18,12 +18,13 @@ namespace tobrino::testing {
 namespace {
 
 // The manual page as its text reads: roff's escaped minus signs and font
-// changes taken out.
+// changes taken out, its Greek mu as the letter.
 std::string ManualPage() {
   std::ifstream in(TOBRINO_SOURCE_DIR "/app/posix/tobrino.1", std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   std::string page = std::regex_replace(all.str(), std::regex(R"(\\-)"), "-");
+  page = std::regex_replace(page, std::regex(R"(\\\(\*m)"), "μ");
   return std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
 }
 
@@ -34,6 +35,10 @@ std::string NameOfTag(std::uint16_t tag) {
       return "PCM";
     case kTagFloat:
       return "float";
+    case kTagALaw:
+      return "A-law";
+    case kTagMuLaw:
+      return "μ-law";
     default:
       ADD_FAILURE() << "format tag " << tag << " has no name in the documents yet";
       return "?";

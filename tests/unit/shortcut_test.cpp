@@ -21,6 +21,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
+#include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
@@ -120,52 +121,43 @@ std::vector<std::int16_t> NonZeroSignal(std::int32_t frames, std::int32_t ch, bo
   return s;
 }
 
-// The frames the run is told of: the multiples of 10000, then the last.
-std::vector<std::int64_t> Milestones(std::int64_t frames) {
-  std::vector<std::int64_t> m;
-  for (std::int64_t k = 0; k < frames; k += 10000) m.push_back(k);
-  if ((frames - 1) % 10000 != 0) m.push_back(frames - 1);
-  return m;
-}
-
-TEST(ConvertChannel, CallsAtMilestonesFindTheOutputsOfThePlainLoop) {
+// The whole pass on this thread alone: at each call after a frame at least
+// the outputs the plain loop had stored after that frame have gone to the
+// sink, and at most a window's worth more; in the end exactly the plain
+// loop's bytes. Every channel is converted from the same reading of its
+// frames, so the calls follow the frames once, not once per channel.
+TEST(ChannelLoop, CallsAtMilestonesFindTheOutputsOfThePlainLoop) {
   std::mt19937 random(11);
+  NoThreads one;
   for (const LoopCase& c : kLoopCases) {
+    const std::string what =
+        "rate " + std::to_string(c.rate) + " frames " + std::to_string(c.frames);
     const std::vector<std::int16_t> samples =
         NonZeroSignal(c.frames, c.channels, c.sixteen, random);
     const std::int64_t outputFrames = OutputFrameCount(c.frames, c.rate);
     const auto bytes = static_cast<std::size_t>(outputFrames * c.channels);
-    std::vector<std::uint8_t> plain(bytes, 0), fast(bytes, 0);
+    std::vector<std::uint8_t> plain(bytes, 0);
+    std::vector<std::int64_t> plainStored;  // the same for every channel
     for (std::int32_t channel = 0; channel < c.channels; ++channel) {
-      const std::string what = "rate " + std::to_string(c.rate) + " frames " +
-                               std::to_string(c.frames) + " channel " + std::to_string(channel);
-      std::vector<std::int64_t> plainStored;
+      plainStored.clear();
       PlainChannel(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames, plain,
                    &plainStored);
-
-      ChannelJob job{samples.data(), c.frames,  c.channels,  channel,
-                     c.rate,         c.sixteen, fast.data(), outputFrames};
-      std::vector<Call> calls;
-      std::int64_t cursor = 0;  // outputs of this channel stored so far
-      ASSERT_TRUE(ConvertChannel(job, [&](std::int64_t k) {
-        while (cursor < outputFrames &&
-               fast[static_cast<std::size_t>(cursor * c.channels + channel)] != 0) {
-          ++cursor;
-        }
-        calls.push_back({k, cursor});
-        return true;
-      })) << what;
-
-      std::vector<std::int64_t> frames;
-      for (const Call& call : calls) frames.push_back(call.frame);
-      ASSERT_EQ(frames, Milestones(c.frames)) << what;
-      // At each call exactly what the plain loop had stored after that frame.
-      for (const Call& call : calls) {
-        ASSERT_EQ(call.stored, plainStored[static_cast<std::size_t>(call.frame)])
-            << what << ": frame " << call.frame;
-      }
     }
-    EXPECT_EQ(fast, plain) << "rate " << c.rate << " frames " << c.frames;
+    PassSetup setup;
+    setup.layout = PlainLayout(c.frames, c.channels, c.sixteen ? 16 : 8);
+    setup.rate = c.rate;
+    const std::vector<std::int16_t> values(samples.begin(),
+                                           samples.end() - static_cast<std::ptrdiff_t>(c.channels));
+    const PassRun run = RunPass(Packed(values, c.sixteen ? 16 : 8), setup, one);
+    ASSERT_EQ(run.calls, Milestones(c.frames)) << what;
+    // The pass's windows: at most 2^16 outputs each.
+    for (std::size_t i = 0; i < run.calls.size(); ++i) {
+      const std::int64_t stored = plainStored[static_cast<std::size_t>(run.calls[i])];
+      ASSERT_GE(run.handedAt[i], stored) << what << ": frame " << run.calls[i];
+      ASSERT_LE(run.handedAt[i], std::min(outputFrames, stored + 65536))
+          << what << ": frame " << run.calls[i];
+    }
+    EXPECT_EQ(run.bytes, plain) << what;
   }
 }
 
@@ -200,7 +192,7 @@ std::vector<std::string> SeenFrameByFrame(std::int64_t frames, std::int64_t k) {
   return seen;
 }
 
-TEST(ConvertChannel, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
+TEST(ChannelLoop, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
   for (const LoopCase& c : kLoopCases) {
     const std::vector<std::int64_t> told = Milestones(c.frames);
     for (std::int64_t k = -1; k < c.frames; ++k) {
@@ -210,28 +202,31 @@ TEST(ConvertChannel, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
   }
 }
 
-TEST(ConvertChannel, StoppingAtACallLeavesExactlyTheOutputsBeforeIt) {
+TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
   std::mt19937 random(12);
   const std::vector<std::int16_t> samples = NonZeroSignal(50000, 1, true, random);
   const std::int64_t outputFrames = OutputFrameCount(50000, 44100);
   std::vector<std::uint8_t> whole(static_cast<std::size_t>(outputFrames), 0);
   std::vector<std::int64_t> plainStored;
   PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
+  const std::vector<std::int16_t> values(samples.begin(), samples.end() - 1);
+  NoThreads one;
+  StdThreads many;
   for (const std::int64_t stopAt : {0, 10000, 20000, 40000, 49999}) {
-    std::vector<std::uint8_t> out(whole.size(), 0);
-    ChannelJob job{samples.data(), 50000, 1, 0, 44100, true, out.data(), outputFrames};
-    std::vector<std::int64_t> calls;
-    const bool done = ConvertChannel(job, [&](std::int64_t k) {
-      calls.push_back(k);
-      return k < stopAt;
-    });
-    ASSERT_FALSE(done);
-    ASSERT_EQ(calls.back(), stopAt);  // no call after the one that stopped it
-    const std::int64_t expected = plainStored[static_cast<std::size_t>(stopAt)];
-    for (std::int64_t x = 0; x < outputFrames; ++x) {
-      ASSERT_EQ(out[static_cast<std::size_t>(x)],
-                x < expected ? whole[static_cast<std::size_t>(x)] : 0)
-          << "stopped after frame " << stopAt << ", output " << x;
+    for (Threads* threads : {static_cast<Threads*>(&one), static_cast<Threads*>(&many)}) {
+      PassSetup setup;
+      setup.layout = PlainLayout(50000, 1, 16);
+      setup.rate = 44100;
+      setup.stopAt = stopAt;
+      const PassRun run = RunPass(Packed(values, 16), setup, *threads);
+      ASSERT_EQ(run.outcome.end, PassEnd::kStopped);
+      ASSERT_EQ(run.calls.back(), stopAt);  // no call after the one that stopped it
+      EXPECT_EQ(run.sinkCallsAfterStop, 0) << "stopped after frame " << stopAt;
+      ASSERT_GE(static_cast<std::int64_t>(run.bytes.size()),
+                plainStored[static_cast<std::size_t>(stopAt)]);
+      // What went to the sink is the start of the whole output.
+      EXPECT_TRUE(std::equal(run.bytes.begin(), run.bytes.end(), whole.begin()))
+          << "stopped after frame " << stopAt;
     }
   }
 }

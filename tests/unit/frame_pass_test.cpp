@@ -1,7 +1,8 @@
-// One channel converted straight from the file, a window at a time: the same
-// bytes on any number of threads, and the run told of progress as the
-// windows are done, however few frames a second holds.
-#include "conversion/channel_pass.h"
+// Every kept channel converted straight from the input, a window at a time,
+// each window's frames read once for all channels: the same bytes on any
+// number of threads, from a file or a stream, and the run told of progress
+// as the windows are done, however few frames a second holds.
+#include "conversion/frame_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,12 @@
 
 #include "conversion/resampler.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/memory_file.h"
+#include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
 namespace {
-
-// A platform that has no thread to give: the calling thread does it all.
-class NoThreads final : public Threads {
- public:
-  std::unique_ptr<WorkerThread> Start(std::function<void()>) override { return nullptr; }
-  std::unique_ptr<ReadyCount> NewReadyCount() override { return nullptr; }
-  int Concurrency() override { return 4; }
-};
 
 struct PassCase {
   const char* what;
@@ -34,12 +27,6 @@ struct PassCase {
   std::int32_t channels;
   int bits;
   bool mix;
-};
-
-struct Converted {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::int64_t> calls;
-  std::vector<std::int64_t> storedAtCall;  // outputs of channel 0 stored at each call
 };
 
 // The packed sample data of a case, and its SampleBuffer values the plain way.
@@ -52,7 +39,7 @@ struct Input {
 // output is one not stored yet. Through the filter they stay well within
 // the 16-bit range (whose negative end gives 0x00): `quiet` keeps them within
 // a quarter of it.
-Input MakeInput(const PassCase& c, bool quiet = false) {
+Input MakeInput(const PassCase& c, bool quiet = false, bool centred = false) {
   std::mt19937 random(static_cast<unsigned>(c.frames));
   Input in;
   const std::size_t samples = static_cast<std::size_t>(c.frames) * c.channels;
@@ -66,60 +53,25 @@ Input MakeInput(const PassCase& c, bool quiet = false) {
       in.data += static_cast<char>(v >> 8);
     }
   }
-  in.values = PlainSamples(reinterpret_cast<const unsigned char*>(in.data.data()), in.data.size(),
-                           static_cast<std::size_t>(c.frames), c.channels, c.bits, c.mix);
+  in.values =
+      PlainSamples(reinterpret_cast<const unsigned char*>(in.data.data()), in.data.size(),
+                   static_cast<std::size_t>(c.frames), c.channels, c.bits, c.mix, false, centred);
   return in;
 }
 
-// With `countStored`, each call also counts the outputs stored so far: only
-// on one thread, where no other thread writes them meanwhile. With
-// `lowPass`, the standard output.
-Converted ConvertAll(const PassCase& c, const Input& in, Threads& threads, bool countStored = false,
-                     const LowPass* lowPass = nullptr) {
-  MemoryFile file(std::string(7, 'h') + in.data);  // the data from byte 7 on
-  SampleLayout layout;
-  layout.frames = c.frames;
-  layout.channels = c.channels;
-  layout.encoding = c.bits == 8 ? SampleEncoding::kUnsigned8 : SampleEncoding::kSigned16;
-  layout.bytesPerSample = c.bits / 8;
-  layout.mix = c.mix;
-  const FrameReader reader(file, 7, layout);
-  const auto kept = static_cast<std::int32_t>(layout.KeptChannels());
-  const std::int64_t outputFrames = OutputFrameCount(c.frames, c.rate);
-  Converted out;
-  out.bytes.assign(static_cast<std::size_t>(outputFrames * kept), 0);
-  std::vector<std::int16_t> window(WindowValues(layout, c.rate, lowPass));
-  ChannelPass pass;
-  pass.reader = &reader;
-  pass.rate = c.rate;
-  pass.sixteenBit = c.bits == 16;
-  pass.output = out.bytes.data();
-  pass.outputChannels = kept;
-  pass.outputFrames = outputFrames;
-  pass.lowPass = lowPass;
-  for (std::int32_t i = 0; i < kept; ++i) {
-    pass.channel = i;
-    EXPECT_TRUE(ConvertChannelPass(pass, threads, window.data(), [&](std::int64_t k) {
-      if (i == 0) out.calls.push_back(k);
-      if (i == 0 && countStored) {
-        std::int64_t stored = 0;
-        for (std::int64_t x = 0; x < outputFrames; ++x) {
-          if (out.bytes[static_cast<std::size_t>(x * kept)] != 0) ++stored;
-        }
-        out.storedAtCall.push_back(stored);
-      }
-      return true;
-    })) << c.what;
-  }
-  return out;
-}
-
-// The frames the run is told of: every multiple of 10000, then the last.
-std::vector<std::int64_t> Milestones(std::int64_t frames) {
-  std::vector<std::int64_t> milestones;
-  for (std::int64_t k = 0; k < frames; k += 10000) milestones.push_back(k);
-  if ((frames - 1) % 10000 != 0) milestones.push_back(frames - 1);
-  return milestones;
+// The whole pass over a case: from a file on `threads`, or as a stream; with
+// `lowPass`, the standard output (8-bit samples then in 16-bit steps).
+PassRun ConvertAll(const PassCase& c, const Input& in, Threads& threads,
+                   const LowPass* lowPass = nullptr, bool stream = false,
+                   std::size_t streamPiece = 0) {
+  PassSetup setup;
+  setup.layout = PlainLayout(c.frames, c.channels, c.bits, c.mix);
+  setup.layout.centred = lowPass != nullptr && c.bits == 8;
+  setup.rate = c.rate;
+  setup.lowPass = lowPass;
+  setup.stream = stream;
+  setup.streamPiece = streamPiece;
+  return RunPass(in.data, setup, threads);
 }
 
 const PassCase kCases[] = {
@@ -129,9 +81,12 @@ const PassCase kCases[] = {
     {"22050 Hz 8-bit stereo mixed", 22050, 1200000, 2, 8, true},
     {"1 Hz 16-bit mono: a few frames, many outputs", 1, 300, 1, 16, false},
     {"192 kHz 8-bit mono: most frames produce nothing", 192000, 3000000, 1, 8, false},
+    {"96 kHz 16-bit six channels kept", 96000, 700000, 6, 16, false},
+    {"96 kHz 16-bit six channels mixed", 96000, 700000, 6, 16, true},
+    {"11025 Hz 8-bit three channels mixed", 11025, 300000, 3, 8, true},
 };
 
-TEST(ChannelPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
+TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
   StdThreads threads;
   NoThreads none;
   for (const PassCase& c : kCases) {
@@ -139,32 +94,34 @@ TEST(ChannelPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
     const auto kept = static_cast<std::int32_t>(c.mix ? 1 : c.channels);
     const std::vector<std::uint8_t> plain =
         PlainOutput(in.values, static_cast<std::int32_t>(c.frames), kept, c.rate, c.bits == 16);
-    const Converted many = ConvertAll(c, in, threads);
-    const Converted one = ConvertAll(c, in, none);
-    EXPECT_TRUE(many.bytes == plain) << c.what;
-    EXPECT_TRUE(one.bytes == plain) << c.what;
     const std::vector<std::int64_t> milestones = Milestones(c.frames);
-    EXPECT_EQ(many.calls, milestones) << c.what;
-    EXPECT_EQ(one.calls, milestones) << c.what;
+    for (const PassRun& run : {ConvertAll(c, in, threads), ConvertAll(c, in, none),
+                               ConvertAll(c, in, threads, nullptr, true, 4093)}) {
+      EXPECT_EQ(run.outcome.end, PassEnd::kDone) << c.what;
+      EXPECT_EQ(run.outcome.inputFrames, c.frames) << c.what;
+      EXPECT_EQ(run.outcome.outputFrames, OutputFrameCount(c.frames, c.rate)) << c.what;
+      EXPECT_TRUE(run.bytes == plain) << c.what;
+      EXPECT_EQ(run.calls, milestones) << c.what;
+    }
   }
 }
 
-TEST(ChannelPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
+TEST(FramePass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   // On one thread, each call finds the outputs of the frames up to its own
-  // done, and at most a window's worth (2^16 outputs, or 1 MiB of frames)
-  // more: at 1 Hz the first call does not wait for the whole channel.
+  // gone to the sink, and at most a window's worth (2^16 outputs, or about
+  // 1 MiB of frames) more: at 1 Hz the first call does not wait for the
+  // whole input.
   NoThreads none;
   for (const PassCase& c : kCases) {
-    const Input in = MakeInput(c);
-    const Converted one = ConvertAll(c, in, none, true);
+    const PassRun one = ConvertAll(c, MakeInput(c), none);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
-    const std::int64_t windowFrames =
-        std::min<std::int64_t>((std::int64_t{1} << 20) / (c.channels * c.bits / 8),
-                               (std::int64_t{1} << 16) * c.rate / 8000);
+    const std::int64_t windowOutputs = std::min<std::int64_t>(
+        65536,
+        static_cast<std::int64_t>((1 << 20) / (c.channels * c.bits / 8.0) * 8000 / c.rate) + 1);
     for (std::size_t i = 0; i < one.calls.size(); ++i) {
       const std::int64_t k = one.calls[i];
-      EXPECT_GE(one.storedAtCall[i], map.FirstOutputOf(k + 1)) << c.what << ", frame " << k;
-      EXPECT_LE(one.storedAtCall[i], map.FirstOutputOf(std::min(c.frames, k + 1 + windowFrames)))
+      EXPECT_GE(one.handedAt[i], map.FirstOutputOf(k + 1)) << c.what << ", frame " << k;
+      EXPECT_LE(one.handedAt[i], map.FirstOutputOf(k + 1) + windowOutputs)
           << c.what << ", frame " << k;
     }
   }
@@ -191,6 +148,16 @@ const StandardCase kStandardCases[] = {
     {{"12345 Hz 8-bit mono, rows worked out in parts", 12345, 30000, 1, 8, false}, {0, 32}},
     {{"44.1 kHz: fewer frames than the filter reaches", 44100, 37, 1, 16, false}, {}},
     {{"8000 Hz: one frame", 8000, 1, 2, 16, false}, {}},
+    {{"44.1 kHz 16-bit six channels kept", 44100, 200000, 6, 16, false}, {}},
+    {{"22050 Hz 8-bit four channels mixed, in 16-bit steps", 22050, 100000, 4, 8, true}, {}},
+    // The edge rule, reached at common rates by a low threshold: runs of
+    // taps before the first frame and past the last summed as one product.
+    {{"44.1 kHz 16-bit stereo, the edge rule from 64 taps", 44100, 3000, 2, 16, false},
+     {1 << 20, 1 << 14, 64}},
+    {{"11025 Hz 8-bit mono, the edge rule from 8 taps, sums in parts", 11025, 500, 1, 8, false},
+     {0, 32, 8}},
+    {{"48 kHz 16-bit mono shorter than the filter, the edge rule from 16", 48000, 40, 1, 16, false},
+     {1 << 20, 1 << 14, 16}},
 };
 
 TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
@@ -200,41 +167,38 @@ TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
     const PassCase& c = sc.input;
     LowPass lowPass(c.rate, sc.limits);
     ASSERT_TRUE(lowPass.Prepare()) << c.what;
-    const Input in = MakeInput(c);
+    const Input in = MakeInput(c, false, c.bits == 8);
     const auto kept = static_cast<std::int32_t>(c.mix ? 1 : c.channels);
     const std::vector<std::uint8_t> plain =
-        PlainStandardOutput(in.values, c.frames, kept, c.rate, c.bits == 16, lowPass);
-    const Converted many = ConvertAll(c, in, threads, false, &lowPass);
-    const Converted one = ConvertAll(c, in, none, false, &lowPass);
-    EXPECT_TRUE(many.bytes == plain) << c.what;
-    EXPECT_TRUE(one.bytes == plain) << c.what;
+        PlainStandardOutput(in.values, c.frames, kept, c.rate, true, lowPass);
     // The bar and the abort question meet the same frames as without the filter.
     const std::vector<std::int64_t> milestones = Milestones(c.frames);
-    EXPECT_EQ(many.calls, milestones) << c.what;
-    EXPECT_EQ(one.calls, milestones) << c.what;
+    for (const PassRun& run :
+         {ConvertAll(c, in, threads, &lowPass), ConvertAll(c, in, none, &lowPass),
+          ConvertAll(c, in, threads, &lowPass, true, 1021)}) {
+      EXPECT_TRUE(run.bytes == plain) << c.what;
+      EXPECT_EQ(run.calls, milestones) << c.what;
+    }
   }
 }
 
 TEST(StandardPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   // As without the filter, each call finds the outputs of the frames up to
-  // its own done, and at most a window's worth more: the filter's windows
-  // hold 2^16 frames at most.
+  // its own gone to the sink, and at most a window's worth more: the filter's
+  // windows step over 2^16 of its frames at most.
   NoThreads none;
   for (const StandardCase& sc : kStandardCases) {
     const PassCase& c = sc.input;
     LowPass lowPass(c.rate, sc.limits);
     ASSERT_TRUE(lowPass.Prepare());
-    const Converted one = ConvertAll(c, MakeInput(c, true), none, true, &lowPass);
+    const PassRun one = ConvertAll(c, MakeInput(c, true, c.bits == 8), none, &lowPass);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
-    const std::int64_t windowFrames =
-        std::min<std::int64_t>({(std::int64_t{1} << 20) / (c.channels * c.bits / 8),
-                                (std::int64_t{1} << 16) * c.rate / 8000, std::int64_t{1} << 16});
+    const std::int64_t windowOutputs =
+        std::min<std::int64_t>(65536, (std::int64_t{1} << 16) * lowPass.denominator() / c.rate + 1);
     for (std::size_t i = 0; i < one.calls.size(); ++i) {
       const std::int64_t k = one.calls[i];
-      EXPECT_GE(one.storedAtCall[i], map.FirstOutputOf(k + 1)) << c.what << ", frame " << k;
-      EXPECT_LE(
-          one.storedAtCall[i],
-          map.FirstOutputOf(std::min(c.frames, k + 1 + std::max<std::int64_t>(1, windowFrames))))
+      EXPECT_GE(one.handedAt[i], map.FirstOutputOf(k + 1)) << c.what << ", frame " << k;
+      EXPECT_LE(one.handedAt[i], map.FirstOutputOf(k + 1) + windowOutputs)
           << c.what << ", frame " << k;
     }
   }
@@ -271,7 +235,7 @@ TEST(StandardPass, SilenceAndAConstantPassUnchanged) {
     }
     LowPass lowPass(c.rate);
     ASSERT_TRUE(lowPass.Prepare());
-    const Converted out = ConvertAll(c, in, none, false, &lowPass);
+    const PassRun out = ConvertAll(c, in, none, &lowPass);
     for (std::size_t x = 0; x < out.bytes.size(); ++x) {
       ASSERT_EQ(int{out.bytes[x]}, t.byte)
           << t.rate << " Hz, value " << t.value << ", output " << x;
@@ -360,7 +324,7 @@ TEST(StandardPass, TonesKeepTheirLevelBelow3400HzAndVanishFrom4kHz) {
                              : Tones(c.rate, 2.0, {{c.hz, c.db}});
     const PassCase pc{"tone", c.rate, static_cast<std::int64_t>(in.values.size()) - 1,
                       1,      16,     false};
-    const double level = LevelAt(ConvertAll(pc, in, none, false, &lowPass).bytes, c.at);
+    const double level = LevelAt(ConvertAll(pc, in, none, &lowPass).bytes, c.at);
     EXPECT_GE(level, c.least) << c.hz << " Hz at " << c.rate << " Hz, read at " << c.at << " Hz";
     EXPECT_LE(level, c.most) << c.hz << " Hz at " << c.rate << " Hz, read at " << c.at << " Hz";
   }
