@@ -18,6 +18,11 @@ class PosixFileSystem final : public FileSystem {
 // Writes to an open descriptor, which the sink then owns and closes.
 std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
 
+// Reads from an open descriptor, which the source then owns and closes: a
+// regular file at its start where its bytes lie, anything else as a stream.
+// nullptr for a descriptor below 0.
+std::unique_ptr<ByteSource> SourceOnDescriptor(int fd);
+
 bool PathExists(const char* path);
 // Whether the path names an existing file that is not a folder (a link is
 // followed).
