@@ -1,6 +1,7 @@
 #include "conversion/run.h"
 
 #include <optional>
+#include <set>
 
 #include "conversion/au_writer.h"
 #include "conversion/channel_pass.h"
@@ -24,10 +25,9 @@ FileResult Refused(const std::string& path, RunEnding ending, Refusal why) {
 // Loads, converts and saves one file. Its input and its buffers are gone
 // when it returns, before the host tells of a refusal.
 FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job) {
+                       const ConversionJob& job, const std::string& outputPath) {
   RunHost& host = platform.host;
   const std::string& wavPath = job.wavPath;
-  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
   if (wave.refusal != Refusal::kNone) {
     return Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
@@ -43,7 +43,7 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (outputFrames * ch > INT32_MAX) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
-  if (outputPath.size() > kMaxOutputPath) {
+  if (outputPath.size() > platform.maxOutputPath) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
   }
   std::optional<LowPass> lowPass;
@@ -114,11 +114,24 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
   const int count = static_cast<int>(jobs.size());
   host.RunStarting(count);
   RunOutcome outcome;
+  // The names of the outputs of the files begun so far, and of those written.
+  std::set<std::string> taken;
+  auto nameOf = [&](const std::string& path) {
+    return platform.outputName ? platform.outputName(path) : path;
+  };
   for (int i = 0; i < count; ++i) {
     const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
     host.FileStarting(i + 1, count, job.wavPath);
-    outcome.files.push_back(ConvertFile(platform, settings, job));
+    const std::string outputPath = job.auPath.empty() ? OutputPathFor(job.wavPath) : job.auPath;
+    if (job.refusal != Refusal::kNone) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kLoadFailed, job.refusal));
+    } else if (!taken.insert(nameOf(outputPath)).second) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kRefused, Refusal::kSameOutput));
+    } else {
+      outcome.files.push_back(ConvertFile(platform, settings, job, outputPath));
+    }
     const FileResult& file = outcome.files.back();
+    if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
     if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal);
     if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }

@@ -42,6 +42,12 @@ std::string RefusalText(Refusal reason, const char* path, CharWidthFn charWidth)
       return text::kOutOfMemory;
     case Refusal::kNameTooLong:
       return std::string(path) + text::kNameTooLongSuffix;
+    case Refusal::kSameOutput:
+      return std::string(path) + text::kSameOutputSuffix;
+    case Refusal::kNoWaveFiles:
+      return std::string(path) + text::kNoWaveFilesSuffix;
+    case Refusal::kFolderUnreadable:
+      return std::string(path) + text::kFolderUnreadableSuffix;
     case Refusal::kNone:
       break;
   }

@@ -15,6 +15,10 @@ inline constexpr char kOutOfMemory[] = "メモリが不足しています。";
 inline constexpr char kNameTooLongSuffix[] = "\nファイル名が長すぎます。";
 inline constexpr char kExistsSuffix[] = "\nこのファイルはすでに存在します\n上書きしますか？";
 inline constexpr char kAccessSuffix[] = "\nこのファイルにアクセスできません。";
+inline constexpr char kSameOutputSuffix[] =
+    "\n前のファイルと同じ名前のAUファイルになるため、変換しません。";
+inline constexpr char kNoWaveFilesSuffix[] = "\nこのフォルダにはWAVファイルがありません。";
+inline constexpr char kFolderUnreadableSuffix[] = "\nこのフォルダを読み込めません。";
 inline constexpr char kSaveAsTitle[] = "名前を付けて保存";
 // Filter pairs of the Save As dialog; the literal's own NUL ends the list.
 inline constexpr char kSaveAsFilter[] = "au format(*.au)\0*.au\0";

@@ -41,7 +41,10 @@ inline constexpr char kUnknownOption[] = "知らないオプションです: ";
 inline constexpr char kOptionNeedsValue[] = "このオプションには値が要ります: ";
 inline constexpr char kOptionTakesNoValue[] = "このオプションは値を取りません: ";
 inline constexpr char kNoFiles[] = "WAVファイルがありません";
-inline constexpr char kOutputNeedsOneFile[] = "-o はWAVファイルが一つのときだけ使えます";
+inline constexpr char kOutputNeedsOneFile[] =
+    "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダ/ に)";
+inline constexpr char kStandardInputToFolder[] =
+    "- (標準入力) のAUファイルはフォルダには書けません: -o にはファイル名を渡してください";
 inline constexpr char kStandardInputAlone[] =
     "- (標準入力) はほかのWAVファイルと一緒には使えません";
 inline constexpr char kNotReplacedSuffix[] = "\nこのファイルはすでに存在するため、置き換えません";

@@ -24,6 +24,11 @@ inline constexpr char kOutOfMemory[] = "メモリが不足しています。";
 inline constexpr char kNameTooLongSuffix[] = "\nファイル名が長すぎます。";
 inline constexpr char kExistsSuffix[] = "\nこのファイルはすでに存在します\n上書きしますか？";
 inline constexpr char kAccessSuffix[] = "\nこのファイルにアクセスできません。";
+// Beyond a single file: the folders and names of a batch, after the path.
+inline constexpr char kSameOutputSuffix[] =
+    "\n前のファイルと同じ名前のAUファイルになるため、変換しません。";
+inline constexpr char kNoWaveFilesSuffix[] = "\nこのフォルダにはWAVファイルがありません。";
+inline constexpr char kFolderUnreadableSuffix[] = "\nこのフォルダを読み込めません。";
 inline constexpr char kCreateFailed[] = "error2";
 
 // The Save As dialog: its title, and its filter pairs (the literal's own NUL

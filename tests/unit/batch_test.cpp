@@ -100,9 +100,9 @@ TEST(Batch, ARefusedFileIsToldAndTheRestGoOn) {
       b.Calls(),
       ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
                   "position 0x100 2/4 missing.wav", Box(0x30, "missing.wav" + kNotFound),
-                  "position 0x100 3/4 bad.wav", Box(0x30, kNotWave), "position 0x100 4/4 d.wav",
-                  "surface 0x200", "pause 100", "release 0x200 0x300", "hide 0x100",
-                  Box(0x0, kFinished), "end 0x100"));
+                  "position 0x100 3/4 bad.wav", Box(0x30, "bad.wav\n" + kNotWave),
+                  "position 0x100 4/4 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
+                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
   EXPECT_EQ(b.run->results[1].ending, RunEnding::kLoadFailed);
   EXPECT_EQ(b.run->results[1].refusal, Refusal::kNotFound);
@@ -167,7 +167,7 @@ TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
   EXPECT_THAT(b.Calls(),
               ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
                           "release 0x200 0x300", "position 0x100 2/3 b c.wav", "surface 0x200",
-                          Box(0x4, kAbort), "end 0x100", "release 0x200 0x300"));
+                          Box(0x4, "b c.wav\n" + kAbort), "end 0x100", "release 0x200 0x300"));
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));  // kept
   EXPECT_EQ(b.files().count("b c.au"), 0u);
   EXPECT_EQ(b.files().count("d.au"), 0u);
@@ -186,7 +186,7 @@ TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
   // The first file saves as if nothing had been asked; the question comes
   // after the second file's first frame.
   const auto& calls = b.platform.calls;
-  const auto question = std::find(calls.begin(), calls.end(), Box(0x4, kAbort));
+  const auto question = std::find(calls.begin(), calls.end(), Box(0x4, "d.wav\n" + kAbort));
   ASSERT_NE(question, calls.end());
   EXPECT_EQ(*(question - 2), "surface 0x200");
   EXPECT_LT(std::find(calls.begin(), calls.end(), "position 0x100 2/2 d.wav"), question);

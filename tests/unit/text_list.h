@@ -4,14 +4,17 @@
 
 #include <cstddef>
 
-#define TOBRINO_TEXTS(X)                                                                        \
-  X(kCaption)                                                                                   \
-  X(kAbortQuestion) X(kFinished) X(kNotFoundSuffix) X(kCannotRead) X(kNotWave) X(kUnsupported)  \
-      X(kOutOfMemory) X(kNameTooLongSuffix) X(kExistsSuffix) X(kAccessSuffix) X(kSaveAsTitle)   \
-          X(kSaveAsFilter) X(kAuExtension) X(kWindowTitle) X(kCreateFailed) X(kAbortButton)     \
-              X(kFontFace) X(kWarnOverWriteBox) X(kMessageBox) X(kConvertToMonoBox)             \
-                  X(kVersionButton) X(kOkButton) X(kCancelButton) X(kApplyButton) X(kTitleLine) \
-                      X(kDescription) X(kAuthorNotice) X(kIconName)
+#define TOBRINO_TEXTS(X)                                                                          \
+  X(kCaption)                                                                                     \
+  X(kAbortQuestion)                                                                               \
+  X(kFinished)                                                                                    \
+  X(kNotFoundSuffix) X(kCannotRead) X(kNotWave) X(kUnsupported) X(kOutOfMemory)                   \
+      X(kNameTooLongSuffix) X(kExistsSuffix) X(kAccessSuffix) X(kSameOutputSuffix)                \
+          X(kNoWaveFilesSuffix) X(kFolderUnreadableSuffix) X(kSaveAsTitle) X(kSaveAsFilter)       \
+              X(kAuExtension) X(kWindowTitle) X(kCreateFailed) X(kAbortButton) X(kFontFace)       \
+                  X(kWarnOverWriteBox) X(kMessageBox) X(kConvertToMonoBox) X(kVersionButton)      \
+                      X(kOkButton) X(kCancelButton) X(kApplyButton) X(kTitleLine) X(kDescription) \
+                          X(kAuthorNotice) X(kIconName)
 
 namespace tobrino::testing {
 
