@@ -705,15 +705,14 @@ def headline_block(b: Bench) -> list[str]:
     whole report is."""
     when = b.value("date", "?")
     command = b.value("command", "bench/run.sh")
+    what = f"{HOUR}, {b.waves[HOUR].hours():g} h of {b.waves[HOUR].describe()}" if HOUR in b.waves else HOUR
     lines = [
         f"Measured on {when} by `{command}` on {b.value('model', '?')}"
-        f" ({b.value('cpus_online', '?')} CPUs, {b.value('system', '?')}),"
-        f" every command pinned to the same CPUs ({b.value('cpus', '?')}),"
-        f" medians of {b.value('runs', '?')} rounds taken round robin."
+        f" ({b.value('cpus_online', '?')} CPUs, {b.value('system', '?')}), on {what}:"
+        f" the commands pinned to CPUs {b.value('cpus', '?')} but where said,"
+        f" medians of {b.value('runs', '?')} rounds taken round robin.",
+        "",
     ]
-    if HOUR in b.waves:
-        lines[0] += f" The input: {HOUR}, {b.waves[HOUR].hours():g} h of {b.waves[HOUR].describe()}."
-    lines.append("")
     rows = []
     if b.m.has(HOUR, "mix", "tobrino"):
         measure, measured = "tobrino's time", f"{secs(b.m.median(HOUR, 'mix', 'tobrino'))} s"
