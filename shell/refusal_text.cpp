@@ -42,6 +42,8 @@ std::string RefusalText(Refusal reason, const char* path, CharWidthFn charWidth)
       return text::kOutOfMemory;
     case Refusal::kNameTooLong:
       return std::string(path) + text::kNameTooLongSuffix;
+    case Refusal::kOutputIsInput:
+      return std::string(path) + text::kOutputIsInputSuffix;
     case Refusal::kNone:
       break;
   }
