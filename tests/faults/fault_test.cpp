@@ -267,6 +267,25 @@ TEST_F(Faults, NoFileCanBeCreatedOnTheDisk) {
   }
 }
 
+TEST_F(Faults, AnExistingFileStaysWholeWhenNoFileCanBeMadeBesideIt) {
+  // 200 KiB and three inodes: the folder, the WAV file and old.au take them
+  // all, so no new file can be made beside old.au, and the new AU file would
+  // not fit either. Nothing may empty old.au to write into it instead.
+  const std::string failed = SmallDisk("size=200k,nr_inodes=3");
+  if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+  Settings(1);
+  WriteFile(work() / "s30.wav", Wav(30000));  // 30 s: 240 KB of AU file, more than fits
+  const std::string old(40025, 'o');
+  WriteFile(work() / "old.au", old);
+  const auto before = Snapshot(work());
+  const Finished f = RunDetached(
+      work().string(), {(root_ / "bin" / "tobrino").string(), "-y", "-o", "old.au", "s30.wav"});
+  EXPECT_EQ(f.exitCode, 1);
+  EXPECT_EQ(f.err, "Tobrino: old.au" + AccessFailure(ENOSPC) + "\n");
+  EXPECT_EQ(Differences(before, Snapshot(work())), "");
+  EXPECT_EQ(ReadFile(work() / "old.au"), old);
+}
+
 TEST_F(Faults, ExistingFileOnAFullDiskIsKeptWhenTheOverwriteQuestionIsAsked) {
   const std::string failed = SmallDisk("size=128k");
   if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
