@@ -9,6 +9,7 @@
 
 #include "conversion/run_settings.h"
 #include "shell/settings_store.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
@@ -50,8 +51,10 @@ RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>&
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,
                   const RunSettings& checks);
 
-// The text that tells of a failed write: IniPath, a line feed and the access text.
-std::string AccessFailureText(const std::optional<std::string>& iniPath);
+// The text that tells of a failed write: IniPath, a line feed and the access
+// text, in the language and encoding of `texts`.
+std::string AccessFailureText(const std::optional<std::string>& iniPath,
+                              const UserTexts& texts = UserTexts());
 
 // Carries out the command `id`; false when `id` is not a command of the editor
 // (the caller then passes it on to the default handling).
@@ -60,7 +63,9 @@ std::string AccessFailureText(const std::optional<std::string>& iniPath);
 //   Apply:       save; on success disable Apply, else tell of it, Apply stays enabled.
 //   a checkbox:  enable Apply (the box has toggled itself).
 //   version:     the About box.
+// A failure is told in the language and encoding of `texts`.
 bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,
-                        const std::optional<std::string>& iniPath);
+                        const std::optional<std::string>& iniPath,
+                        const UserTexts& texts = UserTexts());
 
 }  // namespace tobrino

@@ -23,7 +23,8 @@ TerminalCommand UsageError(std::string error) {
 }  // namespace
 
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const IsFileFn& isFile) {
+                                     const IsFileFn& isFile, Language language) {
+  auto say = [language](const Text& text) { return std::string(text.In(language)); };
   TerminalCommand command;
   if (arguments.empty()) return command;
 
@@ -41,7 +42,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     } else if (i + 1 < arguments.size()) {
       command.output = arguments[++i];
     } else {
-      fail(text::kOptionNeedsValue + option);
+      fail(say(text::kOptionNeedsValue) + option);
     }
   };
   auto set = [&](Option option) {
@@ -84,11 +85,11 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
       const bool hasValue = equals != std::string::npos;
       const OptionName* o = FindOption(0, name);
       if (o == nullptr) {
-        fail(text::kUnknownOption + a);
+        fail(say(text::kUnknownOption) + a);
       } else if (o->takesValue) {
         takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
       } else if (hasValue) {
-        fail(text::kOptionTakesNoValue + a);
+        fail(say(text::kOptionTakesNoValue) + a);
       } else {
         set(o->option);
       }
@@ -97,7 +98,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     for (std::size_t j = 1; j < a.size(); ++j) {
       const OptionName* o = FindOption(a[j], {});
       if (o == nullptr) {
-        fail(text::kUnknownOption + std::string("-") + a[j]);
+        fail(say(text::kUnknownOption) + "-" + a[j]);
         break;
       }
       if (o->takesValue) {
@@ -121,14 +122,14 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
   const std::vector<std::string> fileArguments(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                                                arguments.end());
   if (command.output && command.output->empty()) {
-    return UsageError(text::kOptionNeedsValue + std::string("-o"));
+    return UsageError(say(text::kOptionNeedsValue) + "-o");
   }
-  if (fileArguments.empty()) return UsageError(text::kNoFiles);
+  if (fileArguments.empty()) return UsageError(say(text::kNoFiles));
   command.files = WavPathsFromArguments(fileArguments, isFile);
   if (command.files.size() > 1) {
-    if (command.output) return UsageError(text::kOutputNeedsOneFile);
+    if (command.output) return UsageError(say(text::kOutputNeedsOneFile));
     for (const std::string& f : command.files) {
-      if (f == kStandardStream) return UsageError(text::kStandardInputAlone);
+      if (f == kStandardStream) return UsageError(say(text::kStandardInputAlone));
     }
   }
   command.action = TerminalCommand::Action::kConvert;

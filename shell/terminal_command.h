@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "shell/language.h"
 #include "shell/terminal_host.h"
 
 namespace tobrino {
@@ -46,7 +47,7 @@ struct TerminalCommand {
   std::optional<bool> standardMuLaw;
   std::optional<std::string> output;  // -o PATH
   std::vector<std::string> files;     // the WAV files, in order
-  std::string error;
+  std::string error;                  // in the language the arguments were read for
 };
 
 // Reads the arguments after the program's name. Options come first (short
@@ -54,8 +55,9 @@ struct TerminalCommand {
 // own, "-oout.au"), "--" ends them, and so does the first argument that is
 // not one ("-" alone is a file: the standard input). The file arguments name
 // the files as WavPathsFromArguments forms them. -h or -V anywhere among the
-// options wins over everything else.
+// options wins over everything else. An error is told in `language`.
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const IsFileFn& isFile);
+                                     const IsFileFn& isFile,
+                                     Language language = Language::kJapanese);
 
 }  // namespace tobrino

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "conversion/host.h"
+#include "shell/language.h"
 #include "shell/terminal.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
@@ -25,8 +27,9 @@ enum class Replacing {
 
 struct TerminalHostOptions {
   Replacing replacing = Replacing::kAsk;
-  bool quiet = false;        // no progress line
-  bool announceEnd = false;  // the finish message (Message in au.ini, unless quiet)
+  bool quiet = false;                       // no progress line
+  bool announceEnd = false;                 // the finish message (Message in au.ini, unless quiet)
+  Language language = Language::kJapanese;  // of the messages and questions
 };
 
 class TerminalHost final : public RunHost {
@@ -71,6 +74,7 @@ class TerminalHost final : public RunHost {
   Terminal& terminal_;
   std::function<bool(const char*)> fileExists_;
   TerminalHostOptions options_;
+  UserTexts texts_;  // in UTF-8, as the terminal shows them
   int barPercent_ = -1;
   bool barOnLine_ = false;
   bool hidden_ = false;

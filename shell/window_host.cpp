@@ -32,8 +32,18 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
   return 0;
 }
 
-WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, CharWidthFn charWidth)
-    : calls_(calls), announceEnd_(announceEnd), charWidth_(charWidth) {}
+WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts)
+    : calls_(calls),
+      announceEnd_(announceEnd),
+      texts_(texts),
+      saveAsTitle_(texts(text::kSaveAsTitle)) {
+  // Pairs of texts, each ended by its NUL, the list by a further one.
+  for (const char* piece = text::kSaveAsFilter.In(texts.language()); *piece != '\0';
+       piece += std::strlen(piece) + 1) {
+    saveAsFilter_ += texts.Encode(piece);
+    saveAsFilter_ += '\0';
+  }
+}
 
 void WindowsHost::SetWindows(WindowRef progressWindow, WindowRef progressFrame) {
   progressWindow_ = progressWindow;
@@ -80,7 +90,7 @@ void WindowsHost::FileStarting(int index, int count, const std::string& wavPath)
 }
 
 void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
-  Box(WithReason(RefusalText(why, wavPath.c_str(), charWidth_), reason), box::kIconExclamation);
+  Box(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason), box::kIconExclamation);
 }
 
 void WindowsHost::Progress(int percent) {
@@ -98,13 +108,14 @@ bool WindowsHost::StopRequested() {
 }
 
 bool WindowsHost::ConfirmStop() {
-  if (Box(text::kAbortQuestion, box::kYesNo) == box::kIdYes) return true;
+  if (Box(texts_(text::kAbortQuestion), box::kYesNo) == box::kIdYes) return true;
   RunFlag.store(1, std::memory_order_relaxed);
   return false;
 }
 
 ExistingFile WindowsHost::AskAboutExisting(const std::string& auPath) {
-  const int answer = Box(auPath + text::kExistsSuffix, box::kYesNoCancel | box::kIconExclamation);
+  const int answer =
+      Box(auPath + texts_(text::kExistsSuffix), box::kYesNoCancel | box::kIconExclamation);
   if (answer == box::kIdYes) return ExistingFile::kReplace;
   if (answer == box::kIdNo) return ExistingFile::kChooseOther;
   return ExistingFile::kKeep;  // Cancel, or the box closed another way
@@ -115,11 +126,11 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
   std::strncpy(name, auPath.c_str(), kNameCapacity - 1);
   SaveAsRequest request;
   request.owner = progressWindow_;
-  request.filter = text::kSaveAsFilter;
+  request.filter = saveAsFilter_.c_str();
   request.filterIndex = 1;
   request.file = name;
   request.fileCapacity = kNameCapacity;
-  request.title = text::kSaveAsTitle;
+  request.title = saveAsTitle_.c_str();
   request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
   request.defaultExtension = text::kAuExtension;
   if (!calls_.dialogs.ChooseSaveName(request)) return std::nullopt;
@@ -127,9 +138,9 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
 }
 
 void WindowsHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
-  const char* suffix =
+  const Text& suffix =
       why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
-  Box(WithReason(auPath + suffix, why.reason), box::kIconExclamation);
+  Box(WithReason(auPath + texts_(suffix), why.reason), box::kIconExclamation);
 }
 
 void WindowsHost::FileWritten(const std::string&, bool) {
@@ -144,7 +155,7 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
   if (outcome.AnyWritten() && !outcome.Aborted()) {
     ReleaseSurface();
     calls_.window.Hide(progressWindow_);
-    if (announceEnd_) Box(text::kFinished, box::kOk);
+    if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
   }
   exitCode_.store(outcome.AllDone(static_cast<std::size_t>(count_)) ? 0 : 1,
                   std::memory_order_release);

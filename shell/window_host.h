@@ -11,7 +11,7 @@
 #include <string>
 
 #include "conversion/host.h"
-#include "shell/char_width.h"
+#include "shell/user_texts.h"
 #include "shell/window_calls.h"
 
 namespace tobrino {
@@ -26,8 +26,9 @@ struct WindowCalls {
 class WindowsHost final : public RunHost {
  public:
   // `announceEnd`: the finish message is shown (Message in au.ini).
-  // `charWidth`: the encoding of the texts and paths shown.
-  WindowsHost(const WindowCalls& calls, bool announceEnd, CharWidthFn charWidth);
+  // `texts`: the user's language, and the encoding of the paths and texts
+  // that the calls carry.
+  WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts);
 
   // The progress window and its frame, recorded while the window is
   // created, before the run starts; only read afterwards.
@@ -68,7 +69,10 @@ class WindowsHost final : public RunHost {
 
   WindowCalls calls_;
   bool announceEnd_;
-  CharWidthFn charWidth_;
+  UserTexts texts_;
+  // The Save As dialog's texts, which its requests point to.
+  std::string saveAsFilter_;
+  std::string saveAsTitle_;
   WindowRef progressWindow_ = 0;
   WindowRef progressFrame_ = 0;
   // The frame's surface and extent, taken at a file's first bar and held

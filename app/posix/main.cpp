@@ -67,13 +67,14 @@ int main(int argc, char** argv) {
       arguments, [](const std::string& path) { return IsFileNotFolder(path.c_str()); });
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
-      std::fputs(text::kUsage, stdout);
+      std::fputs(text::kUsage.In(Language::kJapanese), stdout);
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
       return 0;
     case TerminalCommand::Action::kUsageError:
-      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(), text::kUsage);
+      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
+                   text::kUsage.In(Language::kJapanese));
       return kUsageErrorExit;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:

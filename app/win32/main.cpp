@@ -80,7 +80,7 @@ bool IsFile(const std::string& path) {
 }
 
 void ShowCreateFailed() {
-  MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK);
+  MessageBoxA(nullptr, text::kCreateFailed.japanese, "", MB_OK);
 }
 
 int ConverterMode(std::string_view commandText) {
@@ -97,8 +97,8 @@ int ConverterMode(std::string_view commandText) {
   auto* threads = new Win32Threads;
   static const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
-  auto* host =
-      new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message, NameCharWidth);
+  auto* host = new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message,
+                               UserTexts(Language::kJapanese, NarrowEncoding{NameCharWidth}));
   static const RunPlatform platform{*host, *files, *threads};
   PrepareConversion(host, [] { ConvertFiles(platform, settings, jobs); });
 

@@ -23,7 +23,7 @@ unsigned __stdcall RunThread(void*) {
 
 LRESULT OnCreate(HWND window) {
   const HFONT font = CreateUiFont();  // lasts until the process ends
-  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton,
+  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton.japanese,
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, 112, 57, 96, 25, kAbortButtonId);
   const HWND frame = MakeChild(window, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
                                289, 25, kProgressFrameId);

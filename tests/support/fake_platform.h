@@ -333,9 +333,11 @@ inline std::string Box(std::uint32_t style, const std::string& text) {
 // of calls, over its files (or others) and threads.
 class WindowsRun {
  public:
+  // The paths and texts are in UTF-8, their characters as wide as `charWidth`
+  // says; the texts in `language`.
   WindowsRun(FakePlatform& platform, const RunSettings& settings, FileSystem* files = nullptr,
-             CharWidthFn charWidth = Utf8CharWidth)
-      : host(platform.Calls(), settings.Message, charWidth),
+             CharWidthFn charWidth = Utf8CharWidth, Language language = Language::kJapanese)
+      : host(platform.Calls(), settings.Message, UserTexts(language, NarrowEncoding{charWidth})),
         RunFlag(host.RunFlag),
         platform_(platform),
         settings_(settings),

@@ -188,11 +188,11 @@ TEST(AccessFailureText, IsIniPathThenTheAccessText) {
             "C:\\Tools\\au.ini\n\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
             "\xE3\x83\xAB\xE3\x81\xAB\xE3\x82\xA2\xE3\x82\xAF\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\xA7"
             "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82");
-  EXPECT_EQ(AccessFailureText(std::nullopt), std::string("au.ini") + text::kAccessSuffix);
+  EXPECT_EQ(AccessFailureText(std::nullopt), std::string("au.ini") + text::kAccessSuffix.japanese);
 }
 
 TEST(SettingsCommand, TheCommandTable) {
-  const std::string box = "box " + kIni + text::kAccessSuffix;
+  const std::string box = "box " + kIni + text::kAccessSuffix.japanese;
   const std::string written = "[Parameters]\r\nWarnOverWrite=1\r\nMessage=0\r\nConvertToMono=1\r\n";
   const std::string before = "[Parameters]\r\nWarnOverWrite=0\r\n";
   const struct {

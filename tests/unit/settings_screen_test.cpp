@@ -107,7 +107,7 @@ TEST(SettingsScreen, AFailedWriteIsToldAndNothingEnds) {
   store.locked.insert(kIni);
   ScriptedTerminal terminal({"3", "a", "o", "c"});
   RunSettingsScreen(terminal, store, kIni);
-  const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix + "\n";
+  const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix.japanese + "\n";
   const std::vector<std::string> expected = {
       Screen({1, 1, 1}, false),
       Prompt(false),
