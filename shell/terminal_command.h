@@ -7,6 +7,7 @@
 
 #include "shell/command_line.h"
 #include "shell/inputs.h"
+#include "shell/language.h"
 #include "shell/terminal_host.h"
 
 namespace tobrino {
@@ -50,7 +51,7 @@ struct TerminalCommand {
   // an existing folder.
   bool outputFolder = false;
   std::vector<std::string> files;  // the WAV files and folders, in order
-  std::string error;
+  std::string error;               // in the language the arguments were read for
 };
 
 // What stands under a path.
@@ -62,8 +63,9 @@ using PathKindFn = std::function<PathKind(const std::string& path)>;
 // with `optionsFirst` (POSIXLY_CORRECT) so does the first argument that is
 // not one. "-" alone is a file: the standard input. The file arguments name
 // the inputs as WavPathsFromArguments forms them. -h or -V anywhere among the
-// options wins over everything else.
+// options wins over everything else. An error is told in `language`.
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const PathKindFn& kindOf, bool optionsFirst = false);
+                                     const PathKindFn& kindOf, bool optionsFirst = false,
+                                     Language language = Language::kJapanese);
 
 }  // namespace tobrino

@@ -77,6 +77,12 @@ int ColumnsOf(const std::vector<ShownChar>& chars) {
   return columns;
 }
 
+// A message and the system's reason after it, where it gives one.
+std::string WithReason(std::string text, const std::string& reason) {
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
 }  // namespace
 
 std::string ProgressLine(int percent, const FileLabel& label, int columns) {
@@ -126,7 +132,10 @@ FileLabel BarLabel(int index, int count, const std::string& wavPath) {
 
 TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
                            TerminalHostOptions options)
-    : terminal_(terminal), fileExists_(std::move(fileExists)), options_(options) {}
+    : terminal_(terminal),
+      fileExists_(std::move(fileExists)),
+      options_(options),
+      texts_(options.language) {}
 
 void TerminalHost::EndProgressLine() {
   if (barOnLine_) terminal_.Write("\n");
@@ -192,8 +201,8 @@ void TerminalHost::FileStarting(int index, int count, const std::string& wavPath
   barLabel_ = BarLabel(index, count, wavPath);
 }
 
-void TerminalHost::FileRefused(const std::string& wavPath, Refusal why) {
-  Tell(RefusalText(why, wavPath.c_str(), Utf8CharWidth));
+void TerminalHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
+  Tell(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason));
 }
 
 void TerminalHost::Progress(int percent) {
@@ -211,23 +220,30 @@ bool TerminalHost::ConfirmStop() {
   EndProgressLine();
   // The answer that changes nothing is to stop, since then nothing is
   // written: no terminal, the end of the input or another interrupt stop.
-  if (Ask(Prefix(text::kAbortQuestion) + text::kAbortQuestion, "yn") != 'n') return true;
+  const std::string question = texts_(text::kAbortQuestion);
+  if (Ask(Prefix(question) + question, "yn") != 'n') return true;
   RunFlag.store(1, std::memory_order_relaxed);
   return false;
 }
 
 ExistingFile TerminalHost::AskAboutExisting(const std::string& auPath) {
   EndProgressLine();
-  const std::string question = auPath + text::kExistsSuffix;
+  const std::string question = auPath + texts_(text::kExistsSuffix);
   if (options_.replacing == Replacing::kNever) {
-    terminal_.Write(Prefix(question) + auPath + text::kNotReplacedSuffix + "\n");
+    terminal_.Write(Prefix(question) + auPath + texts_(text::kNotReplacedSuffix) + "\n");
     return ExistingFile::kKeep;
   }
   if (!terminal_.CanAsk()) NoteUnanswered();
-  const char c = Ask(Prefix(question) + question, "ync");
-  return c == 'y'   ? ExistingFile::kReplace
-         : c == 'n' ? ExistingFile::kChooseOther
-                    : ExistingFile::kKeep;
+  switch (Ask(Prefix(question) + question, "ync")) {
+    case 'y':
+      return ExistingFile::kReplace;
+    case 'n':
+      return ExistingFile::kChooseOther;
+    case 'c':
+      return ExistingFile::kKeep;
+    default:  // no terminal, the end of the input, an interrupt
+      return ExistingFile::kNoAnswer;
+  }
 }
 
 std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPath) {
@@ -237,7 +253,8 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
     return std::nullopt;
   }
   for (;;) {
-    terminal_.Write(std::string(kTerminalPrefix) + text::kSaveAsTitle + " [" + auPath + "]: ");
+    terminal_.Write(std::string(kTerminalPrefix) + texts_(text::kSaveAsTitle) + " [" + auPath +
+                    "]: ");
     std::string line;
     if (terminal_.ReadLine(line) != Terminal::Answer::kLine) {
       terminal_.Write("\n");
@@ -246,17 +263,19 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
     std::string name = line.empty() ? auPath : line;
     if (!line.empty() && !HasExtension(name)) name += std::string(".") + text::kAuExtension;
     if (name.size() > options_.maxOutputPath) {
-      terminal_.Write(std::string(kTerminalPrefix) + name + text::kNameTooLongSuffix + "\n");
+      terminal_.Write(std::string(kTerminalPrefix) + name + texts_(text::kNameTooLongSuffix) +
+                      "\n");
       continue;
     }
     // An existing name is confirmed here, as the Save As dialog does.
     if (fileExists_(name.c_str())) {
       if (options_.replacing == Replacing::kNever) {
-        terminal_.Write(std::string(kTerminalPrefix) + name + text::kNotReplacedSuffix + "\n");
+        terminal_.Write(std::string(kTerminalPrefix) + name + texts_(text::kNotReplacedSuffix) +
+                        "\n");
         continue;
       }
       if (options_.replacing == Replacing::kAsk) {
-        const char c = Ask(std::string(kTerminalPrefix) + name + text::kExistsSuffix, "yn");
+        const char c = Ask(std::string(kTerminalPrefix) + name + texts_(text::kExistsSuffix), "yn");
         if (c == 0) return std::nullopt;
         if (c == 'n') continue;
       }
@@ -265,14 +284,17 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
   }
 }
 
-void TerminalHost::SaveFailed(const std::string& auPath, SaveFailure) {
-  Tell(auPath + text::kAccessSuffix);
+void TerminalHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
+  const Text& suffix =
+      why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
+  Tell(WithReason(auPath + texts_(suffix), why.reason));
 }
 
-void TerminalHost::FileWritten(const std::string&) {
+void TerminalHost::FileWritten(const std::string& auPath, bool otherLinksKept) {
   Progress(100);
   // The pause lets the user see the full bar; without a bar there is nothing to see.
   if (barOnLine_) terminal_.Pause(100);
+  if (otherLinksKept) Tell(auPath + texts_(text::kOtherLinksKeptSuffix));
 }
 
 void TerminalHost::RunFinished(const RunOutcome& outcome) {
@@ -280,13 +302,14 @@ void TerminalHost::RunFinished(const RunOutcome& outcome) {
   if (outcome.AnyWritten() && !outcome.Aborted()) {
     hidden_ = true;
     fileOfSeveral_.clear();  // what follows concerns all the files
-    if (options_.announceEnd) Tell(text::kFinished);
+    if (options_.announceEnd) Tell(texts_(text::kFinished));
   }
   // One file's unanswered question says it all; of several, the count is
   // easily lost among the other files' lines.
   if (fileCount_ > 1 && unanswered_ > 0) {
-    terminal_.Write(std::string(kTerminalPrefix) + std::to_string(unanswered_) +
-                    text::kUnansweredFiles + "\n");
+    const Text& files = unanswered_ == 1 ? text::kUnansweredFile : text::kUnansweredFiles;
+    terminal_.Write(std::string(kTerminalPrefix) + std::to_string(unanswered_) + texts_(files) +
+                    "\n");
   }
   ended_ = true;
 }

@@ -11,7 +11,9 @@
 
 #include "conversion/host.h"
 #include "conversion/run.h"
+#include "shell/language.h"
 #include "shell/terminal.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
@@ -33,8 +35,9 @@ FileLabel BarLabel(int index, int count, const std::string& wavPath);
 
 struct TerminalHostOptions {
   Replacing replacing = Replacing::kAsk;
-  bool quiet = false;        // no progress line
-  bool announceEnd = false;  // the finish message (Message in au.ini, unless quiet)
+  bool quiet = false;                       // no progress line
+  bool announceEnd = false;                 // the finish message (Message in au.ini, unless quiet)
+  Language language = Language::kJapanese;  // of the messages and questions
   // The longest name that may be typed for an AU file, in bytes: by default
   // what the Windows program's name buffer holds.
   std::size_t maxOutputPath = kMaxOutputPath;
@@ -51,14 +54,14 @@ class TerminalHost final : public RunHost {
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
-  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
   ExistingFile AskAboutExisting(const std::string& auPath) override;
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
-  void SaveFailed(const std::string& auPath, SaveFailure why) override;
-  void FileWritten(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
+  void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
 
   bool ended() const { return ended_; }
@@ -82,6 +85,7 @@ class TerminalHost final : public RunHost {
   Terminal& terminal_;
   std::function<bool(const char*)> fileExists_;
   TerminalHostOptions options_;
+  UserTexts texts_;  // in UTF-8, as the terminal shows them
   int barPercent_ = -1;
   bool barOnLine_ = false;
   bool hidden_ = false;

@@ -73,11 +73,9 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                }},
                    settings, jobs);
 
-  bool allWritten = outcome.files.size() == jobs.size();
-  for (const FileResult& r : outcome.files) {
-    allWritten = allWritten && r.ending == RunEnding::kFinished;
-  }
-  return allWritten ? 0 : 1;
+  // A file kept at the user's request (-n, or the answer to keep it) is
+  // what the user wanted: no failure.
+  return outcome.AllDone(jobs.size()) ? 0 : 1;
 }
 
 }  // namespace
@@ -90,13 +88,14 @@ int main(int argc, char** argv) {
       std::getenv("POSIXLY_CORRECT") != nullptr);
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
-      std::fputs(text::kUsage, stdout);
+      std::fputs(text::kUsage.In(Language::kJapanese), stdout);
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
       return 0;
     case TerminalCommand::Action::kUsageError:
-      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(), text::kUsage);
+      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
+                   text::kUsage.In(Language::kJapanese));
       return kUsageErrorExit;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:

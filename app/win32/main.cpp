@@ -75,7 +75,7 @@ int MainLoop(HWND top) {
 }
 
 void ShowCreateFailed() {
-  MessageBoxA(nullptr, text::kCreateFailed, "", MB_OK);
+  MessageBoxA(nullptr, text::kCreateFailed.japanese, "", MB_OK);
 }
 
 int ConverterMode(std::string_view commandText) {
@@ -90,8 +90,8 @@ int ConverterMode(std::string_view commandText) {
   auto* threads = new Win32Threads;
   static const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
-  auto* host =
-      new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message, NameCharWidth);
+  auto* host = new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message,
+                               UserTexts(Language::kJapanese, NarrowEncoding{NameCharWidth}));
   static const RunPlatform platform{*host, *files, *threads, kMaxOutputPath, Win32OutputName};
   // The inputs are looked up on the run's thread, so that the window is
   // there while a large folder is gone through.

@@ -69,12 +69,13 @@ std::string PosixOutputName(const std::string& path) {
   return absolute.lexically_normal().string();
 }
 
-std::unique_ptr<ByteSink> FolderMakingFiles::CreateOrReplace(const char* path) {
-  const std::string name = path;
+std::unique_ptr<PendingFile> FolderMakingFiles::NewFileFor(const char* target,
+                                                           std::string& reason) {
+  const std::string name = target;
   if (!folder_.empty() && name.compare(0, folder_.size(), folder_) == 0) {
     MakeFoldersFor(name, 0777);
   }
-  return files_.CreateOrReplace(path);
+  return files_.NewFileFor(target, reason);
 }
 
 }  // namespace tobrino

@@ -33,7 +33,10 @@ class FolderMakingFiles final : public FileSystem {
     return files_.OpenForReading(path, failure);
   }
   bool Exists(const char* path) override { return files_.Exists(path); }
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override {
+    return files_.IdentityOf(path);
+  }
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
 
  private:
   FileSystem& files_;

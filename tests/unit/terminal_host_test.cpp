@@ -29,8 +29,8 @@ struct Host {
 
 TEST(TerminalHost, MessagesGoOutPrefixed) {
   Host h;
-  h.host.FileRefused("a.wav", Refusal::kNotFound);
-  h.host.SaveFailed("b.au", SaveFailure::kCannotWrite);
+  h.host.FileRefused("a.wav", Refusal::kNotFound, "");
+  h.host.SaveFailed("b.au", SaveFailure{});
   EXPECT_EQ(h.terminal.written,
             "Tobrino: a.wav\nこのファイルが見つかりません\n"
             "Tobrino: b.au\nこのファイルにアクセスできません。\n");
@@ -78,7 +78,7 @@ TEST(TerminalHost, WithoutAnAnswerTheQuestionChangesNothing) {
     Host h;
     if (way == 0) h.terminal.canAsk = false;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
-    EXPECT_EQ(h.host.AskAboutExisting("x.au"), ExistingFile::kKeep) << way;
+    EXPECT_EQ(h.host.AskAboutExisting("x.au"), ExistingFile::kNoAnswer) << way;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
     EXPECT_TRUE(h.host.ConfirmStop()) << way;
   }
@@ -143,7 +143,7 @@ TEST(TerminalHost, ProgressLineOnlyOnATerminalAndOnlyWhenItChanges) {
   EXPECT_EQ(ProgressLine(57), "\r[######################                  ]  57%");
   EXPECT_EQ(ProgressLine(100), "\r[########################################] 100%");
   // A message starts on a line of its own.
-  h.host.SaveFailed("x.au", SaveFailure::kCannotWrite);
+  h.host.SaveFailed("x.au", SaveFailure{});
   const std::string message = "\nTobrino: x.au\nこのファイルにアクセスできません。\n";
   EXPECT_EQ(h.terminal.written.substr(h.terminal.written.size() - message.size()), message);
 }
@@ -279,8 +279,8 @@ TEST(TerminalHost, QuietDrawsNoBar) {
   TerminalHost host(
       terminal, [](const char*) { return false; }, TerminalHostOptions{.quiet = true});
   host.Progress(20);
-  host.FileWritten("x.au");
-  host.FileRefused("x.wav", Refusal::kNotFound);
+  host.FileWritten("x.au", false);
+  host.FileRefused("x.wav", Refusal::kNotFound, "");
   EXPECT_EQ(terminal.written, "Tobrino: x.wav\nこのファイルが見つかりません\n");
   EXPECT_EQ(terminal.log,
             (std::vector<std::string>{"> Tobrino: x.wav\nこのファイルが見つかりません\n"}));
@@ -379,7 +379,7 @@ TEST(TerminalHost, NoClobberSkipsExistingFilesOfABatch) {
   b.Start({"a.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1},
           TerminalHostOptions{.replacing = Replacing::kNever});
   EXPECT_EQ(b.files.files.at("b c.au"), "old");
-  EXPECT_EQ(b.outcome.files[1].ending, RunEnding::kCancelled);
+  EXPECT_EQ(b.outcome.files[1].ending, RunEnding::kKept);
   EXPECT_EQ(b.terminal.written,
             "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在するため、置き換えません\n"
             "Tobrino: 変換が終了しました。\n");

@@ -24,15 +24,16 @@ HWND NextBox(Program& program, HWND progress, const std::string& text, UINT styl
 }
 
 // The one finish message, with the title at the last of `count` files; then
-// the end, with nothing more shown.
-void ExpectEnd(Program& program, HWND progress, int count, const std::string& what) {
+// the end, with nothing more shown. `exitCode`: 1 when a file was not written.
+void ExpectEnd(Program& program, HWND progress, int count, const std::string& what,
+               int exitCode = 0) {
   const HWND box =
       NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   const std::string last = "Tobrino (" + std::to_string(count) + "/" + std::to_string(count) + ")";
   ExpectBytes(TitleOf(progress), last, what + ": the title at the last file");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, false, what);
+  ExpectQuietExit(program, progress, false, what, exitCode);
 }
 
 void MakeFolder(const std::string& path) {
@@ -102,7 +103,7 @@ SCENARIO(dropped_folder) {
   const HWND box = NextBox(program, progress, notes + expected::kNoWaveFilesSuffix, kFailureStyle,
                            "the folder without WAV files");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, true, "after the folder without WAV files");
+  ExpectQuietExit(program, progress, true, "after the folder without WAV files", 1);
   ExpectFolderHolds(notes, {"todo.txt"}, "nothing written");
 }
 
@@ -146,7 +147,7 @@ SCENARIO(wildcard_in_console) {
   const HWND box = NextBox(program, progress, "*.mp3" + std::string(expected::kNotFoundSuffix),
                            kFailureStyle, "a pattern that matches nothing");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, true, "after the pattern");
+  ExpectQuietExit(program, progress, true, "after the pattern", 1);
   scratch.ExpectFiles({"B.au", "B.wav", "a.au", "a.wav", "c d.WAV", "c d.au", "notes.txt"},
                       "nothing more written");
 }
@@ -167,7 +168,7 @@ SCENARIO(unquoted_list_missing_file) {
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the box");
   Expect(!FileExists(scratch.Path("b.au")), "the third file not yet written");
   PressButton(box, IDOK);
-  ExpectEnd(program, progress, 3, "after the missing file");
+  ExpectEnd(program, progress, 3, "after the missing file", 1);
   ExpectReference(scratch.Path("b.au"), "tone8m", 1, "the third file");
   scratch.ExpectFiles({"a.au", "a.wav", "b.au", "b.wav"}, "the list");
 }
@@ -189,7 +190,7 @@ SCENARIO(batch_refusal_names_file) {
     ExpectBytes(TitleOf(progress), "Tobrino (2/3)", "at bad.wav");
     Shot("batch-refusal", box);
     PressButton(box, IDOK);
-    ExpectEnd(program, progress, 3, "after the refusal");
+    ExpectEnd(program, progress, 3, "after the refusal", 1);
   }
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "a.au");
   ExpectReference(scratch.Path("d.au"), "tone8m", 1, "d.au");
@@ -199,7 +200,7 @@ SCENARIO(batch_refusal_names_file) {
   const HWND box =
       NextBox(program, progress, expected::kNotWave, kFailureStyle, "the refusal of one file");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, true, "after the refusal of one file");
+  ExpectQuietExit(program, progress, true, "after the refusal of one file", 1);
 }
 
 }  // namespace
