@@ -39,9 +39,9 @@ inline constexpr Text kOtherLinksKeptSuffix{
 inline constexpr Text kSameOutputSuffix{
     "\n前のファイルと同じ名前のAUファイルになるため、変換しません。",
     "\nNot converted: an earlier file in this run writes an AU file of the same name."};
-inline constexpr Text kNoWaveFilesSuffix{"\nこのフォルダにはWAVファイルがありません。",
+inline constexpr Text kNoWaveFilesSuffix{"\nこのフォルダーにはWAVファイルがありません。",
                                          "\nThis folder contains no WAV files."};
-inline constexpr Text kFolderUnreadableSuffix{"\nこのフォルダを読み込めません。",
+inline constexpr Text kFolderUnreadableSuffix{"\nこのフォルダーを読み込めません。",
                                               "\nThis folder cannot be read."};
 // Filter pairs of the Save As dialog; the literal's own NUL ends the list.
 inline constexpr Text kSaveAsFilter{"au format(*.au)\0*.au\0", "AU files (*.au)\0*.au\0"};

@@ -349,7 +349,7 @@ TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) 
 TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
   const PathKindFn files = Kinds({"a.wav", "b.wav"}, {"music", "out"});
   const std::string oneFile =
-      "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダ/ "
+      "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダー/ "
       "に)";
   const struct {
     Paths arguments;
@@ -374,9 +374,9 @@ TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
       {{"-", "a.wav"}, "- (標準入力) はほかのWAVファイルと一緒には使えません"},
       {{"a.wav", "-"}, "- (標準入力) はほかのWAVファイルと一緒には使えません"},
       {{"-", "-o", "out/"},
-       "- (標準入力) のAUファイルはフォルダには書けません: -o にはファイル名を渡してください"},
+       "- (標準入力) のAUファイルはフォルダーには書けません: -o にはファイル名を渡してください"},
       {{"-", "-o", "out"},
-       "- (標準入力) のAUファイルはフォルダには書けません: -o にはファイル名を渡してください"},
+       "- (標準入力) のAUファイルはフォルダーには書けません: -o にはファイル名を渡してください"},
   };
   for (const auto& c : cases) {
     const TerminalCommand command = ParseTerminalCommand(c.arguments, files);
