@@ -60,7 +60,8 @@ TEST_F(Options, UnknownOptionsAreUsageErrors) {
       {{"-o"}, "このオプションには値が要ります: -o"},
       {{"-q"}, "WAVファイルがありません"},
       {{"-o", "x.au", "a.wav", "a.wav"},
-       "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダー/ "
+       "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o "
+       "フォルダー/ "
        "に)"},
   };
   for (const auto& c : cases) {
