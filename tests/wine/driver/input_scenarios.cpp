@@ -171,6 +171,32 @@ SCENARIO(unquoted_list_missing_file) {
   ExpectEnd(program, progress, 3, "after the missing file", 1);
   ExpectReference(scratch.Path("b.au"), "tone8m", 1, "the third file");
   scratch.ExpectFiles({"a.au", "a.wav", "b.au", "b.wav"}, "the list");
+
+  // In a quoted list a name that cannot exist is not found too, whatever the
+  // system says of it (here that the name is invalid); alone it cannot be
+  // read, as it always was.
+  const std::string invalid = scratch.Path("x|y.wav");
+  scratch.PutInput("voice16s", "e.wav");
+  {
+    Program list(scratch.exe(), Quoted(scratch.Path("e.wav")) + " " + Quoted(invalid));
+    const HWND window = list.WaitProgressWindow(false);
+    const HWND notFound = NextBox(list, window, invalid + expected::kNotFoundSuffix, kFailureStyle,
+                                  "an invalid name in a list");
+    ExpectBytes(TitleOf(window), "Tobrino (2/2)", "at the invalid name");
+    PressButton(notFound, IDOK);
+    ExpectEnd(list, window, 2, "after the invalid name", 1);
+  }
+  ExpectReference(scratch.Path("e.au"), "voice16s", 1, "the file before the invalid name");
+  Program alone(scratch.exe(), Quoted(invalid));
+  const HWND window = alone.WaitProgressWindow(false);
+  // The system's reason follows on a line of its own.
+  const HWND cannotRead = alone.WaitMessageBox();
+  const MessageBoxView view = ReadMessageBox(cannotRead);
+  Expect(view.text.rfind(std::string(expected::kCannotRead) + "\n", 0) == 0,
+         "an invalid name alone: \"" + std::string(expected::kCannotRead) + "\" and the reason");
+  Expect(view.owner == window, "an invalid name alone: owned by the progress window");
+  PressButton(cannotRead, IDOK);
+  ExpectQuietExit(alone, window, true, "after the invalid name alone", 1);
 }
 
 // In a batch every box that does not begin with the file's path gets it on
