@@ -3,14 +3,19 @@
 against the limit, the Windows program's time past its start-up, the load of
 the machine, and the targets met or not, with the figures behind them.
 
-    bench/report.py DIR
+    bench/report.py DIR                 prints the report
+    bench/report.py --record ROOT DIR   writes it to ROOT/bench/results.md and
+                                        the headline table into ROOT/README.md
+    bench/report.py --check ROOT        fails unless ROOT/README.md has the
+                                        place for that table
 
 DIR is run.sh's scratch folder; run.sh leaves there
   inputs.tsv    input name, path of its WAV file
   commands.tsv  name, inputs, modes, CPUs, ratios ("-" for none), command line as
                 written in run.sh
   times.tsv     round, input, mode, command, wall s, peak KiB, CPU s (user + system)
-  meta.tsv      key, value: machine, CPUs, load, versions, skipped commands
+  meta.tsv      key, value: when and how run.sh was run, machine, CPUs, load,
+                versions, skipped commands
   stat-before, stat-after   /proc/stat around the timed rounds
   core.csv      Google Benchmark's CSV of the core alone (when it ran)
 """
@@ -275,6 +280,7 @@ def table(header: list[str], rows: list[list[str]]) -> list[str]:
 class Verdict:
     state: str  # "met", "not met" or "not measured"
     figures: str
+    value: str = "-"  # the measured quantity alone, for the README's table
 
 
 def faster_than(m: Measurements, peer: str, at_least: float, command: str = "tobrino") -> Verdict:
@@ -285,7 +291,7 @@ def faster_than(m: Measurements, peer: str, at_least: float, command: str = "tob
         f"{times_x(r)}; medians {command} {secs(m.median(HOUR, 'mix', command))} s,"
         f" {peer} {secs(m.median(HOUR, 'mix', peer))} s"
     )
-    return Verdict("met" if r >= at_least else "not met", figures)
+    return Verdict("met" if r >= at_least else "not met", figures, times_x(r))
 
 
 def within_reading(m: Measurements, at_most: float) -> Verdict:
@@ -296,11 +302,12 @@ def within_reading(m: Measurements, at_most: float) -> Verdict:
         f"{times_x(r)}; medians tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s,"
         f" cat {secs(m.median(HOUR, 'mix', 'cat'))} s"
     )
-    return Verdict("met" if r <= at_most else "not met", figures)
+    return Verdict("met" if r <= at_most else "not met", figures, times_x(r))
 
 
 def memory_within_limit(m: Measurements, waves: dict[str, Wave], names: list[str]) -> Verdict:
     parts, over, missing = [], False, []
+    closest: Optional[tuple[float, str]] = None  # the case nearest its limit, or furthest over
     for name in names:
         for mode in MODES:
             peak = kib_to_bytes(m.median(name, mode, "tobrino", lambda s: s.kib))
@@ -309,13 +316,17 @@ def memory_within_limit(m: Measurements, waves: dict[str, Wave], names: list[str
                 continue
             limit = memory_limit_bytes(waves[name], mode)
             over = over or peak > limit
-            parts.append(f"{name} mix {MODE_LABEL[mode]} {mib(peak)} of {mib(limit)} MiB")
+            case = f"{name} mix {MODE_LABEL[mode]} {mib(peak)} of {mib(limit)} MiB"
+            parts.append(case)
+            if closest is None or limit - peak < closest[0]:
+                closest = (limit - peak, case)
     figures = "; ".join(parts)
+    value = "-" if closest is None else closest[1]
     if over:
-        return Verdict("not met", figures)
+        return Verdict("not met", figures, value)
     if missing:
         return Verdict("not measured", "no figure for " + ", ".join(missing))
-    return Verdict("met", figures)
+    return Verdict("met", figures, value)
 
 
 @dataclass(frozen=True)
@@ -350,24 +361,53 @@ def wine_past_start_up(m: Measurements, at_most: float) -> Verdict:
         f"{times_x(r)}; Wine {wine.hour:.3f} − {wine.second:.3f} = {wine.difference:.3f} s,"
         f" native {native.hour:.3f} − {native.second:.3f} = {native.difference:.3f} s"
     )
-    return Verdict("met" if r <= at_most else "not met", figures)
+    return Verdict("met" if r <= at_most else "not met", figures, times_x(r))
 
 
-def targets(m: Measurements, waves: dict[str, Wave]) -> list[tuple[str, Verdict]]:
+@dataclass(frozen=True)
+class Target:
+    text: str  # as the report states it
+    measure: str  # what is measured, short, for the README's table
+    bound: str
+    verdict: Verdict
+
+
+def targets(m: Measurements, waves: dict[str, Wave]) -> list[Target]:
     return [
-        (f"{HOUR}, mix on: ≥ 12× faster than sox", faster_than(m, "sox", 12)),
-        (f"{HOUR}, mix on: ≥ 10× faster than ffmpeg", faster_than(m, "ffmpeg", 10)),
-        (f"{HOUR}, mix on: ≤ 1.6× the time of `cat FILE > /dev/null`", within_reading(m, 1.6)),
-        (
+        Target(
+            f"{HOUR}, mix on: ≥ 12× faster than sox",
+            "sox ÷ tobrino",
+            "≥ 12×",
+            faster_than(m, "sox", 12),
+        ),
+        Target(
+            f"{HOUR}, mix on: ≥ 10× faster than ffmpeg",
+            "ffmpeg ÷ tobrino",
+            "≥ 10×",
+            faster_than(m, "ffmpeg", 10),
+        ),
+        Target(
+            f"{HOUR}, mix on: ≤ 1.6× the time of `cat FILE > /dev/null`",
+            "tobrino ÷ `cat FILE > /dev/null`",
+            "≤ 1.6×",
+            within_reading(m, 1.6),
+        ),
+        Target(
             f"{HOUR}, mix on: the standard output (--standard) ≥ 4× faster than sox",
+            "sox ÷ `tobrino --standard`",
+            "≥ 4×",
             faster_than(m, "sox", 4, "standard"),
         ),
-        (
+        Target(
             "Peak memory ≤ OutputBuffer + 32 MiB, 1 h and 3 h of stereo, mix on and off",
+            "tobrino's peak memory, 1 h and 3 h, mix on and off (the case nearest its limit)",
+            "≤ OutputBuffer + 32 MiB",
             memory_within_limit(m, waves, [HOUR, THREE_HOURS]),
         ),
-        (
+        Target(
             "Windows program under Wine: (hour − one second) ≤ 1.3× the native command's",
+            "the Windows program under Wine past its start-up ÷ the native command's",
+            "≤ 1.3×",
             wine_past_start_up(m, 1.3),
         ),
     ]
@@ -411,6 +451,18 @@ class Bench:
                     seen.add((a, b))
                     columns.append((a, b))
         return columns
+
+
+def stamp_lines(b: Bench) -> list[str]:
+    """When and how run.sh was run, for a report that is kept."""
+    when, command = b.value("date"), b.value("command")
+    if not (when and command):
+        return []
+    commit = b.value("commit")
+    return [
+        f"Written by `{command}` on {when}" + (f", at commit {commit}" if commit else "") + "."
+        " Run it again rather than edit these figures; docs/benchmark.md says what each one is."
+    ]
 
 
 def header_lines(b: Bench) -> list[str]:
@@ -570,8 +622,9 @@ def all_cpus_lines(b: Bench) -> list[str]:
 
 def target_lines(b: Bench) -> list[str]:
     lines = ["Targets:", ""]
-    for text, verdict in targets(b.m, b.waves):
-        lines.append(f"- {text}: **{verdict.state}** ({verdict.figures})")
+    for target in targets(b.m, b.waves):
+        verdict = target.verdict
+        lines.append(f"- {target.text}: **{verdict.state}** ({verdict.figures})")
     same = b.value("same_bytes")
     if same:
         lines.append(f"- The Windows program wrote the same bytes as the native command on every input: {same}.")
@@ -625,6 +678,8 @@ def core_table(text: str) -> list[str]:
 
 def render(b: Bench) -> str:
     blocks = [
+        ["# Benchmark results"],
+        stamp_lines(b),
         header_lines(b),
         load_lines(b),
         headline_lines(b),
@@ -637,6 +692,82 @@ def render(b: Bench) -> str:
         core_table(b.core_csv),
     ]
     return "\n\n".join("\n".join(block) for block in blocks if block) + "\n"
+
+
+# ---------------------------------------------------------------- the README's figures
+
+README_BEGIN = "<!-- bench:begin: written by bench/run.sh from here -->"
+README_END = "<!-- bench:end -->"
+
+
+def headline_block(b: Bench) -> list[str]:
+    """The README's short table: the targets on the hour input, and where the
+    whole report is."""
+    when = b.value("date", "?")
+    command = b.value("command", "bench/run.sh")
+    what = f"{HOUR}, {b.waves[HOUR].hours():g} h of {b.waves[HOUR].describe()}" if HOUR in b.waves else HOUR
+    lines = [
+        f"Measured on {when} by `{command}` on {b.value('model', '?')}"
+        f" ({b.value('cpus_online', '?')} CPUs, {b.value('system', '?')}), on {what}:"
+        f" the commands pinned to CPUs {b.value('cpus', '?')} but where said,"
+        f" medians of {b.value('runs', '?')} rounds taken round robin.",
+        "",
+    ]
+    rows = []
+    if b.m.has(HOUR, "mix", "tobrino"):
+        measure, measured = "tobrino's time", f"{secs(b.m.median(HOUR, 'mix', 'tobrino'))} s"
+        all_cpus = b.m.median(HOUR, "mix", "tobrino-all")
+        if all_cpus is not None:
+            measure += f" (not pinned, on all {b.value('all_cpus', '?')} CPUs)"
+            measured += f" ({secs(all_cpus)} s)"
+        rows.append([measure, "-", measured, "-"])
+    for target in targets(b.m, b.waves):
+        rows.append([target.measure, target.bound, target.verdict.value, target.verdict.state])
+    lines += table(["measure (mix on unless said)", "target", "measured", "verdict"], rows)
+    lines += ["", "Every figure, with the machine's load while it ran: [bench/results.md](bench/results.md)."]
+    return lines
+
+
+def replace_block(text: str, block: list[str]) -> str:
+    """text with the lines between its two markers replaced by block. The
+    markers must stand once each, on lines of their own, in order."""
+    lines = text.split("\n")
+    begins = [i for i, line in enumerate(lines) if line.strip() == README_BEGIN]
+    ends = [i for i, line in enumerate(lines) if line.strip() == README_END]
+    if len(begins) != 1 or len(ends) != 1 or begins[0] > ends[0]:
+        raise ValueError(
+            f"the figures' markers are missing, doubled or out of order: the lines {README_BEGIN!r}"
+            f" and {README_END!r} must each stand once, in that order"
+        )
+    return "\n".join(lines[: begins[0] + 1] + block + lines[ends[0] :])
+
+
+def write_whole(path: str, text: str) -> None:
+    """Writes path through a temporary file beside it, so that a failure
+    leaves the old file whole."""
+    temporary = f"{path}.{os.getpid()}.tmp"
+    try:
+        with open(temporary, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(temporary, path)
+    finally:
+        if os.path.exists(temporary):
+            os.remove(temporary)
+
+
+def check_readme(root: str) -> None:
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+        replace_block(f.read(), [])
+
+
+def record(root: str, b: Bench) -> None:
+    """Writes the report to ROOT/bench/results.md and the headline into
+    ROOT/README.md; checks the README before writing either."""
+    readme_path = os.path.join(root, "README.md")
+    with open(readme_path, encoding="utf-8") as f:
+        readme = replace_block(f.read(), headline_block(b))
+    write_whole(os.path.join(root, "bench", "results.md"), render(b))
+    write_whole(readme_path, readme)
 
 
 # ---------------------------------------------------------------- reading DIR
@@ -678,11 +809,25 @@ def load(folder: str) -> Bench:
 
 
 def main(argv: list[str]) -> int:
-    if len(argv) != 2:
-        print("usage: report.py DIR", file=sys.stderr)
-        return 2
-    sys.stdout.write(render(load(argv[1])))
-    return 0
+    if len(argv) == 2:
+        sys.stdout.write(render(load(argv[1])))
+        return 0
+    if len(argv) == 4 and argv[1] == "--record":
+        try:
+            record(argv[2], load(argv[3]))
+        except (OSError, ValueError) as e:
+            print(f"report.py: nothing recorded: {e}", file=sys.stderr)
+            return 1
+        return 0
+    if len(argv) == 3 and argv[1] == "--check":
+        try:
+            check_readme(argv[2])
+        except (OSError, ValueError) as e:
+            print(f"report.py: README.md cannot take the figures: {e}", file=sys.stderr)
+            return 1
+        return 0
+    print("usage: report.py DIR | report.py --record ROOT DIR | report.py --check ROOT", file=sys.stderr)
+    return 2
 
 
 if __name__ == "__main__":

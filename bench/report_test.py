@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The report's arithmetic on small figures made here: the WAV header, the
 memory limit, ratios paired by round, the verdicts at their bounds, the load,
-and a report that grows a column for a command it has never heard of.
+a report that grows a column for a command it has never heard of, and the
+recording of the report and its headline into the repository's files.
 
     python3 -B bench/report_test.py
 """
@@ -237,34 +238,52 @@ class LoadTest(unittest.TestCase):
         self.assertAlmostEqual(use["1"].busy, 10 / 100)
 
 
-class RenderTest(unittest.TestCase):
-    def write(self, folder, name, text):
-        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
-            f.write(text)
+def write(folder, name, text):
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+        f.write(text)
 
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def make_scratch(folder, meta="runs\t1\ncpus\t0,1\n"):
+    """A scratch folder as run.sh leaves it: one hour-long input (its header
+    only), tobrino, sox and a variant of tobrino, one round."""
+    wav = os.path.join(folder, "s44.wav")
+    with open(wav, "wb") as f:
+        f.write(wave_header(2, 44100, 16, 3600 * 44100))
+    write(folder, "inputs.tsv", f"s44\t{wav}\n")
+    write(
+        folder,
+        "commands.tsv",
+        "tobrino\ts44\tmix keep\tpinned\t-\t{bin}/tobrino {wav}\n"
+        "sox\ts44\tmix keep\tpinned\tsox/tobrino\tsox {wav}\n"
+        "variant\ts44\tmix\tpinned\tsox/variant variant/tobrino\t{bin}/tobrino -x {wav}\n",
+    )
+    write(
+        folder,
+        "times.tsv",
+        "1\ts44\tmix\ttobrino\t0.5\t20000\t0.9\n"
+        "1\ts44\tmix\tsox\t3.0\t4000\t3.0\n"
+        "1\ts44\tmix\tvariant\t0.75\t21000\t1.2\n"
+        "1\ts44\tkeep\ttobrino\t1.0\t40000\t1.8\n"
+        "1\ts44\tkeep\tsox\t5.0\t4000\t5.0\n",
+    )
+    write(folder, "meta.tsv", meta)
+
+
+STAMPED = (
+    "runs\t1\ncpus\t0,1\ndate\t2026-12-21 03:00 UTC\ncommand\tbench/run.sh --runs 1\n"
+    "commit\tabc1234\nmodel\tSome CPU\ncpus_online\t4\nsystem\tLinux 6.1.0, Debian 12\n"
+)
+
+
+class RenderTest(unittest.TestCase):
     def test_a_new_command_gets_its_columns_from_its_line_alone(self):
         with tempfile.TemporaryDirectory() as folder:
-            wav = os.path.join(folder, "s44.wav")
-            with open(wav, "wb") as f:
-                f.write(wave_header(2, 44100, 16, 3600 * 44100))
-            self.write(folder, "inputs.tsv", f"s44\t{wav}\n")
-            self.write(
-                folder,
-                "commands.tsv",
-                "tobrino\ts44\tmix keep\tpinned\t-\t{bin}/tobrino {wav}\n"
-                "sox\ts44\tmix keep\tpinned\tsox/tobrino\tsox {wav}\n"
-                "variant\ts44\tmix\tpinned\tsox/variant variant/tobrino\t{bin}/tobrino -x {wav}\n",
-            )
-            self.write(
-                folder,
-                "times.tsv",
-                "1\ts44\tmix\ttobrino\t0.5\t20000\t0.9\n"
-                "1\ts44\tmix\tsox\t3.0\t4000\t3.0\n"
-                "1\ts44\tmix\tvariant\t0.75\t21000\t1.2\n"
-                "1\ts44\tkeep\ttobrino\t1.0\t40000\t1.8\n"
-                "1\ts44\tkeep\tsox\t5.0\t4000\t5.0\n",
-            )
-            self.write(folder, "meta.tsv", "runs\t1\ncpus\t0,1\n")
+            make_scratch(folder)
             text = report.render(report.load(folder))
         lines = text.splitlines()
         header = next(line for line in lines if line.startswith("| input | mix | out ch |"))
@@ -281,6 +300,119 @@ class RenderTest(unittest.TestCase):
             any(line.startswith("- s44, mix on: ≥ 12× faster than sox: **not met** (6.00×") for line in lines),
             text,
         )
+
+    def test_the_stamp_says_when_how_and_at_which_commit(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_scratch(folder, STAMPED)
+            stamped = report.render(report.load(folder))
+            make_scratch(folder)
+            unstamped = report.render(report.load(folder))
+        self.assertIn(
+            "Written by `bench/run.sh --runs 1` on 2026-12-21 03:00 UTC, at commit abc1234.", stamped
+        )
+        self.assertIn("Machine: Some CPU, 4 CPUs online", stamped)
+        self.assertNotIn("Written by", unstamped)
+
+
+README = "# Title\n\nText before.\n\n{begin}\nold figures\nmore old figures\n{end}\n\nText after.\n"
+
+
+class RecordTest(unittest.TestCase):
+    def readme(self, begin=report.README_BEGIN, end=report.README_END):
+        return README.format(begin=begin, end=end)
+
+    def test_the_block_between_the_markers_is_replaced_and_nothing_else(self):
+        cases = [
+            ("two lines", ["| a |", "| b |"]),
+            ("none", []),
+            ("one", ["new"]),
+        ]
+        for label, block in cases:
+            with self.subTest(label):
+                expected = self.readme().replace(
+                    "old figures\nmore old figures\n", "".join(line + "\n" for line in block)
+                )
+                once = report.replace_block(self.readme(), block)
+                self.assertEqual(once, expected)
+                self.assertEqual(report.replace_block(once, block), once)
+
+    def test_markers_missing_doubled_or_reversed_are_refused(self):
+        begin, end = report.README_BEGIN, report.README_END
+        cases = [
+            ("no begin", self.readme(begin="<!-- something else -->")),
+            ("no end", self.readme(end="")),
+            ("begin twice", self.readme() + begin + "\n"),
+            ("end twice", self.readme() + end + "\n"),
+            ("end first", self.readme(begin=end, end=begin)),
+            ("begin inside a line", self.readme(begin="see " + begin)),
+        ]
+        for label, text in cases:
+            with self.subTest(label), self.assertRaises(ValueError):
+                report.replace_block(text, ["x"])
+
+    def test_the_headline_states_each_target_with_its_figure(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_scratch(folder, STAMPED)
+            lines = report.headline_block(report.load(folder))
+        self.assertTrue(lines[0].startswith("Measured on 2026-12-21 03:00 UTC by `bench/run.sh --runs 1`"), lines)
+        self.assertIn("| tobrino's time | - | 0.500 s | - |", lines)
+        self.assertIn("| sox ÷ tobrino | ≥ 12× | 6.00× | not met |", lines)
+        self.assertIn("| ffmpeg ÷ tobrino | ≥ 10× | - | not measured |", lines)
+        # No s44-3h: the memory target is not measured, though its figures show.
+        self.assertTrue(any(line.startswith("| tobrino's peak memory") and "| not measured |" in line for line in lines))
+        self.assertIn("[bench/results.md](bench/results.md)", lines[-1])
+
+    def test_the_memory_figure_is_the_case_nearest_its_limit(self):
+        waves = {"s44": Wave(1, 8000, 16, 8191), "s44-3h": Wave(1, 8000, 16, 24575)}
+        # Limits of 32776 and 32792 KiB (OutputBuffer 8 and 24 KiB): s44-3h with
+        # the mix on is 100 KiB below its limit, the others further.
+        rows = [
+            (1, "s44", "mix", "tobrino", 1.0, 30000),
+            (1, "s44", "keep", "tobrino", 1.0, 20000),
+            (1, "s44-3h", "mix", "tobrino", 1.0, 32692),
+            (1, "s44-3h", "keep", "tobrino", 1.0, 30000),
+        ]
+        verdict = report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"])
+        self.assertEqual(verdict.state, "met")
+        self.assertEqual(verdict.value, "s44-3h mix on 32 of 32 MiB")
+        # A case over its limit is the figure.
+        rows[1] = (1, "s44", "keep", "tobrino", 1.0, 32777)
+        verdict = report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"])
+        self.assertEqual(verdict.state, "not met")
+        self.assertEqual(verdict.value, "s44 mix off 32 of 32 MiB")
+
+    def make_root(self, root, readme):
+        os.mkdir(os.path.join(root, "bench"))
+        write(root, "README.md", readme)
+        write(os.path.join(root, "bench"), "results.md", "earlier results\n")
+
+    def test_record_writes_the_report_and_the_readmes_block(self):
+        with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as root:
+            make_scratch(folder, STAMPED)
+            self.make_root(root, self.readme())
+            bench = report.load(folder)
+            report.record(root, bench)
+            results = read(os.path.join(root, "bench", "results.md"))
+            readme = read(os.path.join(root, "README.md"))
+            self.assertEqual(results, report.render(bench))
+            self.assertEqual(readme, report.replace_block(self.readme(), report.headline_block(bench)))
+            self.assertTrue(readme.startswith("# Title\n\nText before.\n\n" + report.README_BEGIN + "\nMeasured on"))
+            self.assertTrue(readme.endswith(report.README_END + "\n\nText after.\n"))
+            self.assertEqual(sorted(os.listdir(root)), ["README.md", "bench"])
+
+    def test_a_readme_without_its_markers_leaves_both_files_as_they_were(self):
+        with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as root:
+            make_scratch(folder, STAMPED)
+            broken = self.readme(end="")
+            self.make_root(root, broken)
+            with self.assertRaises(ValueError):
+                report.record(root, report.load(folder))
+            self.assertEqual(read(os.path.join(root, "README.md")), broken)
+            self.assertEqual(read(os.path.join(root, "bench", "results.md")), "earlier results\n")
+            self.assertEqual(report.main(["report.py", "--record", root, folder]), 1)
+            self.assertEqual(report.main(["report.py", "--check", root]), 1)
+            write(root, "README.md", self.readme())
+            self.assertEqual(report.main(["report.py", "--check", root]), 0)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 # commands; bench/report.py turns their figures into the Markdown report.
 #
 #   bench/run.sh [--runs N] [--cpus LIST] [--dir SCRATCH] [--exe TOBRINO.EXE] [--inputs LIST]
-#                [--build-dir DIR] [--no-core]
+#                [--build-dir DIR] [--no-core] [--no-record]
 #
 #   --runs N        timed rounds (default 5); medians are reported
 #   --cpus LIST     CPUs the pinned commands run on, as taskset takes them
@@ -14,30 +14,38 @@
 #                   the timing starts)
 #   --dir DIR       scratch folder for inputs and outputs (default
 #                   /tmp/tobrino-bench); the inputs are made once and kept there
-#   --exe PATH      the Windows program (default build-win/tobrino.exe, else
-#                   build-win/shell/win32/tobrino.exe); skipped when absent
+#   --exe PATH      the Windows program (default build-win/tobrino.exe);
+#                   skipped when absent
 #   --inputs L      only these inputs, by name, comma-separated
 #                   (s44,m48,e11,s44-3h,s44-1s)
 #   --build-dir DIR the Release tree to build in (default build-bench/)
 #   --no-core       leave out the Google Benchmark of the core
+#   --no-record     leave bench/results.md and README.md as they are
 #
 # Builds a Release tree, makes the inputs with make_wav, runs every command
 # once untimed, then times them round robin, round after round, so that a
 # drift of the machine meets all of them alike. Wall time is taken around each
 # command; peak resident memory and user + system time come from
 # /usr/bin/time. Leaves the figures in DIR (times.tsv has every single run),
-# prints the report and leaves it in DIR/results.md.
+# prints the report and leaves it in DIR/results.md; unless --no-record, also
+# in bench/results.md, stamped with the date, the commit and this command line,
+# and its headline table in README.md between the two bench: markers, so that
+# no figure there is ever copied by hand.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The command line as given, for the stamp of the recorded report.
+invocation=bench/run.sh
+[ $# -eq 0 ] || invocation+=$(printf ' %q' "$@")
 runs=5
 cpus=
 scratch=/tmp/tobrino-bench
 exe=
 core=1
+record=1
 only=
 build=$root/build-bench
-usage="usage: $0 [--runs N] [--cpus LIST] [--dir DIR] [--exe PATH] [--inputs LIST] [--build-dir DIR] [--no-core]"
+usage="usage: $0 [--runs N] [--cpus LIST] [--dir DIR] [--exe PATH] [--inputs LIST] [--build-dir DIR] [--no-core] [--no-record]"
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -47,6 +55,7 @@ while [ $# -gt 0 ]; do
     --inputs) only=,$2,; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
     --no-core) core=0; shift ;;
+    --no-record) record=0; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
@@ -97,7 +106,7 @@ if [ -n "$only" ]; then
   inputs=("${chosen[@]}")
 fi
 if [ -z "$exe" ]; then
-  for candidate in "$root/build-win/tobrino.exe" "$root/build-win/shell/win32/tobrino.exe"; do
+  for candidate in "$root/build-win/tobrino.exe"; do
     if [ -f "$candidate" ]; then exe=$candidate; break; fi
   done
 fi
@@ -105,6 +114,10 @@ fi
 for tool in cmake taskset /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (tools/install_deps.sh test)" >&2; exit 1; }
 done
+# Found out before the long run, not after it.
+if [ "$record" = 1 ]; then
+  python3 "$root/bench/report.py" --check "$root" || { echo "bench: or run with --no-record" >&2; exit 1; }
+fi
 
 echo "== building (Release) in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -159,7 +172,7 @@ fi
 # command reads au.ini from the folder of the running executable).
 for mode in mix keep; do
   mkdir -p "$scratch/bin-$mode"
-  cp "$build/shell/posix/tobrino" "$scratch/bin-$mode/tobrino"
+  cp "$build/tobrino" "$scratch/bin-$mode/tobrino"
   mono=$([ "$mode" = mix ] && echo 1 || echo 0)
   printf '[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=%s\n' "$mono" \
     >"$scratch/bin-$mode/au.ini"
@@ -167,6 +180,10 @@ done
 
 : >"$scratch/meta.tsv"
 meta() { printf '%s\t%s\n' "$1" "$2" >>"$scratch/meta.tsv"; }
+meta date "$(date -u '+%Y-%m-%d %H:%M UTC')"
+meta command "$invocation"
+commit=$(git -C "$root" describe --always --dirty 2>/dev/null || true)
+[ -z "$commit" ] || meta commit "$commit"
 
 have_wine=0
 xvfb_pid=
@@ -347,3 +364,7 @@ fi
 
 python3 "$root/bench/report.py" "$scratch" | tee "$scratch/results.md"
 echo "(also in $scratch/results.md)" >&2
+if [ "$record" = 1 ]; then
+  python3 "$root/bench/report.py" --record "$root" "$scratch"
+  echo "(recorded in bench/results.md, and its headline in README.md)" >&2
+fi

@@ -1,14 +1,14 @@
 #include "conversion/run.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <new>
 #include <optional>
+#include <set>
 
 #include "conversion/au_writer.h"
 #include "conversion/frame_pass.h"
 #include "conversion/heap_array.h"
+#include "conversion/output_spool.h"
 #include "conversion/resampler.h"
 #include "conversion/saving.h"
 #include "conversion/wave_reader.h"
@@ -22,50 +22,26 @@ char AsciiLower(char c) {
 }
 
 FileResult Refused(const std::string& path, RunEnding ending, Refusal why) {
-  return FileResult{path, ending, why, {}};
+  return FileResult{path, ending, why, {}, {}};
 }
 
-// The output frames as they come, in order, in memory.
-class OutputCollection {
- public:
-  // Room for `bytes` from the start; a stream's grows as it goes.
-  bool Reserve(std::size_t bytes) { return Grow(bytes); }
-  bool Append(const std::uint8_t* bytes, std::size_t count) {
-    if (size_ + count > capacity_ && !Grow(std::max(size_ + count, capacity_ * 2))) return false;
-    std::memcpy(data_.get() + size_, bytes, count);
-    size_ += count;
-    return true;
-  }
-  const std::uint8_t* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  bool Grow(std::size_t capacity) {
-    void* grown = std::realloc(data_.get(), capacity == 0 ? 1 : capacity);
-    if (grown == nullptr) return false;
-    data_.release();
-    data_.reset(static_cast<std::uint8_t*>(grown));
-    capacity_ = capacity;
-    return true;
-  }
-  struct Free {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<std::uint8_t, Free> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
+FileResult Ended(const std::string& path, RunEnding ending, std::string written = {}) {
+  return FileResult{path, ending, Refusal::kNone, {}, std::move(written)};
+}
 
 // Loads, converts and saves one file. Its input and its buffers are gone
-// when it returns, before the host tells of a refusal.
+// when it returns, before the host tells of a refusal. `inputs`: the files
+// of the whole run, which no output may replace.
 FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job) {
+                       const ConversionJob& job, const std::string& outputPath,
+                       const std::vector<FileIdentity>& inputs) {
   RunHost& host = platform.host;
   const std::string& wavPath = job.wavPath;
-  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
   if (wave.refusal != Refusal::kNone) {
-    return Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
+    FileResult refused = Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
+    refused.reason = std::move(wave.reason);
+    return refused;
   }
   // The standard output works in 16-bit steps, an 8-bit file's too.
   wave.layout.centred =
@@ -75,7 +51,8 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   const std::int32_t ch = wave.format.channels;
   const std::int32_t rate = wave.format.sampleRate;
 
-  // Limits, all enforced before anything is allocated for the output.
+  // Limits, all enforced before anything is allocated for the output (a
+  // stream's, that depend on its length, once it has ended).
   if (rate < 1) return Refused(wavPath, RunEnding::kRefused, Refusal::kUnsupported);
   if (!wave.stream && n > kMaxInputFrames) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
@@ -84,18 +61,22 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (!wave.stream && outputFrames * ch > INT32_MAX) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
-  if (outputPath.size() > kMaxOutputPath) {
+  if (outputPath.size() > platform.maxOutputPath) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
+  }
+  // Nothing is written over a file that the run reads, under whatever name.
+  const std::optional<FileIdentity> target = platform.files.IdentityOf(outputPath.c_str());
+  if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end()) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutputIsInput);
   }
   std::optional<LowPass> lowPass;
   if (settings.StandardMuLaw) lowPass.emplace(rate);
-  const LowPass* filter = lowPass ? &*lowPass : nullptr;
   std::optional<FrameReader> reader;
   std::optional<FrameStream> stream;
   FramePass pass;
   pass.layout = wave.layout;
   pass.rate = rate;
-  pass.lowPass = filter;
+  pass.lowPass = lowPass ? &*lowPass : nullptr;
   if (wave.stream) {
     stream.emplace(*wave.file, wave.layout.FrameBytes(), n);
     pass.stream = &*stream;
@@ -103,44 +84,70 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
     reader.emplace(*wave.file, wave.dataOffset, wave.layout);
     pass.reader = &*reader;
   }
-  OutputCollection OutputBuffer;
-  if (!PassFits(pass) || (lowPass && !lowPass->Prepare()) ||
-      !OutputBuffer.Reserve(wave.stream ? 0 : static_cast<std::size_t>(outputFrames * ch))) {
+  if (!PassFits(pass) || (lowPass && !lowPass->Prepare())) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
+
+  // A stream's header says what its WAV header claims (as AU does, 0xFFFFFFFF
+  // for a size not known), and is set right once the stream has ended.
+  constexpr std::int64_t kMostBytes = INT32_MAX;
+  const std::int64_t claimedBytes = std::min(outputFrames * ch, kMostBytes);
+  AuHeader header =
+      MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch));
+  if (wave.stream)
+    header.dataSize = wave.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
+  OutputSpool spool(platform.files, outputPath, 24 + static_cast<std::uint64_t>(claimedBytes));
+  const auto headerBytes = AuHeaderBytes(header);
+  if (!spool.Append(headerBytes.data(), headerBytes.size())) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
 
   host.Progress(20);
+  std::int64_t written = 0;
   const PassOutcome converted = ConvertFrames(
       pass, platform.threads,
       [&](const std::uint8_t* bytes, std::size_t count) {
         // A stream's output may grow past what the header can hold: it ends
         // the run as too large.
-        return OutputBuffer.size() + count <= INT32_MAX && OutputBuffer.Append(bytes, count);
+        written += static_cast<std::int64_t>(count);
+        return written <= claimedBytes && spool.Append(bytes, count);
       },
       [&](std::int64_t k) {
         if (host.StopRequested() && host.ConfirmStop()) return false;
         if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, k));
         return true;
       });
-  if (converted.end == PassEnd::kStopped) {
-    return FileResult{wavPath, RunEnding::kAborted, Refusal::kNone, {}};
-  }
+  if (converted.end == PassEnd::kStopped) return Ended(wavPath, RunEnding::kAborted);
   if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
   // A stream that ended before its first whole frame holds no sound.
   if (converted.inputFrames < 1) return Refused(wavPath, RunEnding::kLoadFailed, Refusal::kNotWave);
   wave.file.reset();  // every frame has been read: the file is closed
+  if (wave.stream) {
+    // Where the AU file goes straight to a stream, what went out stays out.
+    const auto exact = AuHeaderBytes(MakeAuHeader(
+        static_cast<std::uint32_t>(converted.outputFrames), static_cast<std::uint32_t>(ch)));
+    if (exact != headerBytes) spool.Rewrite(0, exact.data(), exact.size());
+  }
   host.Progress(80);
 
-  const AuOutput output{MakeAuHeader(static_cast<std::uint32_t>(converted.outputFrames),
-                                     static_cast<std::uint32_t>(ch)),
-                        OutputBuffer.data()};
   const SaveOutcome saved =
-      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, output);
-  if (!saved.written) return FileResult{wavPath, RunEnding::kCancelled, Refusal::kNone, {}};
-  host.FileWritten(saved.name);
-  return FileResult{wavPath, RunEnding::kFinished, Refusal::kNone, saved.name};
+      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, spool, inputs);
+  if (saved.ending != RunEnding::kFinished) return Ended(wavPath, saved.ending);
+  host.FileWritten(saved.name, saved.otherLinksKept);
+  return Ended(wavPath, RunEnding::kFinished, saved.name);
+}
+
+// ConvertFile, with running out of memory anywhere a refusal like any other.
+FileResult ConvertFileInMemory(const RunPlatform& platform, const RunSettings& settings,
+                               const ConversionJob& job, const std::string& outputPath,
+                               const std::vector<FileIdentity>& inputs) {
+  try {
+    return ConvertFile(platform, settings, job, outputPath, inputs);
+  } catch (const std::bad_alloc&) {
+    return Refused(job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
 }
 
 }  // namespace
@@ -165,13 +172,30 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
   RunHost& host = platform.host;
   const int count = static_cast<int>(jobs.size());
   host.RunStarting(count);
+  std::vector<FileIdentity> inputs;
+  for (const ConversionJob& job : jobs) {
+    if (const auto id = platform.files.IdentityOf(job.wavPath.c_str())) inputs.push_back(*id);
+  }
   RunOutcome outcome;
+  // The names of the outputs of the files begun so far, and of those written.
+  std::set<std::string> taken;
+  auto nameOf = [&](const std::string& path) {
+    return platform.outputName ? platform.outputName(path) : path;
+  };
   for (int i = 0; i < count; ++i) {
     const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
     host.FileStarting(i + 1, count, job.wavPath);
-    outcome.files.push_back(ConvertFile(platform, settings, job));
+    const std::string outputPath = job.auPath.empty() ? OutputPathFor(job.wavPath) : job.auPath;
+    if (job.refusal != Refusal::kNone) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kLoadFailed, job.refusal));
+    } else if (!taken.insert(nameOf(outputPath)).second) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kRefused, Refusal::kSameOutput));
+    } else {
+      outcome.files.push_back(ConvertFileInMemory(platform, settings, job, outputPath, inputs));
+    }
     const FileResult& file = outcome.files.back();
-    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal);
+    if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
+    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal, file.reason);
     if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }
   if (!outcome.files.empty()) {

@@ -158,13 +158,15 @@ bool FindFormatChunk(ByteSource& file, std::uint32_t& fmtSize) {
 }
 
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
-  OpenFailure failure = OpenFailure::kNone;
+  OpenFailure failure;
   std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
-  if (!file && failure == OpenFailure::kNotFound) return Refusal::kNotFound;
+  if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
+  input.reason = std::move(failure.reason);
   const bool stream = file && !file->Seekable();
   if (stream) file = std::make_unique<StreamStart>(std::move(file));
   unsigned char header[36];
   if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
+  input.reason.clear();
 
   // RF64 and BW64 are RIFF with the sizes that do not fit 32 bits in a "ds64"
   // chunk right after "WAVE".
@@ -274,6 +276,7 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   input.dataOffset = file->Position();
   input.file = std::move(file);
   input.stream = stream;
+  input.toTheEnd = toTheEnd;
   return Refusal::kNone;
 }
 

@@ -7,10 +7,11 @@
 namespace tobrino {
 
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath) {
-  if (!iniPath) return ReadRunSettings(std::nullopt, 0);
+  // As the conversion reads the file: a missing key, or no file, is on.
+  if (!iniPath) return ReadRunSettings(std::nullopt, true);
   SettingsFileRead read = store.Read(*iniPath);
-  if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, 0);
-  return ReadRunSettings(std::move(read.content), 0);
+  if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, true);
+  return ReadRunSettings(std::move(read.content), true);
 }
 
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,
@@ -23,18 +24,18 @@ bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPat
   return store.Replace(*iniPath, SettingsFileText(old, checks, store.LineEnd()));
 }
 
-std::string AccessFailureText(const std::optional<std::string>& iniPath) {
-  return (iniPath ? *iniPath : std::string(kIniName)) + text::kAccessSuffix;
+std::string AccessFailureText(const std::optional<std::string>& iniPath, const UserTexts& texts) {
+  return (iniPath ? *iniPath : std::string(kIniName)) + texts(text::kAccessSuffix);
 }
 
 bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,
-                        const std::optional<std::string>& iniPath) {
+                        const std::optional<std::string>& iniPath, const UserTexts& texts) {
   switch (id) {
     case settings_id::kOk:
       if (SaveSettings(store, iniPath, view.Checks())) {
         view.Close();
       } else {
-        view.ShowAccessFailure(AccessFailureText(iniPath));
+        view.ShowAccessFailure(AccessFailureText(iniPath, texts));
       }
       return true;
     case settings_id::kCancel:
@@ -44,7 +45,7 @@ bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,
       if (SaveSettings(store, iniPath, view.Checks())) {
         view.EnableApply(false);
       } else {
-        view.ShowAccessFailure(AccessFailureText(iniPath));
+        view.ShowAccessFailure(AccessFailureText(iniPath, texts));
       }
       return true;
     case settings_id::kWarnOverWrite:

@@ -9,6 +9,7 @@
 
 #include "conversion/run_settings.h"
 #include "shell/settings_store.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
@@ -39,8 +40,8 @@ class SettingsView {
   virtual void Close() = 0;
 };
 
-// The checkboxes' states as au.ini holds them: each key read with the default
-// 0, on above 0. A missing or unreadable file, or no IniPath, gives all clear.
+// The checkboxes' states as the conversion reads au.ini: on above 0, a
+// missing key on. A missing or unreadable file, or no IniPath, gives all on.
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath);
 
 // Writes all three keys to au.ini, whether or not a value changed. False when
@@ -50,8 +51,10 @@ RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>&
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,
                   const RunSettings& checks);
 
-// The text that tells of a failed write: IniPath, a line feed and the access text.
-std::string AccessFailureText(const std::optional<std::string>& iniPath);
+// The text that tells of a failed write: IniPath, a line feed and the access
+// text, in the language and encoding of `texts`.
+std::string AccessFailureText(const std::optional<std::string>& iniPath,
+                              const UserTexts& texts = UserTexts());
 
 // Carries out the command `id`; false when `id` is not a command of the editor
 // (the caller then passes it on to the default handling).
@@ -60,7 +63,9 @@ std::string AccessFailureText(const std::optional<std::string>& iniPath);
 //   Apply:       save; on success disable Apply, else tell of it, Apply stays enabled.
 //   a checkbox:  enable Apply (the box has toggled itself).
 //   version:     the About box.
+// A failure is told in the language and encoding of `texts`.
 bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,
-                        const std::optional<std::string>& iniPath);
+                        const std::optional<std::string>& iniPath,
+                        const UserTexts& texts = UserTexts());
 
 }  // namespace tobrino

@@ -11,13 +11,13 @@ namespace {
 
 class ScreenView final : public SettingsView {
  public:
-  ScreenView(Terminal& terminal, const RunSettings& checks)
-      : terminal_(terminal), checks_(checks) {}
+  ScreenView(Terminal& terminal, const RunSettings& checks, Language language)
+      : terminal_(terminal), checks_(checks), language_(language) {}
 
   RunSettings Checks() override { return checks_; }
   void EnableApply(bool enabled) override { applyEnabled_ = enabled; }
   void ShowAbout() override {
-    terminal_.Write(VersionScreenText());
+    terminal_.Write(VersionScreenText(language_));
     terminal_.Write("[o] > ");
     std::string line;
     // OK is the view's only button: any line, or the end of input, closes it.
@@ -40,6 +40,7 @@ class ScreenView final : public SettingsView {
  private:
   Terminal& terminal_;
   RunSettings checks_;
+  Language language_;
   bool applyEnabled_ = false;  // created disabled
   bool closed_ = false;
 };
@@ -82,15 +83,17 @@ std::string CheckLine(char key, bool checked, const char* label) {
 
 }  // namespace
 
-std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled) {
+std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled, Language language) {
+  auto say = [language](const Text& text) { return text.In(language); };
   std::string screen = std::string("\n") + text::kWindowTitle + "\n\n";
-  screen += CheckLine('1', checks.WarnOverWrite, text::kWarnOverWriteBox);
-  screen += CheckLine('2', checks.Message, text::kMessageBox);
-  screen += CheckLine('3', checks.ConvertToMono, text::kConvertToMonoBox);
-  screen += std::string("\n        v  ") + text::kVersionButton + "\n\n";
-  screen += std::string("  o  ") + text::kOkButton + "     c  " + text::kCancelButton + "     ";
-  screen += applyEnabled ? std::string("a  ") + text::kApplyButton
-                         : std::string("-  (") + text::kApplyButton + ")";
+  screen += CheckLine('1', checks.WarnOverWrite, say(text::kWarnOverWriteBox));
+  screen += CheckLine('2', checks.Message, say(text::kMessageBox));
+  screen += CheckLine('3', checks.ConvertToMono, say(text::kConvertToMonoBox));
+  screen += std::string("\n        v  ") + say(text::kVersionButton) + "\n\n";
+  screen +=
+      std::string("  o  ") + say(text::kOkButton) + "     c  " + say(text::kCancelButton) + "     ";
+  screen += applyEnabled ? std::string("a  ") + say(text::kApplyButton)
+                         : std::string("-  (") + say(text::kApplyButton) + ")";
   screen += "\n\n";
   return screen;
 }
@@ -99,14 +102,16 @@ std::string SettingsPrompt(bool applyEnabled) {
   return applyEnabled ? "[1 2 3 v o c a] > " : "[1 2 3 v o c] > ";
 }
 
-std::string VersionScreenText() {
-  return std::string("\n  ") + text::kTitleLine + "\n  " + text::kDescription + "\n  " +
-         text::kAuthorNotice + "\n\n  o  " + text::kOkButton + "\n\n";
+std::string VersionScreenText(Language language) {
+  return std::string("\n  ") + text::kTitleLine + "\n  " + text::kDescription.In(language) +
+         "\n  " + text::kAuthorNotice.In(language) + "\n\n  o  " + text::kOkButton.In(language) +
+         "\n\n";
 }
 
 int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
-                      const std::optional<std::string>& iniPath) {
-  ScreenView view(terminal, LoadSettings(store, iniPath));
+                      const std::optional<std::string>& iniPath, Language language) {
+  const UserTexts texts(language);
+  ScreenView view(terminal, LoadSettings(store, iniPath), language);
   bool draw = true;
   while (!view.closed()) {
     if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled()));
@@ -123,7 +128,7 @@ int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
         id == settings_id::kConvertToMono) {
       view.Toggle(id);  // an auto checkbox toggles itself before it reports the click
     }
-    RunSettingsCommand(id, view, store, iniPath);
+    RunSettingsCommand(id, view, store, iniPath, texts);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/run_settings.h"
+#include "shell/language.h"
 #include "shell/settings_store.h"
 #include "shell/terminal.h"
 
@@ -14,18 +15,20 @@ namespace tobrino {
 
 // The screen: the checkboxes with their keys 1, 2, 3, then the version (v),
 // OK (o), Cancel (c) and Apply (a) buttons; a disabled Apply shows no key.
-std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled);
+std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled,
+                               Language language = Language::kJapanese);
 // The prompt, listing the keys that do something.
 std::string SettingsPrompt(bool applyEnabled);
 // The version view: title line, description, the author's notice and OK.
-std::string VersionScreenText();
+std::string VersionScreenText(Language language = Language::kJapanese);
 
 // Loads au.ini (default 0), then shows the screen and carries out each typed
 // key as the settings window carries out its commands, until OK has saved,
 // Cancel is typed or the input ends (which saves nothing, as the close box).
 // A line that is not one of the keys is ignored, and so is "a" while Apply is
-// disabled. Returns the exit code, 0.
+// disabled. Everything is shown in `language`. Returns the exit code, 0.
 int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
-                      const std::optional<std::string>& iniPath);
+                      const std::optional<std::string>& iniPath,
+                      Language language = Language::kJapanese);
 
 }  // namespace tobrino

@@ -1,23 +1,27 @@
-// The settings editor's user-interface texts, kept once here in UTF-8. The
-// Windows build compiles them to Shift-JIS (-fexec-charset=CP932).
+// The settings editor's user-interface texts, each in Japanese and in English
+// (shell/language.h), kept once here in UTF-8. The English texts keep to
+// ASCII.
 #pragma once
 
+#include "shell/language.h"
 #include "tobrino_version.h"
 
 namespace tobrino::text {
 
 // Settings window.
-inline constexpr char kWarnOverWriteBox[] = "上書き確認する";
-inline constexpr char kMessageBox[] = "終了時にメッセージを出す";
-inline constexpr char kConvertToMonoBox[] = "モノラルに変換する";
-inline constexpr char kVersionButton[] = "バージョン情報";
-inline constexpr char kOkButton[] = "OK";
-inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";
-inline constexpr char kApplyButton[] = "更新";
+inline constexpr Text kWarnOverWriteBox{"上書き確認する", "Ask before replacing an AU file"};
+inline constexpr Text kMessageBox{"終了時にメッセージを出す", "Show a message when done"};
+inline constexpr Text kConvertToMonoBox{"モノラルに変換する", "Convert stereo to mono"};
+inline constexpr Text kVersionButton{"バージョン情報", "About Tobrino"};
+inline constexpr Text kOkButton{"OK", "OK"};
+inline constexpr Text kCancelButton{"ｷｬﾝｾﾙ", "Cancel"};
+inline constexpr Text kApplyButton{"更新", "Apply"};
 
-// About dialog.
+// About dialog. The Japanese caption is also the one of the dialog's
+// template (resources/tobrino.rc).
+inline constexpr Text kAboutCaption{"バージョン情報", "About Tobrino"};
 inline constexpr char kTitleLine[] = TOBRINO_PRODUCT_NAME "  " TOBRINO_VERSION;
-inline constexpr char kDescription[] = "wav->au変換ソフトウェア";
-inline constexpr char kAuthorNotice[] = TOBRINO_COPYRIGHT;
+inline constexpr Text kDescription{"wav->au変換ソフトウェア", "WAV to AU converter"};
+inline constexpr Text kAuthorNotice{TOBRINO_COPYRIGHT, TOBRINO_COPYRIGHT_ENGLISH};
 
 }  // namespace tobrino::text

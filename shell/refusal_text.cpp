@@ -12,9 +12,11 @@ namespace {
 constexpr std::size_t kNotFoundCapacity = 512;
 
 // The path, shortened at a character boundary where needed, and the text: the
-// text itself is never cut.
-std::string NotFoundMessage(const char* path, CharWidthFn charWidth) {
-  const std::size_t room = kNotFoundCapacity - 1 - (sizeof(text::kNotFoundSuffix) - 1);
+// text itself is never cut. Both count in the bytes of the texts' encoding.
+std::string NotFoundMessage(const char* path, const UserTexts& texts) {
+  const std::string suffix = texts(text::kNotFoundSuffix);
+  const std::size_t room = kNotFoundCapacity - 1 - suffix.size();
+  const CharWidthFn charWidth = texts.charWidth();
   const std::size_t length = std::strlen(path);
   std::size_t keep = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(path);
@@ -23,25 +25,33 @@ std::string NotFoundMessage(const char* path, CharWidthFn charWidth) {
     if (keep + width > room) break;
     keep += width;
   }
-  return std::string(path, keep) + text::kNotFoundSuffix;
+  return std::string(path, keep) + suffix;
 }
 
 }  // namespace
 
-std::string RefusalText(Refusal reason, const char* path, CharWidthFn charWidth) {
+std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts) {
   switch (reason) {
     case Refusal::kNotFound:
-      return NotFoundMessage(path, charWidth);
+      return NotFoundMessage(path, texts);
     case Refusal::kCannotRead:
-      return text::kCannotRead;
+      return texts(text::kCannotRead);
     case Refusal::kNotWave:
-      return text::kNotWave;
+      return texts(text::kNotWave);
     case Refusal::kUnsupported:
-      return text::kUnsupported;
+      return texts(text::kUnsupported);
     case Refusal::kOutOfMemory:
-      return text::kOutOfMemory;
+      return texts(text::kOutOfMemory);
     case Refusal::kNameTooLong:
-      return std::string(path) + text::kNameTooLongSuffix;
+      return std::string(path) + texts(text::kNameTooLongSuffix);
+    case Refusal::kOutputIsInput:
+      return std::string(path) + texts(text::kOutputIsInputSuffix);
+    case Refusal::kSameOutput:
+      return std::string(path) + texts(text::kSameOutputSuffix);
+    case Refusal::kNoWaveFiles:
+      return std::string(path) + texts(text::kNoWaveFilesSuffix);
+    case Refusal::kFolderUnreadable:
+      return std::string(path) + texts(text::kFolderUnreadableSuffix);
     case Refusal::kNone:
       break;
   }

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "conversion/refusal.h"
-#include "shell/char_width.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
-// The message for `reason` about the WAV file at `path`. A path is shortened
-// at a character boundary (`charWidth`) where the message's buffer needs it.
-std::string RefusalText(Refusal reason, const char* path, CharWidthFn charWidth);
+// The message for `reason` about the WAV file at `path`, in the user's
+// language and the encoding of `texts`. A path is shortened at a character
+// boundary where the message's buffer needs it.
+std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts);
 
 }  // namespace tobrino

@@ -1,5 +1,7 @@
 #include "shell/terminal_command.h"
 
+#include <algorithm>
+
 #include "shell/texts.h"
 
 namespace tobrino {
@@ -23,7 +25,9 @@ TerminalCommand UsageError(std::string error) {
 }  // namespace
 
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const IsFileFn& isFile) {
+                                     const PathKindFn& kindOf, bool optionsFirst,
+                                     Language language) {
+  auto say = [language](const Text& text) { return std::string(text.In(language)); };
   TerminalCommand command;
   if (arguments.empty()) return command;
 
@@ -41,7 +45,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     } else if (i + 1 < arguments.size()) {
       command.output = arguments[++i];
     } else {
-      fail(text::kOptionNeedsValue + option);
+      fail(say(text::kOptionNeedsValue) + option);
     }
   };
   auto set = [&](Option option) {
@@ -71,24 +75,34 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
         break;
     }
   };
+  std::vector<std::string> fileArguments;
+  bool optionsEnded = false;
   for (; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--") {
-      ++i;
-      break;
+    if (optionsEnded) {
+      fileArguments.push_back(a);
+      continue;
     }
-    if (a.size() < 2 || a[0] != '-') break;  // the first file
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      fileArguments.push_back(a);
+      optionsEnded = optionsFirst;
+      continue;
+    }
     if (a[1] == '-') {
       const std::size_t equals = a.find('=');
       const std::string name = a.substr(0, equals);
       const bool hasValue = equals != std::string::npos;
       const OptionName* o = FindOption(0, name);
       if (o == nullptr) {
-        fail(text::kUnknownOption + a);
+        fail(say(text::kUnknownOption) + a);
       } else if (o->takesValue) {
         takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
       } else if (hasValue) {
-        fail(text::kOptionTakesNoValue + a);
+        fail(say(text::kOptionTakesNoValue) + a);
       } else {
         set(o->option);
       }
@@ -97,7 +111,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     for (std::size_t j = 1; j < a.size(); ++j) {
       const OptionName* o = FindOption(a[j], {});
       if (o == nullptr) {
-        fail(text::kUnknownOption + std::string("-") + a[j]);
+        fail(say(text::kUnknownOption) + "-" + a[j]);
         break;
       }
       if (o->takesValue) {
@@ -118,19 +132,26 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
   }
   if (error) return UsageError(*error);
 
-  const std::vector<std::string> fileArguments(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                                               arguments.end());
   if (command.output && command.output->empty()) {
-    return UsageError(text::kOptionNeedsValue + std::string("-o"));
+    return UsageError(say(text::kOptionNeedsValue) + "-o");
   }
-  if (fileArguments.empty()) return UsageError(text::kNoFiles);
-  command.files = WavPathsFromArguments(fileArguments, isFile);
-  if (command.files.size() > 1) {
-    if (command.output) return UsageError(text::kOutputNeedsOneFile);
-    for (const std::string& f : command.files) {
-      if (f == kStandardStream) return UsageError(text::kStandardInputAlone);
+  if (fileArguments.empty()) return UsageError(say(text::kNoFiles));
+  command.files = WavPathsFromArguments(
+      fileArguments, [&](const std::string& p) { return kindOf(p) != PathKind::kMissing; });
+  const bool fromInput =
+      std::find(command.files.begin(), command.files.end(), kStandardStream) != command.files.end();
+  if (fromInput && command.files.size() > 1) return UsageError(say(text::kStandardInputAlone));
+  if (command.output && *command.output != kStandardStream) {
+    command.outputFolder =
+        command.output->back() == '/' || kindOf(*command.output) == PathKind::kFolder;
+  }
+  if (command.output && !command.outputFolder) {
+    // One file to one name: a folder would stand for any number of them.
+    if (command.files.size() > 1 || (!fromInput && kindOf(command.files[0]) == PathKind::kFolder)) {
+      return UsageError(say(text::kOutputNeedsOneFile));
     }
   }
+  if (command.outputFolder && fromInput) return UsageError(say(text::kStandardInputToFolder));
   command.action = TerminalCommand::Action::kConvert;
   return command;
 }

@@ -10,7 +10,10 @@
 #include <string_view>
 
 #include "conversion/host.h"
+#include "conversion/run.h"
+#include "shell/language.h"
 #include "shell/terminal.h"
+#include "shell/user_texts.h"
 
 namespace tobrino {
 
@@ -23,10 +26,21 @@ enum class Replacing {
   kNever,   // never replaced: kept, with a message
 };
 
+// What the bar says of its file: "2/5" and "voice.wav".
+struct FileLabel {
+  std::string position;  // with several files
+  std::string name;      // without its folders; none for the standard input
+};
+FileLabel BarLabel(int index, int count, const std::string& wavPath);
+
 struct TerminalHostOptions {
   Replacing replacing = Replacing::kAsk;
-  bool quiet = false;        // no progress line
-  bool announceEnd = false;  // the finish message (Message in au.ini, unless quiet)
+  bool quiet = false;                       // no progress line
+  bool announceEnd = false;                 // the finish message (Message in au.ini, unless quiet)
+  Language language = Language::kJapanese;  // of the messages and questions
+  // The longest name that may be typed for an AU file, in bytes: by default
+  // what the Windows program's name buffer holds.
+  std::size_t maxOutputPath = kMaxOutputPath;
 };
 
 class TerminalHost final : public RunHost {
@@ -40,14 +54,14 @@ class TerminalHost final : public RunHost {
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
-  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
   ExistingFile AskAboutExisting(const std::string& auPath) override;
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
-  void SaveFailed(const std::string& auPath, SaveFailure why) override;
-  void FileWritten(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
+  void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
 
   bool ended() const { return ended_; }
@@ -71,17 +85,21 @@ class TerminalHost final : public RunHost {
   Terminal& terminal_;
   std::function<bool(const char*)> fileExists_;
   TerminalHostOptions options_;
+  UserTexts texts_;  // in UTF-8, as the terminal shows them
   int barPercent_ = -1;
   bool barOnLine_ = false;
   bool hidden_ = false;
   bool ended_ = false;
   std::string fileOfSeveral_;  // the file being converted, when there are several
+  FileLabel barLabel_;
   int fileCount_ = 1;
   int unanswered_ = 0;
   bool unansweredThisFile_ = false;
 };
 
-// The bar at `percent` as a text line.
-std::string ProgressLine(int percent);
+// The bar at `percent` as a text line, after the label when there is one.
+// The line keeps within `columns` (0: not known, then 80 when there is a
+// label): the bar grows shorter, then the name loses its start.
+std::string ProgressLine(int percent, const FileLabel& label = {}, int columns = 0);
 
 }  // namespace tobrino

@@ -32,8 +32,18 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
   return 0;
 }
 
-WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, CharWidthFn charWidth)
-    : calls_(calls), announceEnd_(announceEnd), charWidth_(charWidth) {}
+WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts)
+    : calls_(calls),
+      announceEnd_(announceEnd),
+      texts_(texts),
+      saveAsTitle_(texts(text::kSaveAsTitle)) {
+  // Pairs of texts, each ended by its NUL, the list by a further one.
+  for (const char* piece = text::kSaveAsFilter.In(texts.language()); *piece != '\0';
+       piece += std::strlen(piece) + 1) {
+    saveAsFilter_ += texts.Encode(piece);
+    saveAsFilter_ += '\0';
+  }
+}
 
 void WindowsHost::SetWindows(WindowRef progressWindow, WindowRef progressFrame) {
   progressWindow_ = progressWindow;
@@ -42,6 +52,18 @@ void WindowsHost::SetWindows(WindowRef progressWindow, WindowRef progressFrame) 
 
 int WindowsHost::Box(const std::string& text, std::uint32_t style) {
   return calls_.dialogs.ShowMessage(progressWindow_, text.c_str(), text::kCaption, style);
+}
+
+std::string WindowsHost::AboutTheFile(const std::string& text) const {
+  if (fileOfSeveral_.empty()) return text;
+  // The first line is the path itself, or the start of it where the message
+  // had to shorten it.
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos && lineEnd > 0 &&
+      fileOfSeveral_.compare(0, lineEnd, text, 0, lineEnd) == 0) {
+    return text;
+  }
+  return fileOfSeveral_ + "\n" + text;
 }
 
 void WindowsHost::DrawBar(std::int32_t width) {
@@ -59,17 +81,32 @@ void WindowsHost::FinishRun() {
   if (progressWindow_ != 0) calls_.window.EndProgram(progressWindow_);
 }
 
-void WindowsHost::RunStarting(int) {
+namespace {
+
+// A message and, on a line of its own, the system's reason where it gives one.
+std::string WithReason(std::string text, const std::string& reason) {
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
+}  // namespace
+
+void WindowsHost::RunStarting(int count) {
+  count_ = count;
   RunFlag.store(1, std::memory_order_relaxed);
 }
 
 void WindowsHost::FileStarting(int index, int count, const std::string& wavPath) {
   ReleaseSurface();  // the file before, when it was stopped short of its end
-  if (count > 1) calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
+  if (count > 1) {
+    fileOfSeveral_ = wavPath;
+    calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
+  }
 }
 
-void WindowsHost::FileRefused(const std::string& wavPath, Refusal why) {
-  Box(RefusalText(why, wavPath.c_str(), charWidth_), box::kIconExclamation);
+void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
+  Box(AboutTheFile(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason)),
+      box::kIconExclamation);
 }
 
 void WindowsHost::Progress(int percent) {
@@ -87,16 +124,17 @@ bool WindowsHost::StopRequested() {
 }
 
 bool WindowsHost::ConfirmStop() {
-  if (Box(text::kAbortQuestion, box::kYesNo) == box::kIdYes) return true;
+  if (Box(AboutTheFile(texts_(text::kAbortQuestion)), box::kYesNo) == box::kIdYes) return true;
   RunFlag.store(1, std::memory_order_relaxed);
   return false;
 }
 
 ExistingFile WindowsHost::AskAboutExisting(const std::string& auPath) {
-  const int answer = Box(auPath + text::kExistsSuffix, box::kYesNoCancel | box::kIconExclamation);
+  const int answer =
+      Box(auPath + texts_(text::kExistsSuffix), box::kYesNoCancel | box::kIconExclamation);
   if (answer == box::kIdYes) return ExistingFile::kReplace;
   if (answer == box::kIdNo) return ExistingFile::kChooseOther;
-  return ExistingFile::kKeep;
+  return ExistingFile::kKeep;  // Cancel, or the box closed another way
 }
 
 std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPath) {
@@ -104,22 +142,24 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
   std::strncpy(name, auPath.c_str(), kNameCapacity - 1);
   SaveAsRequest request;
   request.owner = progressWindow_;
-  request.filter = text::kSaveAsFilter;
+  request.filter = saveAsFilter_.c_str();
   request.filterIndex = 1;
   request.file = name;
   request.fileCapacity = kNameCapacity;
-  request.title = text::kSaveAsTitle;
+  request.title = saveAsTitle_.c_str();
   request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
   request.defaultExtension = text::kAuExtension;
   if (!calls_.dialogs.ChooseSaveName(request)) return std::nullopt;
   return std::string(name);
 }
 
-void WindowsHost::SaveFailed(const std::string& auPath, SaveFailure) {
-  Box(auPath + text::kAccessSuffix, box::kIconExclamation);
+void WindowsHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
+  const Text& suffix =
+      why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
+  Box(WithReason(auPath + texts_(suffix), why.reason), box::kIconExclamation);
 }
 
-void WindowsHost::FileWritten(const std::string&) {
+void WindowsHost::FileWritten(const std::string&, bool) {
   DrawBar(frame_.right);
   calls_.window.Pause(100);
   ReleaseSurface();
@@ -131,8 +171,10 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
   if (outcome.AnyWritten() && !outcome.Aborted()) {
     ReleaseSurface();
     calls_.window.Hide(progressWindow_);
-    if (announceEnd_) Box(text::kFinished, box::kOk);
+    if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
   }
+  exitCode_.store(outcome.AllDone(static_cast<std::size_t>(count_)) ? 0 : 1,
+                  std::memory_order_release);
   FinishRun();
   ReleaseSurface();
 }

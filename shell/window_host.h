@@ -11,7 +11,7 @@
 #include <string>
 
 #include "conversion/host.h"
-#include "shell/char_width.h"
+#include "shell/user_texts.h"
 #include "shell/window_calls.h"
 
 namespace tobrino {
@@ -26,8 +26,9 @@ struct WindowCalls {
 class WindowsHost final : public RunHost {
  public:
   // `announceEnd`: the finish message is shown (Message in au.ini).
-  // `charWidth`: the encoding of the texts and paths shown.
-  WindowsHost(const WindowCalls& calls, bool announceEnd, CharWidthFn charWidth);
+  // `texts`: the user's language, and the encoding of the paths and texts
+  // that the calls carry.
+  WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts);
 
   // The progress window and its frame, recorded while the window is
   // created, before the run starts; only read afterwards.
@@ -44,18 +45,25 @@ class WindowsHost final : public RunHost {
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
-  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
   ExistingFile AskAboutExisting(const std::string& auPath) override;
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
-  void SaveFailed(const std::string& auPath, SaveFailure why) override;
-  void FileWritten(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
+  void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
+
+  // The program's exit code once the run has finished: 0 when every file
+  // was written or kept at the user's request, else 1.
+  int exitCode() const { return exitCode_.load(std::memory_order_acquire); }
 
  private:
   int Box(const std::string& text, std::uint32_t style);
+  // `text` with the path of the file it concerns on a line before it, when
+  // there are several files and the text does not begin with that path.
+  std::string AboutTheFile(const std::string& text) const;
   void DrawBar(std::int32_t width);
   // Lets go of the frame's surface, when a file holds it.
   void ReleaseSurface();
@@ -64,7 +72,10 @@ class WindowsHost final : public RunHost {
 
   WindowCalls calls_;
   bool announceEnd_;
-  CharWidthFn charWidth_;
+  UserTexts texts_;
+  // The Save As dialog's texts, which its requests point to.
+  std::string saveAsFilter_;
+  std::string saveAsTitle_;
   WindowRef progressWindow_ = 0;
   WindowRef progressFrame_ = 0;
   // The frame's surface and extent, taken at a file's first bar and held
@@ -72,6 +83,9 @@ class WindowsHost final : public RunHost {
   bool holdsSurface_ = false;
   SurfaceRef surface_ = 0;
   FrameRect frame_{};
+  std::atomic<int> exitCode_{1};
+  int count_ = 0;
+  std::string fileOfSeveral_;  // the file being converted, when there are several
 };
 
 // The bar's right edge at `percent` of a frame `right` wide.

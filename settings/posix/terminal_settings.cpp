@@ -33,15 +33,16 @@ class FolderMakingStore final : public SettingsStore {
 
 }  // namespace
 
-int RunTerminalSettings(const std::optional<std::string>& iniPath) {
+int RunTerminalSettings(const std::optional<std::string>& iniPath, Language language) {
   FolderMakingStore store;
   const std::string which =
-      iniPath ? std::string(kTerminalPrefix) + text::kSettingsFileIs + *iniPath + "\n" : "";
+      iniPath ? std::string(kTerminalPrefix) + text::kSettingsFileIs.In(language) + *iniPath + "\n"
+              : "";
   if (::isatty(STDIN_FILENO) == 1) {
     PosixTerminal terminal(PosixTerminal::Output::kTerminal);
     if (terminal.CanAsk()) {
       terminal.Write(which);
-      return RunSettingsScreen(terminal, store, iniPath);
+      return RunSettingsScreen(terminal, store, iniPath, language);
     }
   }
   // The values go to the standard output for a script to read; which file

@@ -4,13 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "shell/language.h"
+
 namespace tobrino {
 
 // Edits the three settings of au.ini at `iniPath` on the terminal when standard
 // input is one and /dev/tty can be opened; otherwise prints them as
 // "key=value" lines on standard output. Either way it first tells which file
 // that is (on the terminal, or on standard error). Saving creates the folders
-// the file needs. Returns the exit code, 0.
-int RunTerminalSettings(const std::optional<std::string>& iniPath);
+// the file needs. It speaks `language`. Returns the exit code, 0.
+int RunTerminalSettings(const std::optional<std::string>& iniPath,
+                        Language language = Language::kJapanese);
 
 }  // namespace tobrino

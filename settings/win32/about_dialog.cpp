@@ -28,10 +28,10 @@ static_assert(kIconStyle == 0x50000803);
 // In creation order. The icon child's text names the icon resource, which a
 // static of style SS_ICON loads from the instance it is given.
 constexpr Child kChildren[] = {
-    {"BUTTON", 4000, text::kOkButton, kButtonStyle, 104, 124, 75, 25},
+    {"BUTTON", 4000, text::kOkButton.japanese, kButtonStyle, 104, 124, 75, 25},
     {"STATIC", 5000, text::kTitleLine, kLineStyle, 96, 24, 180, 18},
-    {"STATIC", 6000, text::kDescription, kLineStyle, 96, 48, 180, 18},
-    {"STATIC", 7000, text::kAuthorNotice, kLineStyle, 96, 72, 180, 18},
+    {"STATIC", 6000, text::kDescription.japanese, kLineStyle, 96, 48, 180, 18},
+    {"STATIC", 7000, text::kAuthorNotice.japanese, kLineStyle, 96, 72, 180, 18},
     {"STATIC", 8000, text::kIconName, kIconStyle, 40, 40, 32, 32},
 };
 static_assert(kChildren[0].id == kAboutResult);

@@ -29,13 +29,13 @@ static_assert(kApplyStyle == 0x58010000);
 
 // In creation order, which is also the Tab order. All are of class BUTTON.
 constexpr Child kChildren[] = {
-    {settings_id::kWarnOverWrite, text::kWarnOverWriteBox, kBoxStyle, 72, 16, 250, 25},
-    {settings_id::kMessage, text::kMessageBox, kBoxStyle, 72, 48, 250, 25},
-    {settings_id::kConvertToMono, text::kConvertToMonoBox, kBoxStyle, 72, 80, 250, 25},
-    {settings_id::kVersion, text::kVersionButton, kButtonStyle, 80, 128, 169, 25},
-    {settings_id::kOk, text::kOkButton, kButtonStyle, 16, 176, 89, 25},
-    {settings_id::kCancel, text::kCancelButton, kButtonStyle, 120, 176, 89, 25},
-    {settings_id::kApply, text::kApplyButton, kApplyStyle, 224, 176, 89, 25},
+    {settings_id::kWarnOverWrite, text::kWarnOverWriteBox.japanese, kBoxStyle, 72, 16, 250, 25},
+    {settings_id::kMessage, text::kMessageBox.japanese, kBoxStyle, 72, 48, 250, 25},
+    {settings_id::kConvertToMono, text::kConvertToMonoBox.japanese, kBoxStyle, 72, 80, 250, 25},
+    {settings_id::kVersion, text::kVersionButton.japanese, kButtonStyle, 80, 128, 169, 25},
+    {settings_id::kOk, text::kOkButton.japanese, kButtonStyle, 16, 176, 89, 25},
+    {settings_id::kCancel, text::kCancelButton.japanese, kButtonStyle, 120, 176, 89, 25},
+    {settings_id::kApply, text::kApplyButton.japanese, kApplyStyle, 224, 176, 89, 25},
 };
 constexpr std::size_t kBoxCount = 3;  // the first three children
 constexpr std::size_t kApplyIndex = 6;

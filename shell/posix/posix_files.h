@@ -12,11 +12,12 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
 };
 
-// Writes to an open descriptor, which the sink then owns and closes.
-std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
+// The identity of an open file.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
 // Reads from an open descriptor, which the source then owns and closes: a
 // regular file at its start where its bytes lie, anything else as a stream.
@@ -24,14 +25,11 @@ std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
 std::unique_ptr<ByteSource> SourceOnDescriptor(int fd);
 
 bool PathExists(const char* path);
-// Whether the path names an existing file that is not a folder (a link is
-// followed).
-bool IsFileNotFolder(const char* path);
 
 // Creates the folder that holds `path`, and the folders above it, where they
-// are missing; those it creates are for the user alone (mode 0700). False
-// when the folder is not there afterwards.
-bool MakeFoldersFor(const std::string& path);
+// are missing, with `mode` (by default for the user alone) as the umask
+// leaves it. False when the folder is not there afterwards.
+bool MakeFoldersFor(const std::string& path, unsigned mode = 0700);
 
 // Writes every byte to the descriptor, going on after an interrupt; false
 // when a write fails or writes nothing.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,9 @@ void InstallAbortSignals(std::atomic<std::int32_t>& runFlag) {
   action.sa_flags = 0;  // no restart: a waiting read learns of the interrupt
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // The terminal closed: a request to stop like any other, and with no one
+  // left to answer the question, the run stops.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 PosixTerminal::PosixTerminal(Output output) {
@@ -84,6 +88,14 @@ namespace tobrino {
 
 void PosixTerminal::Pause(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Asked anew for every line drawn, so that a terminal made narrower while a
+// file converts still gets lines that fit it.
+int PosixTerminal::Columns() {
+  winsize size{};
+  if (output_ < 0 || ::ioctl(output_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace tobrino

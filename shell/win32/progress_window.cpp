@@ -23,7 +23,7 @@ unsigned __stdcall RunThread(void*) {
 
 LRESULT OnCreate(HWND window) {
   const HFONT font = CreateUiFont();  // lasts until the process ends
-  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton,
+  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton.japanese,
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, 112, 57, 96, 25, kAbortButtonId);
   const HWND frame = MakeChild(window, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
                                289, 25, kProgressFrameId);
@@ -71,7 +71,8 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       g_host->RunFlag.store(0, std::memory_order_relaxed);
       return 0;
     case WM_DESTROY:
-      if (g_created) PostQuitMessage(0);
+      // The exit code follows the run: 0 when every file was written or kept.
+      if (g_created) PostQuitMessage(g_host->exitCode());
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);

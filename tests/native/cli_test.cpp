@@ -308,13 +308,14 @@ TEST_F(Cli, OverwriteAnsweredOnTheTerminal) {
     EXPECT_EQ(ReadFile(work() / "voice.au"), "old");
     EXPECT_EQ(ReadFile(work() / "other.au"), clean);
   }
-  {  // c writes nothing; Ctrl-C at the prompt does the same.
-    for (const char* answer : {"c\n", "\x03"}) {
+  {  // c writes nothing, as asked: no failure; Ctrl-C at the prompt writes
+     // nothing either, but nothing was answered.
+    for (const auto& [answer, exitCode] : {std::pair{"c\n", 0}, std::pair{"\x03", 1}}) {
       WriteFile(work() / "voice.au", "old");
       TerminalSession t(work().string(), Command({"voice.wav"}));
       ASSERT_TRUE(t.WaitFor("[y/n/c] "));
       t.Type(answer);
-      EXPECT_EQ(t.Exit(), 1);
+      EXPECT_EQ(t.Exit(), exitCode) << answer;
       EXPECT_EQ(ReadFile(work() / "voice.au"), "old");
     }
   }
@@ -324,7 +325,7 @@ TEST_F(Cli, CtrlCAsksWhetherToStop) {
   WriteFile(work() / "slow.wav", SlowWav());
   {  // n: the conversion goes on and writes what an uninterrupted run writes.
     TerminalSession t(work().string(), Command({"slow.wav"}));
-    ASSERT_TRUE(t.WaitFor("\r["));  // the bar at 20 %, before the conversion
+    ASSERT_TRUE(t.WaitFor("\rslow.wav ["));  // the bar at 20 %, before the conversion
     t.Type("\x03");
     ASSERT_TRUE(t.WaitFor("Tobrino: 変換を中断しますか？ [y/n] "));
     t.Type("n\n");
@@ -338,7 +339,7 @@ TEST_F(Cli, CtrlCAsksWhetherToStop) {
   }
   for (const char* answer : {"y\n", "\x03"}) {  // y, or Ctrl-C again: stop, nothing written
     TerminalSession t(work().string(), Command({"slow.wav"}));
-    ASSERT_TRUE(t.WaitFor("\r["));
+    ASSERT_TRUE(t.WaitFor("\rslow.wav ["));
     t.Type("\x03");
     ASSERT_TRUE(t.WaitFor("[y/n] "));
     t.Type(answer);

@@ -99,7 +99,8 @@ constexpr char kPromptApplyOff[] = "[1 2 3 v o c] > ";
 constexpr char kPromptApplyOn[] = "[1 2 3 v o c a] > ";
 
 TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
-  const std::string before = "; keep me\r\n[Parameters]\r\nMessage=1\r\n\r\n[Other]\r\nx=y\r\n";
+  const std::string before =
+      "; keep me\r\n[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n\r\n[Other]\r\nx=y\r\n";
   WriteFile(ini(), before);
   const pid_t pid = StartOnTerminal();
   ASSERT_GT(pid, 0);
@@ -120,7 +121,7 @@ TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
   ASSERT_TRUE(ReadUntil(kPromptApplyOff));
   // Apply has written all three keys; the other lines are as they were.
   EXPECT_EQ(ReadFile(ini()),
-            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "; keep me\r\n[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=0\r\n"
             "\r\n[Other]\r\nx=y\r\n");
 
   Type("v");
@@ -138,7 +139,7 @@ TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
   EXPECT_EQ(ExitCode(pid), 0);
   // Cancel wrote nothing: the file holds what Apply wrote.
   EXPECT_EQ(ReadFile(ini()),
-            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "; keep me\r\n[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=0\r\n"
             "\r\n[Other]\r\nx=y\r\n");
 }
 
@@ -152,7 +153,8 @@ TEST_F(SettingsTerminal, OkWithoutAuIniCreatesItWithTheThreeKeys) {
   Type("o");
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_EQ(ReadFile(userIni()), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  // The boxes showed what the conversion goes by without a file: all on.
+  EXPECT_EQ(ReadFile(userIni()), "[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n");
   EXPECT_EQ(fs::status(userIni().parent_path()).permissions(), fs::perms::owner_all);
   // Nothing else was left in either folder.
   int entries = 0;
@@ -173,7 +175,8 @@ TEST_F(SettingsTerminal, AnAuIniBesideTheBinaryIsTheOneEdited) {
   Type("o");
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_EQ(ReadFile(ini()), "[Parameters]\r\nMessage=1\r\nWarnOverWrite=0\r\nConvertToMono=0\r\n");
+  // OK without a change writes what the conversion went by: the missing keys on.
+  EXPECT_EQ(ReadFile(ini()), "[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=1\r\n");
   EXPECT_FALSE(fs::exists(root_ / "config"));
 }
 

@@ -24,6 +24,20 @@ inline constexpr char kOutOfMemory[] = "メモリが不足しています。";
 inline constexpr char kNameTooLongSuffix[] = "\nファイル名が長すぎます。";
 inline constexpr char kExistsSuffix[] = "\nこのファイルはすでに存在します\n上書きしますか？";
 inline constexpr char kAccessSuffix[] = "\nこのファイルにアクセスできません。";
+// An AU file that would take the place of one of the run's WAV files: refused
+// for the name beside it, and for a name chosen instead.
+inline constexpr char kOutputIsInputSuffix[] =
+    "\nAUファイルの書き込み先が変換元のWAVファイルそのものなので、書き込みません。";
+inline constexpr char kNameIsInputSuffix[] =
+    "\nこのファイルは変換元のWAVファイルなので、上書きしません。";
+// Said (on the terminal) of a file of several hard links, once replaced.
+inline constexpr char kOtherLinksKeptSuffix[] =
+    "\nこのファイルの他のハードリンクは、元の内容のままです";
+// Beyond a single file: the folders and names of a batch, after the path.
+inline constexpr char kSameOutputSuffix[] =
+    "\n前のファイルと同じ名前のAUファイルになるため、変換しません。";
+inline constexpr char kNoWaveFilesSuffix[] = "\nこのフォルダーにはWAVファイルがありません。";
+inline constexpr char kFolderUnreadableSuffix[] = "\nこのフォルダーを読み込めません。";
 inline constexpr char kCreateFailed[] = "error2";
 
 // The Save As dialog: its title, and its filter pairs (the literal's own NUL

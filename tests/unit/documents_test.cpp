@@ -38,7 +38,7 @@ std::string NameOfTag(std::uint16_t tag) {
     case kTagALaw:
       return "A-law";
     case kTagMuLaw:
-      return "μ-law";
+      return "(?:μ|mu)-law";  // as a pattern: the letter, or in English its name
     default:
       ADD_FAILURE() << "format tag " << tag << " has no name in the documents yet";
       return "?";
@@ -70,8 +70,15 @@ void ExpectFormatsNamed(const std::string& document, const char* which) {
   }
 }
 
+// The help in each language.
+const struct {
+  const char* name;
+  const char* text;
+} kHelps[] = {{"--help in Japanese", text::kUsage.japanese},
+              {"--help in English", text::kUsage.english}};
+
 TEST(Documents, HelpAndManualPageNameEveryFormatOfTheReader) {
-  ExpectFormatsNamed(text::kUsage, "--help");
+  for (const auto& help : kHelps) ExpectFormatsNamed(help.text, help.name);
   ExpectFormatsNamed(ManualPage(), "tobrino.1");
 }
 
@@ -102,15 +109,17 @@ std::set<std::string> TableSpellings() {
 }
 
 TEST(Documents, HelpListsEveryOptionOfTheTableAndNoOther) {
-  std::vector<std::string> entries;
-  std::istringstream lines(text::kUsage);
-  for (std::string line; std::getline(lines, line);) {
-    // An option's entry: two blanks, then the option, then its description.
-    if (line.rfind("  -", 0) == 0 && line.rfind("  -- ", 0) != 0) {
-      entries.push_back(line.substr(0, line.find("  ", 2)));
+  for (const auto& help : kHelps) {
+    std::vector<std::string> entries;
+    std::istringstream lines(help.text);
+    for (std::string line; std::getline(lines, line);) {
+      // An option's entry: two blanks, then the option, then its description.
+      if (line.rfind("  -", 0) == 0 && line.rfind("  -- ", 0) != 0) {
+        entries.push_back(line.substr(0, line.find("  ", 2)));
+      }
     }
+    EXPECT_EQ(Spellings(entries), TableSpellings()) << help.name;
   }
-  EXPECT_EQ(Spellings(entries), TableSpellings());
 }
 
 TEST(Documents, ManualPageListsEveryOptionOfTheTableAndNoOther) {

@@ -14,7 +14,7 @@ shift $(($# > 0 ? 1 : 0))
 scenarios=("$@")
 if [ ${#scenarios[@]} -eq 0 ]; then
   scenarios=(progress_window refused_inputs finished_conversions overwrite_question access_failure
-    settings_window about_box)
+    batch_refusal_names_file settings_window about_box)
 fi
 [ -f "$build/CMakeCache.txt" ] || {
   echo "screenshots.sh: no build in $build (run test.sh, or configure one)" >&2
