@@ -301,6 +301,30 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   }
 }
 
+// The input as a stream (a pipe) ends as the same input as a file ends: the
+// same refusal, or the same AU file, its header set right at the end.
+void CheckStream(const std::string& wav, const Script& script, bool standard) {
+  auto run = [&](bool stream) {
+    FakePlatform platform;
+    platform.files.files[kInput] = wav;
+    if (stream) platform.files.streams.insert(kInput);
+    RunSettings settings{false, false, script.mono};
+    settings.StandardMuLaw = standard;
+    WindowsRun r(platform, settings);
+    r.ConversionRun(kInput);
+    Check(platform.files.openSources == 0, "the input left open after the run");
+    Check(platform.files.pending == 0, "a pending file left after the run");
+    const auto boxes = Boxes(platform);
+    const auto au = platform.files.files.find(kOutput);
+    return std::make_pair(boxes.empty() ? std::string() : BoxText(boxes.back()),
+                          au == platform.files.files.end() ? std::string("none") : au->second);
+  };
+  const auto file = run(false);
+  const auto stream = run(true);
+  Check(stream.first == file.first, "the stream's message differs from the file's", stream.first);
+  Check(stream.second == file.second, "the stream's AU file differs from the file's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -309,6 +333,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reference expected = tobrino::testing::ReadPlainWave(data, size, script.mono);
   CheckLoad(wav, script, expected);
   CheckRun(wav, script, expected, false);
+  // Read once, in order, as from a pipe, where the script asks for a run
+  // that ends by itself.
+  if (!script.abortRequest) CheckStream(wav, script, script.standard);
   if (script.standard) {
     // The standard output reads 8-bit samples as 16-bit values before the mix.
     CheckRun(wav, script, tobrino::testing::ReadPlainWave(data, size, script.mono, true), true);
