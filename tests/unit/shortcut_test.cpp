@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion/compander.h"
+#include "conversion/interpolation.h"
 #include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
@@ -81,6 +82,95 @@ TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
       const std::int64_t x = top / period * period - j * period;
       if (x >= 0) {
         ASSERT_TRUE(check(x));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The channel loop's kernels: every one the processor runs gives the plain
+// kernel's frames, fractions and bytes, to the last bit.
+
+TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
+  const std::vector<const InterpolationKernel*> kernels = RunnableInterpolationKernels();
+  ASSERT_EQ(std::string(kernels.front()->name), "plain");
+  const std::int32_t rates[] = {1,     3,     19,     7999,   8000,    8001,      11025,
+                                22050, 44100, 48000, 96000, 176400, 1000003, 2147483647};
+  std::mt19937_64 random(31);
+  for (const std::int32_t rate : rates) {
+    // The longest input, whose last outputs lie near 2^50 / rate, and a
+    // short one whose last outputs come from its last frame.
+    for (const std::int64_t frames : {kMaxInputFrames, std::int64_t{1000}}) {
+      const FrameMap map(frames, rate, OutputFrameCount(frames, rate));
+      const std::int64_t last = map.lastOutput();
+      const std::int64_t period = 8000 / std::gcd(8000, rate);
+      std::vector<std::int64_t> starts = {0, std::max<std::int64_t>(0, last - 300),
+                                          std::max<std::int64_t>(0, last / period * period - 256)};
+      for (int i = 0; i < 40; ++i) {
+        starts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
+      }
+      for (const std::int64_t x : starts) {
+        const int count =
+            static_cast<int>(std::min<std::int64_t>(kInterpolationBlock, last + 1 - x));
+        const std::int64_t base = map.FrameOf(x, x * rate);
+        std::int32_t plainFrame[kInterpolationBlock], frame[kInterpolationBlock];
+        double plainFraction[kInterpolationBlock], fraction[kInterpolationBlock];
+        kernels.front()->positions(map, x, count, base, plainFrame, plainFraction);
+        for (const InterpolationKernel* kernel : kernels) {
+          kernel->positions(map, x, count, base, frame, fraction);
+          for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(frame[i], plainFrame[i])
+                << kernel->name << " at " << rate << " Hz, output " << x + i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(fraction[i]),
+                      std::bit_cast<std::uint64_t>(plainFraction[i]))
+                << kernel->name << " at " << rate << " Hz, output " << x + i;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
+  // Values on either side of every place where the compander's byte
+  // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
+  // sample and the next, and the fraction that lands between them on each.
+  const Compander& compand = Compander::Get();
+  std::vector<double> targets = {-1e9, -1.0, -1e-300, 0.0, 1e-300, 127.99609375, 128.0,
+                                 128.00390625, 255.0, 255.00000000000003, 255.5, 256.0, 1e9};
+  for (int b = 0; b < 256; ++b) {
+    double limit = compand.Limit(static_cast<std::uint8_t>(b));
+    if (std::isinf(limit)) continue;
+    for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
+    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9)) targets.push_back(limit);
+  }
+  for (const bool sixteen : {false, true}) {
+    std::vector<double> fraction;
+    std::vector<std::int32_t> l, r;
+    for (const double t : targets) {
+      // 16-bit: v = ((f * d) + l) / 256 + 128 lands on t when l + f d = 256 (t - 128).
+      const double u = sixteen ? (t - 128.0) * 256.0 : t;
+      const double low = std::floor(std::clamp(u, -40000.0, 40000.0));
+      l.push_back(static_cast<std::int32_t>(low));
+      r.push_back(static_cast<std::int32_t>(low) + 1);
+      fraction.push_back(u - low);
+    }
+    for (std::size_t from = 0; from < targets.size(); from += kInterpolationBlock) {
+      const int count =
+          static_cast<int>(std::min<std::size_t>(kInterpolationBlock, targets.size() - from));
+      for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+        std::uint8_t bytes[2 * kInterpolationBlock] = {};
+        kernel->bytes(fraction.data() + from, l.data() + from, r.data() + from, count, sixteen,
+                      bytes, 2);
+        for (int i = 0; i < count; ++i) {
+          const std::size_t at = from + static_cast<std::size_t>(i);
+          const double left = l[at];
+          double v = (fraction[at] * (static_cast<double>(r[at]) - left)) + left;
+          if (sixteen) v = (v * 0.00390625) + 128.0;
+          ASSERT_EQ(bytes[2 * i], CompandDirect(v))
+              << kernel->name << (sixteen ? " 16-bit" : " 8-bit") << ", v " << v;
+          ASSERT_EQ(bytes[2 * i + 1], 0) << kernel->name << ": stored beyond its stride";
+        }
       }
     }
   }
