@@ -127,7 +127,7 @@ class Conversion {
       if (!slot.out.Allocate(static_cast<std::size_t>(perWindow_ * kept_))) return false;
     }
     readings_.resize(static_cast<std::size_t>(readings));
-    const std::size_t raw = MaxFrames(pass_) * frameBytes_;
+    const std::size_t raw = MaxFrames(pass_) * frameBytes_ + kPairSlack;
     for (Reading& reading : readings_) {
       if (!reading.raw.Allocate(raw) || (lowPass_ && !reading.floats.Allocate(FilterFloats())) ||
           (lowPass_ && !reading.lanes.Allocate(static_cast<std::size_t>(kept_) * (kLanes + 2)))) {

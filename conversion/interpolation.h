@@ -39,9 +39,9 @@ const InterpolationKernel& ChosenInterpolationKernel();
 std::vector<const InterpolationKernel*> RunnableInterpolationKernels();
 
 // Converts outputs first .. end - 1 of every kept channel into `out`, output
-// x of channel c at (x - first) * kept + c. samples(f, c) gives the value of
-// frame `base` + f, channel c, for every frame the outputs need: their own
-// and the one after each.
+// x of channel c at (x - first) * kept + c. samples.Pair(f, c, l, r) gives
+// the values of frames `base` + f and the one after it, channel c, for the
+// frame of every output.
 template <class Samples>
 void InterpolateOutputs(const InterpolationKernel& kernel, const FrameMap& map,
                         const Samples& samples, std::int32_t kept, std::int64_t base,
@@ -54,10 +54,7 @@ void InterpolateOutputs(const InterpolationKernel& kernel, const FrameMap& map,
     const int count = static_cast<int>(std::min<std::int64_t>(kInterpolationBlock, end - x));
     kernel.positions(map, x, count, base, frame, fraction);
     for (std::int32_t c = 0; c < kept; ++c) {
-      for (int i = 0; i < count; ++i) {
-        l[i] = samples(frame[i], c);
-        r[i] = samples(frame[i] + 1, c);
-      }
+      for (int i = 0; i < count; ++i) samples.Pair(frame[i], c, l[i], r[i]);
       kernel.bytes(fraction, l, r, count, sixteenBit, out + (x - first) * kept + c, kept);
     }
   }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tobrino {
 
@@ -138,7 +140,8 @@ struct ALaw {
 }  // namespace encoded
 
 // The SampleBuffer values of packed frames at `base`, by frame (counted from
-// `base`) and kept channel: one encoding's samples as they are.
+// `base`) and kept channel: one encoding's samples as they are. Pair(f, c)
+// gives those of frames f and f + 1 at once.
 template <class Encoding>
 struct KeptSamples {
   const unsigned char* base;
@@ -148,7 +151,28 @@ struct KeptSamples {
     return Encoding::Value(base + static_cast<std::size_t>(f) * frameBytes +
                            static_cast<std::size_t>(c) * Encoding::kBytes);
   }
+  void Pair(std::int64_t f, std::int32_t c, std::int32_t& l, std::int32_t& r) const {
+    l = (*this)(f, c);
+    r = (*this)(f + 1, c);
+  }
 };
+
+// 16-bit samples of frames of at most 4 bytes: both frames from one load of
+// 8 bytes (the frames' buffer has room for what it reads past the second).
+template <>
+inline void KeptSamples<encoded::Signed16>::Pair(std::int64_t f, std::int32_t c, std::int32_t& l,
+                                                 std::int32_t& r) const {
+  const unsigned char* p = base + static_cast<std::size_t>(f) * frameBytes;
+  if (std::endian::native != std::endian::little || frameBytes > 4) {
+    l = encoded::Le16(p + 2 * c);
+    r = encoded::Le16(p + frameBytes + 2 * c);
+    return;
+  }
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  l = static_cast<std::int16_t>(w >> (16 * c));
+  r = static_cast<std::int16_t>(w >> (8 * frameBytes + 16 * c));
+}
 
 // ... and every channel mixed into one: the sum of the frame's values divided
 // by the channel count, truncated toward zero (for two channels (L + R) / 2).
@@ -164,7 +188,14 @@ struct MixedSamples {
     for (std::int32_t c = 0; c < channels; ++c) sum += Encoding::Value(p + c * Encoding::kBytes);
     return sum / channels;
   }
+  void Pair(std::int64_t f, std::int32_t c, std::int32_t& l, std::int32_t& r) const {
+    l = (*this)(f, c);
+    r = (*this)(f + 1, c);
+  }
 };
+
+// What a Pair of 8 bytes may read past the frames it takes.
+inline constexpr std::size_t kPairSlack = 8;
 
 // Two channels, the common mix, without the loop.
 template <class Encoding>
@@ -176,7 +207,27 @@ struct MixedPairSamples {
     const unsigned char* p = base + static_cast<std::size_t>(f) * frameBytes;
     return (Encoding::Value(p) + Encoding::Value(p + Encoding::kBytes)) / 2;
   }
+  void Pair(std::int64_t f, std::int32_t c, std::int32_t& l, std::int32_t& r) const {
+    l = (*this)(f, c);
+    r = (*this)(f + 1, c);
+  }
 };
+
+// 16-bit stereo: both frames, four samples, from one load of 8 bytes.
+template <>
+inline void MixedPairSamples<encoded::Signed16>::Pair(std::int64_t f, std::int32_t, std::int32_t& l,
+                                                      std::int32_t& r) const {
+  const unsigned char* p = base + static_cast<std::size_t>(f) * 4;
+  if (std::endian::native != std::endian::little) {
+    l = (encoded::Le16(p) + encoded::Le16(p + 2)) / 2;
+    r = (encoded::Le16(p + 4) + encoded::Le16(p + 6)) / 2;
+    return;
+  }
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  l = (static_cast<std::int16_t>(w) + static_cast<std::int16_t>(w >> 16)) / 2;
+  r = (static_cast<std::int16_t>(w >> 32) + static_cast<std::int16_t>(w >> 48)) / 2;
+}
 
 // Calls use(samples) with the accessor of the layout's values over the
 // packed frames at `base`.
