@@ -8,6 +8,7 @@
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
 #include "shell/au_ini.h"
+#include "shell/language.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/standard_streams.h"
 #include "shell/posix/std_threads.h"
@@ -23,7 +24,14 @@ using namespace tobrino;
 
 constexpr int kUsageErrorExit = 2;
 
-int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath) {
+// The messages' language, as every other command of the system finds it.
+Language UserLanguage() {
+  return LanguageFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                 std::getenv("LANG"), std::getenv("LANGUAGE"));
+}
+
+int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath,
+            Language language) {
   RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, true);
   // -y is the user's agreement to replace, for this run; -n needs the question
   // asked, so that the host can answer it.
@@ -44,10 +52,11 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   if (output) jobs[0].auPath = *output;
 
   PosixTerminal terminal;
-  TerminalHost host(
-      terminal, PathExists,
-      TerminalHostOptions{
-          .replacing = command.replacing, .quiet = command.quiet, .announceEnd = settings.Message});
+  TerminalHost host(terminal, PathExists,
+                    TerminalHostOptions{.replacing = command.replacing,
+                                        .quiet = command.quiet,
+                                        .announceEnd = settings.Message,
+                                        .language = language});
   PosixFileSystem disk;
   StandardStreamFiles files(disk, fromInput, output == kStandardStream);
   StdThreads threads;
@@ -65,18 +74,19 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Language language = UserLanguage();
   const TerminalCommand command = ParseTerminalCommand(
-      arguments, [](const std::string& path) { return IsFileNotFolder(path.c_str()); });
+      arguments, [](const std::string& path) { return IsFileNotFolder(path.c_str()); }, language);
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
-      std::fputs(text::kUsage.In(Language::kJapanese), stdout);
+      std::fputs(text::kUsage.In(language), stdout);
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
       return 0;
     case TerminalCommand::Action::kUsageError:
       std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
-                   text::kUsage.In(Language::kJapanese));
+                   text::kUsage.In(language));
       return kUsageErrorExit;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:
@@ -86,6 +96,8 @@ int main(int argc, char** argv) {
       IniPathFromModulePath(ExecutablePath(), '/', Utf8CharWidth),
       [](const std::string& path) { return PathExists(path.c_str()); },
       std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (command.action == TerminalCommand::Action::kSettings) return RunTerminalSettings(iniPath);
-  return Convert(command, iniPath);
+  if (command.action == TerminalCommand::Action::kSettings) {
+    return RunTerminalSettings(iniPath, language);
+  }
+  return Convert(command, iniPath, language);
 }
