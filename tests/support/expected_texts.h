@@ -129,7 +129,7 @@ inline constexpr char kApplyButton[] = "Apply";
 inline constexpr char kAboutCaption[] = "About Tobrino";
 inline constexpr char kTitleLine[] = "Tobrino  1.07";
 inline constexpr char kDescription[] = "WAV to AU converter";
-inline constexpr char kAuthorNotice[] = "(C) 2026 The Tobrino development team";
+inline constexpr char kAuthorNotice[] = "(C) 2026 The Tobrino developers";
 inline constexpr char kIconName[] = "AU_ICO";
 
 inline constexpr char kUsageStart[] = "Usage: tobrino WAVFILE";
