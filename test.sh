@@ -50,7 +50,7 @@ rm -rf "$out/fuzz/seeds" && mkdir "$out/fuzz/seeds"
 for corpus in "$root/fuzz/corpus" "$out/fuzz/seeds"; do
   [ -n "$(ls -A "$corpus")" ] || { echo "no inputs in $corpus" >&2; exit 1; }
 done
-"${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 \
+"${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 -artifact_prefix="$out/fuzz/" \
   "$root/fuzz/corpus" "$out/fuzz/seeds"
 
 echo "== the Windows program: the built file, and end to end under Wine"

@@ -15,25 +15,17 @@ AuHeader MakeAuHeader(std::uint32_t frames, std::uint32_t channels) {
   return h;
 }
 
-bool WriteBigEndian32(ByteSink& file, std::uint32_t value) {
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-      static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-  return file.Write(bytes, 4);
-}
-
-bool WriteAuFile(FileSystem& files, const char* name, const AuOutput& output) {
-  std::unique_ptr<ByteSink> file = files.CreateOrReplace(name);
-  if (!file) return false;
-  const AuHeader& h = output.header;
-  bool ok = file->Write(h.magic, 4);
+std::array<std::uint8_t, 24> AuHeaderBytes(const AuHeader& h) {
+  std::array<std::uint8_t, 24> bytes{};
+  std::memcpy(bytes.data(), h.magic, 4);
+  std::size_t at = 4;
   for (const std::uint32_t field :
        {h.headerSize, h.dataSize, h.encoding, h.sampleRate, h.channels}) {
-    ok = ok && WriteBigEndian32(*file, field);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes[at++] = static_cast<std::uint8_t>(field >> shift);
+    }
   }
-  ok = ok && file->Write(output.samples, h.dataSize);
-  // A file left unclosed is given up: nothing of it stays.
-  return ok && file->Close();
+  return bytes;
 }
 
 }  // namespace tobrino

@@ -16,12 +16,18 @@ namespace tobrino {
 enum class ExistingFile {
   kReplace,      // write over it
   kChooseOther,  // choose another name
-  kKeep,         // leave it as it is: nothing is written
+  kKeep,         // leave it as it is: nothing is written, at the user's request
+  kNoAnswer,     // the question could not be asked or answered: nothing is written
 };
 
-// Why an AU file could not be written.
-enum class SaveFailure {
-  kCannotWrite,  // the file cannot be created, replaced or written whole
+// Why an AU file could not be written under a name.
+struct SaveFailure {
+  enum class Kind {
+    kCannotWrite,  // the file cannot be created, replaced or written whole
+    kIsInput,      // the name leads to one of the run's WAV files
+  };
+  Kind kind = Kind::kCannotWrite;
+  std::string reason;  // kCannotWrite: the platform's own words; empty where it gives none
 };
 
 // How a file of the run ended.
@@ -30,7 +36,8 @@ enum class RunEnding {
   kLoadFailed,  // the input was refused or could not be read
   kRefused,     // the input loaded but cannot be converted (rate, size, name)
   kAborted,     // the user stopped the conversion
-  kCancelled,   // nothing was written: kept, or no name to write it under
+  kCancelled,   // nothing was written: no name to write it under, or no answer
+  kKept,        // nothing was written: the existing AU file kept at the user's request
   kFinished,    // the AU file was written
 };
 
@@ -38,6 +45,7 @@ struct FileResult {
   std::string path;  // the WAV file
   RunEnding ending = RunEnding::kNone;
   Refusal refusal = Refusal::kNone;  // kLoadFailed, kRefused: why
+  std::string reason;                // kLoadFailed: the platform's own words, or empty
   std::string written;               // kFinished: the name of the AU file
 };
 
@@ -55,6 +63,14 @@ struct RunOutcome {
     return false;
   }
   bool Aborted() const { return !files.empty() && files.back().ending == RunEnding::kAborted; }
+  // Every file was written, or kept at the user's request.
+  bool AllDone(std::size_t count) const {
+    if (files.size() != count) return false;
+    for (const FileResult& f : files) {
+      if (f.ending != RunEnding::kFinished && f.ending != RunEnding::kKept) return false;
+    }
+    return true;
+  }
 };
 
 class RunHost {
@@ -66,7 +82,9 @@ class RunHost {
   // File `index` (from 1) of `count` is next.
   virtual void FileStarting(int index, int count, const std::string& wavPath) = 0;
   // The file cannot be converted; the run goes on with the next one.
-  virtual void FileRefused(const std::string& wavPath, Refusal why) = 0;
+  // `reason`: the platform's own words where a file could not be read, else
+  // empty.
+  virtual void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) = 0;
 
   // How far the file has come, in percent: 20 once its input is accepted,
   // from 20 towards 80 at milestones of its frames, 80 once every frame is
@@ -84,10 +102,13 @@ class RunHost {
   // Another name for the AU file, offered as `auPath`; nullopt when the user
   // chose none.
   virtual std::optional<std::string> ChooseOtherName(const std::string& auPath) = 0;
-  // The AU file could not be written under `auPath`; nothing of it is left.
-  virtual void SaveFailed(const std::string& auPath, SaveFailure why) = 0;
-  // The AU file is written, whole, under `auPath`.
-  virtual void FileWritten(const std::string& auPath) = 0;
+  // The AU file could not be written under `auPath`; nothing of it is left
+  // there.
+  virtual void SaveFailed(const std::string& auPath, const SaveFailure& why) = 0;
+  // The AU file is written, whole, under `auPath`. `otherLinksKept`: it
+  // replaced a file of several hard links, whose other names keep the old
+  // bytes.
+  virtual void FileWritten(const std::string& auPath, bool otherLinksKept) = 0;
 
   // Every file has ended, or the user stopped the run.
   virtual void RunFinished(const RunOutcome& outcome) = 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tobrino {
 
@@ -28,34 +30,71 @@ class ByteSource {
   virtual std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) = 0;
 };
 
-// A file opened for writing.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Returns true only when every byte was written.
-  virtual bool Write(const void* data, std::size_t bytes) = 0;
-  // Closes the file; false when the close reports a failure. The destructor
-  // closes a file that was not closed.
-  virtual bool Close() = 0;
+// Why a file could not be opened for reading.
+struct OpenFailure {
+  enum class Kind { kNone, kNotFound, kOther };
+  Kind kind = Kind::kNone;
+  std::string reason;  // the platform's own words; empty where it gives none
 };
 
-enum class OpenFailure { kNone, kNotFound, kOther };
+// What giving a pending file its name came to.
+struct Placing {
+  enum class Status {
+    kPlaced,     // the file is under its name, whole
+    kFailed,     // it is not; whatever was under the name is as it was
+    kElsewhere,  // the name is on another disk: the file cannot be moved there
+  };
+  Status status = Status::kFailed;
+  std::string reason;           // kFailed: the platform's own words, or empty
+  bool otherLinksKept = false;  // kPlaced over a file of several hard links:
+                                // its other names keep the old bytes
+};
 
-// Opens and writes files. Paths are NUL-terminated byte strings in the
-// platform's own encoding.
+// The AU file while it is written: a new file that no other program looks
+// for, beside the name it is meant for, given its name only once saving is
+// agreed. Destroyed before it has been placed, it is removed.
+class PendingFile {
+ public:
+  virtual ~PendingFile() = default;
+  // Appends every byte; false when they cannot all be written (a full disk).
+  virtual bool Write(const void* data, std::size_t bytes) = 0;
+  // Reads back `bytes` bytes written before, from `offset` on; false when it
+  // cannot.
+  virtual bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) = 0;
+  // Gives the file, as written so far, the name `path` in one step: until
+  // then the name holds what it held, afterwards the whole new file. A
+  // symbolic link under the name is followed; the file it names is replaced.
+  // After kFailed or kElsewhere the file is still pending.
+  virtual Placing PutInPlace(const char* path) = 0;
+  // Why the last Write or ReadBack failed, in the platform's own words.
+  virtual std::string FailureReason() = 0;
+};
+
+// A file as the platform tells files apart, whatever names lead to it: the
+// same two numbers mean the same file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Opens, inspects and writes files. Paths are NUL-terminated byte strings in
+// the platform's own encoding.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file for reading, without sharing.
   virtual std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) = 0;
-  // Whether anything (a file, a folder, a link) stands under `path`.
+  // Whether something that writing under `path` would replace stands there:
+  // a file, a folder, a link. A device, a pipe and the standard output hold
+  // nothing to replace: they are written straight.
   virtual bool Exists(const char* path) = 0;
-  // A file to write under `path`, in one step: a new file is created, an
-  // existing one is replaced safely. Its bytes are the file's once Close has
-  // succeeded; when a write or the close fails, nothing of them stays: a
-  // file the name did not name before is gone, an existing one keeps what it
-  // held. nullptr when no file can be written there.
-  virtual std::unique_ptr<ByteSink> CreateOrReplace(const char* path) = 0;
+  // The file under `path`, through links; nullopt when there is none.
+  virtual std::optional<FileIdentity> IdentityOf(const char* path) = 0;
+  // A new pending file beside `target`, in its folder; for a device, a pipe
+  // or the standard output, the target itself, written straight. nullptr,
+  // with `reason`, when none can be made.
+  virtual std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) = 0;
 };
 
 // A thread started by Threads::Start. Destroying it waits until its work has

@@ -1,10 +1,13 @@
 #include "conversion/run.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 
 #include "conversion/au_writer.h"
 #include "conversion/channel_pass.h"
 #include "conversion/heap_array.h"
+#include "conversion/output_spool.h"
 #include "conversion/resampler.h"
 #include "conversion/saving.h"
 #include "conversion/wave_reader.h"
@@ -18,19 +21,26 @@ char AsciiLower(char c) {
 }
 
 FileResult Refused(const std::string& path, RunEnding ending, Refusal why) {
-  return FileResult{path, ending, why, {}};
+  return FileResult{path, ending, why, {}, {}};
+}
+
+FileResult Ended(const std::string& path, RunEnding ending, std::string written = {}) {
+  return FileResult{path, ending, Refusal::kNone, {}, std::move(written)};
 }
 
 // Loads, converts and saves one file. Its input and its buffers are gone
-// when it returns, before the host tells of a refusal.
+// when it returns, before the host tells of a refusal. `inputs`: the files
+// of the whole run, which no output may replace.
 FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job) {
+                       const ConversionJob& job, const std::vector<FileIdentity>& inputs) {
   RunHost& host = platform.host;
   const std::string& wavPath = job.wavPath;
   const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
   if (wave.refusal != Refusal::kNone) {
-    return Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
+    FileResult refused = Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
+    refused.reason = std::move(wave.reason);
+    return refused;
   }
   const std::int64_t n = wave.layout.frames;
   const std::int32_t ch = wave.format.channels;
@@ -46,6 +56,11 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (outputPath.size() > kMaxOutputPath) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
   }
+  // Nothing is written over a file that the run reads, under whatever name.
+  const std::optional<FileIdentity> target = platform.files.IdentityOf(outputPath.c_str());
+  if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end()) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutputIsInput);
+  }
   std::optional<LowPass> lowPass;
   if (settings.StandardMuLaw) lowPass.emplace(rate);
   const LowPass* filter = lowPass ? &*lowPass : nullptr;
@@ -54,6 +69,14 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (!OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
       !SampleBuffer.Allocate(WindowValues(wave.layout, rate, filter)) ||
       (lowPass && !lowPass->Prepare())) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
+
+  const AuHeader header =
+      MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch));
+  OutputSpool spool(platform.files, outputPath, 24 + std::uint64_t{header.dataSize});
+  const auto headerBytes = AuHeaderBytes(header);
+  if (!spool.Append(headerBytes.data(), headerBytes.size())) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
 
@@ -75,20 +98,31 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
           if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, i, k, ch));
           return true;
         });
-    if (!done) return FileResult{wavPath, RunEnding::kAborted, Refusal::kNone, {}};
+    if (!done) return Ended(wavPath, RunEnding::kAborted);
   }
   wave.file.reset();  // every frame has been read: the file is closed
   SampleBuffer.reset();
+  if (!spool.Append(OutputBuffer.data(), header.dataSize)) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
+  OutputBuffer.reset();
   host.Progress(80);
 
-  const AuOutput output{
-      MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch)),
-      OutputBuffer.data()};
   const SaveOutcome saved =
-      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, output);
-  if (!saved.written) return FileResult{wavPath, RunEnding::kCancelled, Refusal::kNone, {}};
-  host.FileWritten(saved.name);
-  return FileResult{wavPath, RunEnding::kFinished, Refusal::kNone, saved.name};
+      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, spool, inputs);
+  if (saved.ending != RunEnding::kFinished) return Ended(wavPath, saved.ending);
+  host.FileWritten(saved.name, saved.otherLinksKept);
+  return Ended(wavPath, RunEnding::kFinished, saved.name);
+}
+
+// ConvertFile, with running out of memory anywhere a refusal like any other.
+FileResult ConvertFileInMemory(const RunPlatform& platform, const RunSettings& settings,
+                               const ConversionJob& job, const std::vector<FileIdentity>& inputs) {
+  try {
+    return ConvertFile(platform, settings, job, inputs);
+  } catch (const std::bad_alloc&) {
+    return Refused(job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
 }
 
 }  // namespace
@@ -113,13 +147,17 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
   RunHost& host = platform.host;
   const int count = static_cast<int>(jobs.size());
   host.RunStarting(count);
+  std::vector<FileIdentity> inputs;
+  for (const ConversionJob& job : jobs) {
+    if (const auto id = platform.files.IdentityOf(job.wavPath.c_str())) inputs.push_back(*id);
+  }
   RunOutcome outcome;
   for (int i = 0; i < count; ++i) {
     const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
     host.FileStarting(i + 1, count, job.wavPath);
-    outcome.files.push_back(ConvertFile(platform, settings, job));
+    outcome.files.push_back(ConvertFileInMemory(platform, settings, job, inputs));
     const FileResult& file = outcome.files.back();
-    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal);
+    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal, file.reason);
     if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }
   if (!outcome.files.empty()) {

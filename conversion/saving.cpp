@@ -1,11 +1,12 @@
 #include "conversion/saving.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tobrino {
 
 SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
-                   const AuOutput& output) {
+                   OutputSpool& spool, const std::vector<FileIdentity>& inputs) {
   std::string name = outputPath;
   auto another = [&] {
     std::optional<std::string> chosen = host.ChooseOtherName(name);
@@ -19,16 +20,26 @@ SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::s
       case ExistingFile::kReplace:
         break;
       case ExistingFile::kChooseOther:
-        if (!another()) return SaveOutcome{false, name};
+        if (!another()) return SaveOutcome{RunEnding::kCancelled, name};
         break;
       case ExistingFile::kKeep:
-        return SaveOutcome{false, name};
+        return SaveOutcome{RunEnding::kKept, name};
+      case ExistingFile::kNoAnswer:
+        return SaveOutcome{RunEnding::kCancelled, name};
     }
   }
   for (;;) {
-    if (WriteAuFile(files, name.c_str(), output)) return SaveOutcome{true, name};
-    host.SaveFailed(name, SaveFailure::kCannotWrite);
-    if (!another()) return SaveOutcome{false, name};
+    const std::optional<FileIdentity> there = files.IdentityOf(name.c_str());
+    if (there && std::find(inputs.begin(), inputs.end(), *there) != inputs.end()) {
+      host.SaveFailed(name, SaveFailure{SaveFailure::Kind::kIsInput, {}});
+    } else {
+      const Placing placed = spool.PutInPlace(name);
+      if (placed.status == Placing::Status::kPlaced) {
+        return SaveOutcome{RunEnding::kFinished, name, placed.otherLinksKept};
+      }
+      host.SaveFailed(name, SaveFailure{SaveFailure::Kind::kCannotWrite, placed.reason});
+    }
+    if (!another()) return SaveOutcome{RunEnding::kCancelled, name};
   }
 }
 

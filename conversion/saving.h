@@ -1,25 +1,28 @@
 // The run's saving step: the question about an existing file, another name
 // when the user asks for one or when the file cannot be written, and the
-// writing.
+// naming of the file the run has written.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "conversion/au_writer.h"
 #include "conversion/host.h"
+#include "conversion/output_spool.h"
 #include "conversion/platform.h"
 
 namespace tobrino {
 
 struct SaveOutcome {
-  bool written = false;
-  std::string name;  // the name written, or the last one tried
+  RunEnding ending = RunEnding::kCancelled;  // kFinished, kKept or kCancelled
+  std::string name;                          // the name written, or the last one tried
+  bool otherLinksKept = false;               // as Placing says
 };
 
-// Saves `output` under `outputPath`, asking first about an existing file
-// when `askFirst` is set, and offering another name as the user answers or
-// as often as a name cannot be written.
+// Names the file in `spool` `outputPath`, asking first about an existing
+// file when `askFirst` is set, and offering another name as the user answers
+// or as often as a name cannot be written. A name that leads to one of the
+// run's WAV files (`inputs`) is never written.
 SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
-                   const AuOutput& output);
+                   OutputSpool& spool, const std::vector<FileIdentity>& inputs);
 
 }  // namespace tobrino

@@ -82,11 +82,13 @@ bool FindFormatChunk(ByteSource& file, std::uint32_t& fmtSize) {
 }
 
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
-  OpenFailure failure = OpenFailure::kNone;
+  OpenFailure failure;
   std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
-  if (!file && failure == OpenFailure::kNotFound) return Refusal::kNotFound;
+  if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
+  input.reason = std::move(failure.reason);
   unsigned char header[36];
   if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
+  input.reason.clear();
 
   // RF64 and BW64 are RIFF with the sizes that do not fit 32 bits in a "ds64"
   // chunk right after "WAVE".

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "conversion/platform.h"
 #include "conversion/refusal.h"
@@ -30,6 +31,8 @@ struct WaveFormat {
 struct WaveInput {
   // kNone when the rest is filled in.
   Refusal refusal = Refusal::kNone;
+  // kCannotRead of a file that could not be opened: the platform's own words.
+  std::string reason;
   // As read, a fmt chunk behind other chunks as if it stood at byte 12; 1
   // channel after a stereo mix, 16 bits per sample for samples reduced from
   // wider ones. The format tag stays as read (0xFFFE for extensible).

@@ -28,7 +28,7 @@
 
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
-#include "shell/run_texts.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
@@ -100,11 +100,11 @@ using Reference = tobrino::testing::PlainWave;
 std::string RefusalMessage(Refusal why) {
   switch (why) {
     case Refusal::kCannotRead:
-      return text::kCannotRead;
+      return tobrino::expected::kCannotRead;
     case Refusal::kNotWave:
-      return text::kNotWave;
+      return tobrino::expected::kNotWave;
     case Refusal::kUnsupported:
-      return text::kUnsupported;
+      return tobrino::expected::kUnsupported;
     default:
       Fail("a refusal the plain reading never gives");
   }
@@ -207,12 +207,13 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
       run.RunFlag.store(0, std::memory_order_relaxed);
     }
     const std::string text = BoxText(call);
-    if (text == text::kAbortQuestion) {
+    if (text == tobrino::expected::kAbortQuestion) {
       ++abortQuestions;
       platform.answers.push_back(script.abortAnswer);
-    } else if (call.rfind("box ", 0) == 0 && text.size() >= sizeof text::kExistsSuffix - 1 &&
-               text.compare(text.size() - (sizeof text::kExistsSuffix - 1), std::string::npos,
-                            text::kExistsSuffix) == 0) {
+    } else if (call.rfind("box ", 0) == 0 &&
+               text.size() >= sizeof tobrino::expected::kExistsSuffix - 1 &&
+               text.compare(text.size() - (sizeof tobrino::expected::kExistsSuffix - 1),
+                            std::string::npos, tobrino::expected::kExistsSuffix) == 0) {
       platform.answers.push_back(script.overwriteAnswer);
       if (script.overwriteAnswer == box::kIdYes) agreed.insert(text.substr(0, text.find('\n')));
     } else if (call.rfind("saveas ", 0) == 0 && !platform.saveNames.empty() &&
@@ -232,7 +233,8 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   }
   const auto boxes = Boxes(platform);
   const bool finishShown =
-      !boxes.empty() && boxes.back() == tobrino::testing::Box(box::kOk, text::kFinished);
+      !boxes.empty() &&
+      boxes.back() == tobrino::testing::Box(box::kOk, tobrino::expected::kFinished);
   Check(finishShown == (run.ending == RunEnding::kFinished && script.message),
         "finish message shown on the wrong ending");
   Check(abortQuestions <= 1 || script.abortAnswer == box::kIdNo, "asked again after Yes");
@@ -244,10 +246,10 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   if (!loaded) {
     refusal = RefusalMessage(expected.refusal);
   } else if (expected.rate < 1) {
-    refusal = text::kUnsupported;
+    refusal = tobrino::expected::kUnsupported;
   } else {
     outputFrames = ExpectedOutputFrames(expected.frames, expected.rate);
-    if (outputFrames * expected.channels > INT32_MAX) refusal = text::kOutOfMemory;
+    if (outputFrames * expected.channels > INT32_MAX) refusal = tobrino::expected::kOutOfMemory;
   }
   if (!refusal.empty()) {
     Check(run.ending == (loaded ? RunEnding::kRefused : RunEnding::kLoadFailed),
@@ -275,10 +277,17 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
     Check(fs.files.count(written) == 1, "the finished run's file is missing", written);
     CheckAuFile(fs.files.at(written), outputFrames, expected.channels);
     if (standard) CheckStandardBytes(fs.files.at(written), expected);
+  } else if (run.ending == RunEnding::kKept) {
+    // Only the user's answer to keep the existing file keeps it.
+    Check(script.warnOverWrite && script.outputExists && script.overwriteAnswer != box::kIdYes &&
+              script.overwriteAnswer != box::kIdNo,
+          "a file kept that the user did not ask to keep");
   } else {
     Check(run.ending == RunEnding::kAborted || run.ending == RunEnding::kCancelled,
           "unexpected ending");
   }
+  // Nothing of the file being written is left pending.
+  Check(fs.pending == 0, "a pending file left after the run");
   for (const auto& [name, content] : fs.files) {
     const auto old = before.find(name);
     if (old == before.end()) {

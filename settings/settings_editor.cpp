@@ -7,10 +7,11 @@
 namespace tobrino {
 
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath) {
-  if (!iniPath) return ReadRunSettings(std::nullopt, 0);
+  // As the conversion reads the file: a missing key, or no file, is on.
+  if (!iniPath) return ReadRunSettings(std::nullopt, true);
   SettingsFileRead read = store.Read(*iniPath);
-  if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, 0);
-  return ReadRunSettings(std::move(read.content), 0);
+  if (read.status != SettingsFileRead::Status::kRead) return ReadRunSettings(std::nullopt, true);
+  return ReadRunSettings(std::move(read.content), true);
 }
 
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,

@@ -40,8 +40,8 @@ class SettingsView {
   virtual void Close() = 0;
 };
 
-// The checkboxes' states as au.ini holds them: each key read with the default
-// 0, on above 0. A missing or unreadable file, or no IniPath, gives all clear.
+// The checkboxes' states as the conversion reads au.ini: on above 0, a
+// missing key on. A missing or unreadable file, or no IniPath, gives all on.
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath);
 
 // Writes all three keys to au.ini, whether or not a value changed. False when

@@ -44,6 +44,8 @@ std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts
       return texts(text::kOutOfMemory);
     case Refusal::kNameTooLong:
       return std::string(path) + texts(text::kNameTooLongSuffix);
+    case Refusal::kOutputIsInput:
+      return std::string(path) + texts(text::kOutputIsInputSuffix);
     case Refusal::kNone:
       break;
   }

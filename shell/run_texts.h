@@ -26,6 +26,15 @@ inline constexpr Text kExistsSuffix{"\nこのファイルはすでに存在し�
 inline constexpr Text kAccessSuffix{"\nこのファイルにアクセスできません。",
                                     "\nThis file cannot be accessed."};
 inline constexpr Text kSaveAsTitle{"名前を付けて保存", "Save As"};
+inline constexpr Text kOutputIsInputSuffix{
+    "\nAUファイルの書き込み先が変換元のWAVファイルそのものなので、書き込みません。",
+    "\nThe AU file would be written over a WAV file being converted: nothing is written."};
+inline constexpr Text kNameIsInputSuffix{
+    "\nこのファイルは変換元のWAVファイルなので、上書きしません。",
+    "\nThis is a WAV file being converted: it is not replaced."};
+inline constexpr Text kOtherLinksKeptSuffix{
+    "\nこのファイルの他のハードリンクは、元の内容のままです",
+    "\nThe other hard links to this file keep its old contents."};
 // Filter pairs of the Save As dialog; the literal's own NUL ends the list.
 inline constexpr Text kSaveAsFilter{"au format(*.au)\0*.au\0", "AU files (*.au)\0*.au\0"};
 inline constexpr char kAuExtension[] = "au";

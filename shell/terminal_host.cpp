@@ -23,6 +23,12 @@ bool HasExtension(std::string_view name) {
   return last.find('.') != std::string_view::npos;
 }
 
+// A message and the system's reason after it, where it gives one.
+std::string WithReason(std::string text, const std::string& reason) {
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
 }  // namespace
 
 std::string ProgressLine(int percent) {
@@ -108,8 +114,8 @@ void TerminalHost::FileStarting(int, int count, const std::string& wavPath) {
   if (count > 1) fileOfSeveral_ = wavPath;
 }
 
-void TerminalHost::FileRefused(const std::string& wavPath, Refusal why) {
-  Tell(RefusalText(why, wavPath.c_str(), texts_));
+void TerminalHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
+  Tell(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason));
 }
 
 void TerminalHost::Progress(int percent) {
@@ -141,10 +147,16 @@ ExistingFile TerminalHost::AskAboutExisting(const std::string& auPath) {
     return ExistingFile::kKeep;
   }
   if (!terminal_.CanAsk()) NoteUnanswered();
-  const char c = Ask(Prefix(question) + question, "ync");
-  return c == 'y'   ? ExistingFile::kReplace
-         : c == 'n' ? ExistingFile::kChooseOther
-                    : ExistingFile::kKeep;
+  switch (Ask(Prefix(question) + question, "ync")) {
+    case 'y':
+      return ExistingFile::kReplace;
+    case 'n':
+      return ExistingFile::kChooseOther;
+    case 'c':
+      return ExistingFile::kKeep;
+    default:  // no terminal, the end of the input, an interrupt
+      return ExistingFile::kNoAnswer;
+  }
 }
 
 std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPath) {
@@ -185,14 +197,17 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
   }
 }
 
-void TerminalHost::SaveFailed(const std::string& auPath, SaveFailure) {
-  Tell(auPath + texts_(text::kAccessSuffix));
+void TerminalHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
+  const Text& suffix =
+      why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
+  Tell(WithReason(auPath + texts_(suffix), why.reason));
 }
 
-void TerminalHost::FileWritten(const std::string&) {
+void TerminalHost::FileWritten(const std::string& auPath, bool otherLinksKept) {
   Progress(100);
   // The pause lets the user see the full bar; without a bar there is nothing to see.
   if (barOnLine_) terminal_.Pause(100);
+  if (otherLinksKept) Tell(auPath + texts_(text::kOtherLinksKeptSuffix));
 }
 
 void TerminalHost::RunFinished(const RunOutcome& outcome) {

@@ -43,14 +43,14 @@ class TerminalHost final : public RunHost {
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
-  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
   ExistingFile AskAboutExisting(const std::string& auPath) override;
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
-  void SaveFailed(const std::string& auPath, SaveFailure why) override;
-  void FileWritten(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
+  void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
 
   bool ended() const { return ended_; }

@@ -69,7 +69,18 @@ void WindowsHost::FinishRun() {
   if (progressWindow_ != 0) calls_.window.EndProgram(progressWindow_);
 }
 
-void WindowsHost::RunStarting(int) {
+namespace {
+
+// A message and, on a line of its own, the system's reason where it gives one.
+std::string WithReason(std::string text, const std::string& reason) {
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
+}  // namespace
+
+void WindowsHost::RunStarting(int count) {
+  count_ = count;
   RunFlag.store(1, std::memory_order_relaxed);
 }
 
@@ -78,8 +89,8 @@ void WindowsHost::FileStarting(int index, int count, const std::string& wavPath)
   if (count > 1) calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
 }
 
-void WindowsHost::FileRefused(const std::string& wavPath, Refusal why) {
-  Box(RefusalText(why, wavPath.c_str(), texts_), box::kIconExclamation);
+void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
+  Box(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason), box::kIconExclamation);
 }
 
 void WindowsHost::Progress(int percent) {
@@ -107,7 +118,7 @@ ExistingFile WindowsHost::AskAboutExisting(const std::string& auPath) {
       Box(auPath + texts_(text::kExistsSuffix), box::kYesNoCancel | box::kIconExclamation);
   if (answer == box::kIdYes) return ExistingFile::kReplace;
   if (answer == box::kIdNo) return ExistingFile::kChooseOther;
-  return ExistingFile::kKeep;
+  return ExistingFile::kKeep;  // Cancel, or the box closed another way
 }
 
 std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPath) {
@@ -126,11 +137,13 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
   return std::string(name);
 }
 
-void WindowsHost::SaveFailed(const std::string& auPath, SaveFailure) {
-  Box(auPath + texts_(text::kAccessSuffix), box::kIconExclamation);
+void WindowsHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
+  const Text& suffix =
+      why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
+  Box(WithReason(auPath + texts_(suffix), why.reason), box::kIconExclamation);
 }
 
-void WindowsHost::FileWritten(const std::string&) {
+void WindowsHost::FileWritten(const std::string&, bool) {
   DrawBar(frame_.right);
   calls_.window.Pause(100);
   ReleaseSurface();
@@ -144,6 +157,8 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
     calls_.window.Hide(progressWindow_);
     if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
   }
+  exitCode_.store(outcome.AllDone(static_cast<std::size_t>(count_)) ? 0 : 1,
+                  std::memory_order_release);
   FinishRun();
   ReleaseSurface();
 }

@@ -45,15 +45,19 @@ class WindowsHost final : public RunHost {
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
-  void FileRefused(const std::string& wavPath, Refusal why) override;
+  void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
   ExistingFile AskAboutExisting(const std::string& auPath) override;
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
-  void SaveFailed(const std::string& auPath, SaveFailure why) override;
-  void FileWritten(const std::string& auPath) override;
+  void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
+  void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
+
+  // The program's exit code once the run has finished: 0 when every file
+  // was written or kept at the user's request, else 1.
+  int exitCode() const { return exitCode_.load(std::memory_order_acquire); }
 
  private:
   int Box(const std::string& text, std::uint32_t style);
@@ -76,6 +80,8 @@ class WindowsHost final : public RunHost {
   bool holdsSurface_ = false;
   SurfaceRef surface_ = 0;
   FrameRect frame_{};
+  std::atomic<int> exitCode_{1};
+  int count_ = 0;
 };
 
 // The bar's right edge at `percent` of a frame `right` wide.

@@ -63,11 +63,9 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   InstallAbortSignals(host.RunFlag);
   const RunOutcome outcome = ConvertFiles(RunPlatform{host, files, threads}, settings, jobs);
 
-  bool allWritten = outcome.files.size() == jobs.size();
-  for (const FileResult& r : outcome.files) {
-    allWritten = allWritten && r.ending == RunEnding::kFinished;
-  }
-  return allWritten ? 0 : 1;
+  // A file kept at the user's request (-n, or the answer to keep it) is
+  // what the user wanted: no failure.
+  return outcome.AllDone(jobs.size()) ? 0 : 1;
 }
 
 }  // namespace

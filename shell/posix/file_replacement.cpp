@@ -60,7 +60,6 @@ class Replacement final : public ByteSink {
   enum class Mode {
     kRename,   // fd_ is a new file, renamed over target_ on success
     kInPlace,  // fd_ is target_ itself, emptied; backup_ holds its old bytes
-    kDirect,   // fd_ is target_ itself, emptied; nothing to put back
   };
 
   Replacement(Mode mode, int fd, std::string target, std::string other, bool durable)
@@ -97,8 +96,6 @@ class Replacement final : public ByteSink {
         break;
       case Mode::kInPlace:
         if (ok || PutBack()) ::unlink(other_.c_str());
-        break;
-      case Mode::kDirect:
         break;
     }
     if (ok && durable_) SyncFolder(FolderOf(target_));
@@ -186,11 +183,9 @@ std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const Replace
     return std::make_unique<Replacement>(Replacement::Mode::kRename, beside, target, other,
                                          options.durable);
   }
-  if (!exists || !options.inPlaceWithoutRoom) return nullptr;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::make_unique<Replacement>(Replacement::Mode::kDirect, fd, target, std::string(),
-                                       options.durable);
+  // No new file can be made beside it: the file is never emptied to be
+  // written in place instead.
+  return nullptr;
 }
 
 }  // namespace tobrino

@@ -6,16 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "conversion/platform.h"
+#include "shell/byte_sink.h"
 
 namespace tobrino {
 
 struct ReplaceOptions {
   // Flushed to the disk, and the folder with it, before Close returns.
   bool durable = false;
-  // Where no new file can be made beside the old one (a read-only folder),
-  // the old one is emptied and written in place instead of refused.
-  bool inPlaceWithoutRoom = false;
 };
 
 // A file whose bytes take the place of the file at `path` once Close has

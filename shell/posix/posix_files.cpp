@@ -1,6 +1,6 @@
 #include "shell/posix/posix_files.h"
 
-#include "shell/posix/file_replacement.h"
+#include "shell/posix/pending_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,86 +69,41 @@ class PosixSource final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class PosixSink final : public ByteSink {
- public:
-  explicit PosixSink(int fd) : fd_(fd) {}
-  ~PosixSink() override { Close(); }
-
-  bool Write(const void* data, std::size_t bytes) override { return WriteAll(fd_, data, bytes); }
-
-  bool Close() override {
-    if (fd_ < 0) return true;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// A file this run has just created: when a write or the close fails, or it
-// is given up before its close, it is removed, as it holds nothing of the
-// user's.
-class NewFileSink final : public ByteSink {
- public:
-  NewFileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~NewFileSink() override {
-    if (fd_ >= 0) Finish(false);
-  }
-
-  bool Write(const void* data, std::size_t bytes) override {
-    const bool ok = WriteAll(fd_, data, bytes);
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-
-  bool Close() override {
-    if (fd_ < 0) return result_;
-    return Finish(!failed_);
-  }
-
- private:
-  bool Finish(bool ok) {
-    ok = (::close(fd_) == 0) && ok;
-    fd_ = -1;
-    if (!ok) ::unlink(path_.c_str());
-    result_ = ok;
-    return ok;
-  }
-
-  int fd_;
-  std::string path_;
-  bool failed_ = false;
-  bool result_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
                                                             OpenFailure& failure) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    failure = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::kNotFound : OpenFailure::kOther;
+    failure.kind = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Kind::kNotFound
+                                                         : OpenFailure::Kind::kOther;
+    failure.reason = ReasonOf(errno);
     return nullptr;
   }
-  failure = OpenFailure::kNone;
+  failure = OpenFailure{};
   return std::make_unique<PosixSource>(fd);
 }
 
 bool PosixFileSystem::Exists(const char* path) {
-  return PathExists(path);
+  struct stat st;
+  if (::stat(path, &st) != 0) return PathExists(path);  // a link to nowhere is something
+  return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-std::unique_ptr<ByteSink> PosixFileSystem::CreateOrReplace(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::make_unique<NewFileSink>(fd, path);
-  if (errno != EEXIST) return nullptr;
-  return OpenReplacement(path, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<ByteSink> SinkOnDescriptor(int fd) {
-  return fd >= 0 ? std::make_unique<PosixSink>(fd) : nullptr;
+std::unique_ptr<PendingFile> PosixFileSystem::NewFileFor(const char* target, std::string& reason) {
+  return NewPendingFile(target, reason);
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool PathExists(const char* path) {

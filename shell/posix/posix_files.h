@@ -12,11 +12,12 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
 };
 
-// Writes to an open descriptor, which the sink then owns and closes.
-std::unique_ptr<ByteSink> SinkOnDescriptor(int fd);
+// The identity of an open file.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
 bool PathExists(const char* path);
 // Whether the path names an existing file that is not a folder (a link is

@@ -34,8 +34,7 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
 }
 
 bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
-  const std::unique_ptr<ByteSink> file =
-      OpenReplacement(path, ReplaceOptions{.durable = true, .inPlaceWithoutRoom = false});
+  const std::unique_ptr<ByteSink> file = OpenReplacement(path, ReplaceOptions{.durable = true});
   if (!file) return false;
   const bool written = file->Write(content.data(), content.size());
   return file->Close() && written;

@@ -1,5 +1,6 @@
 #include "shell/posix/standard_streams.h"
 
+#include "shell/posix/pending_file.h"
 #include "shell/posix/posix_files.h"
 #include "shell/terminal_command.h"
 
@@ -50,19 +51,23 @@ std::optional<std::string> ReadStandardInput() {
   return ReadToEnd(STDIN_FILENO);
 }
 
+bool StandardStreamFiles::IsInput(const char* path) const {
+  return input_ && std::strcmp(path, kStandardStream) == 0;
+}
+
 bool StandardStreamFiles::IsOutput(const char* path) const {
   return output_ && std::strcmp(path, kStandardStream) == 0;
 }
 
 std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path,
                                                                 OpenFailure& failure) {
-  if (input_ && std::strcmp(path, kStandardStream) == 0) {
+  if (IsInput(path)) {
     if (!inputBytes_) inputBytes_ = ReadStandardInput();
     if (!inputBytes_) {
-      failure = OpenFailure::kOther;
+      failure.kind = OpenFailure::Kind::kOther;
       return nullptr;
     }
-    failure = OpenFailure::kNone;
+    failure = OpenFailure{};
     return std::make_unique<MemorySource>(*inputBytes_);
   }
   return files_.OpenForReading(path, failure);
@@ -73,12 +78,23 @@ bool StandardStreamFiles::Exists(const char* path) {
   return !IsOutput(path) && files_.Exists(path);
 }
 
-std::unique_ptr<ByteSink> StandardStreamFiles::CreateOrReplace(const char* path) {
-  if (IsOutput(path)) {
+std::optional<FileIdentity> StandardStreamFiles::IdentityOf(const char* path) {
+  // Written to the standard output, the AU file replaces no file at all;
+  // else the file the standard input is, when it is one, is not replaced.
+  if (IsOutput(path)) return std::nullopt;
+  if (IsInput(path)) return IdentityOfDescriptor(STDIN_FILENO);
+  return files_.IdentityOf(path);
+}
+
+std::unique_ptr<PendingFile> StandardStreamFiles::NewFileFor(const char* target,
+                                                             std::string& reason) {
+  if (IsOutput(target)) {
     // A descriptor of its own: closing it leaves the process's stream open.
-    return SinkOnDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) reason = ReasonOf(errno);
+    return PendingOnDescriptor(fd, target);
   }
-  return files_.CreateOrReplace(path);
+  return files_.NewFileFor(target, reason);
 }
 
 }  // namespace tobrino

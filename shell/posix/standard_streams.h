@@ -24,9 +24,11 @@ class StandardStreamFiles final : public FileSystem {
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
 
  private:
+  bool IsInput(const char* path) const;
   bool IsOutput(const char* path) const;
 
   FileSystem& files_;

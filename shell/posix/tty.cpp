@@ -36,6 +36,9 @@ void InstallAbortSignals(std::atomic<std::int32_t>& runFlag) {
   action.sa_flags = 0;  // no restart: a waiting read learns of the interrupt
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // The terminal closed: a request to stop like any other, and with no one
+  // left to answer the question, the run stops.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 PosixTerminal::PosixTerminal(Output output) {

@@ -64,7 +64,6 @@ class Replacement final : public ByteSink {
   enum class Mode {
     kReplace,  // writing `beside_`, which takes the place of `target_` on success
     kInPlace,  // writing `target_` itself, emptied; `beside_` holds its old bytes
-    kDirect,   // writing `target_` itself, emptied; nothing to put back
   };
 
   Replacement(Mode mode, HANDLE target, std::wstring targetPath, HANDLE beside,
@@ -112,10 +111,6 @@ class Replacement final : public ByteSink {
         } else {
           CloseHandle(beside_);
         }
-        ok = CloseHandle(target_) && ok;
-        break;
-      case Mode::kDirect:
-        if (ok && durable_) ok = FlushFileBuffers(target_) != FALSE;
         ok = CloseHandle(target_) && ok;
         break;
     }
@@ -184,12 +179,10 @@ std::unique_ptr<ByteSink> OpenReplacement(const std::wstring& path, const Replac
     return std::make_unique<Replacement>(Replacement::Mode::kReplace, target, path, beside,
                                          besidePath, options.durable);
   }
-  if (!options.inPlaceWithoutRoom || !SetEndOfFile(target)) {
-    CloseHandle(target);
-    return nullptr;
-  }
-  return std::make_unique<Replacement>(Replacement::Mode::kDirect, target, path,
-                                       INVALID_HANDLE_VALUE, std::wstring(), options.durable);
+  // No new file can be made beside it: the file is never emptied to be
+  // written in place instead.
+  CloseHandle(target);
+  return nullptr;
 }
 
 }  // namespace tobrino::win32

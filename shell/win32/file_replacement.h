@@ -5,16 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "conversion/platform.h"
+#include "shell/byte_sink.h"
 
 namespace tobrino::win32 {
 
 struct ReplaceOptions {
   // Flushed to the disk before Close returns.
   bool durable = false;
-  // Where no new file can be made beside the old one, the old one is emptied
-  // and written in place instead of refused.
-  bool inPlaceWithoutRoom = false;
 };
 
 // A file whose bytes take the place of the file at `path` once Close has

@@ -73,7 +73,8 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       g_host->RunFlag.store(0, std::memory_order_relaxed);
       return 0;
     case WM_DESTROY:
-      if (g_created) PostQuitMessage(0);
+      // The exit code follows the run: 0 when every file was written or kept.
+      if (g_created) PostQuitMessage(g_host->exitCode());
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);

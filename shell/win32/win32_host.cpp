@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/texts.h"
-#include "shell/win32/file_replacement.h"
+#include "shell/win32/pending_file.h"
 #include "shell/win32/ui/ui.h"
 #include "shell/win32/wide_names.h"
 
@@ -79,54 +79,6 @@ class Win32Source final : public ByteSource {
  private:
   HANDLE file_;
   std::int64_t position_ = 0;
-};
-
-bool WriteAll(HANDLE file, const void* data, std::size_t bytes) {
-  const auto* p = static_cast<const char*>(data);
-  while (bytes > 0) {
-    const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
-    DWORD put = 0;
-    if (!WriteFile(file, p, want, &put, nullptr) || put == 0) return false;
-    p += put;
-    bytes -= put;
-  }
-  return true;
-}
-
-// A file this run has just created: when a write or the close fails, or it
-// is given up before its close, it is removed, as it holds nothing of the
-// user's.
-class NewFileSink final : public ByteSink {
- public:
-  NewFileSink(HANDLE file, std::wstring path) : file_(file), path_(std::move(path)) {}
-  ~NewFileSink() override {
-    if (file_ != INVALID_HANDLE_VALUE) Finish(false);
-  }
-
-  bool Write(const void* data, std::size_t bytes) override {
-    const bool ok = WriteAll(file_, data, bytes);
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-
-  bool Close() override {
-    if (file_ == INVALID_HANDLE_VALUE) return result_;
-    return Finish(!failed_);
-  }
-
- private:
-  bool Finish(bool ok) {
-    ok = CloseHandle(file_) != FALSE && ok;
-    file_ = INVALID_HANDLE_VALUE;
-    if (!ok) DeleteFileW(path_.c_str());
-    result_ = ok;
-    return ok;
-  }
-
-  HANDLE file_;
-  std::wstring path_;
-  bool failed_ = false;
-  bool result_ = false;
 };
 
 }  // namespace
@@ -296,12 +248,13 @@ std::unique_ptr<ByteSource> Win32FileSystem::OpenForReading(const char* path,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    failure = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                  ? OpenFailure::kNotFound
-                  : OpenFailure::kOther;
+    failure.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                       ? OpenFailure::Kind::kNotFound
+                       : OpenFailure::Kind::kOther;
+    failure.reason = ReasonOf(error);
     return nullptr;
   }
-  failure = OpenFailure::kNone;
+  failure = OpenFailure{};
   return std::make_unique<Win32Source>(file);
 }
 
@@ -309,14 +262,14 @@ bool Win32FileSystem::Exists(const char* path) {
   return GetFileAttributesW(WideFromName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::unique_ptr<ByteSink> Win32FileSystem::CreateOrReplace(const char* path) {
-  const std::wstring wide = WideFromName(path);
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return std::make_unique<NewFileSink>(file, wide);
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
-  return OpenReplacement(wide, ReplaceOptions{.durable = false, .inPlaceWithoutRoom = true});
+std::optional<FileIdentity> Win32FileSystem::IdentityOf(const char* path) {
+  FileIdentity identity;
+  if (!IdentityOfPath(WideFromName(path), identity)) return std::nullopt;
+  return identity;
+}
+
+std::unique_ptr<PendingFile> Win32FileSystem::NewFileFor(const char* target, std::string& reason) {
+  return NewPendingFile(WideFromName(target), reason);
 }
 
 std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {

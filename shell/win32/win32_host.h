@@ -52,7 +52,8 @@ class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
 };
 
 // A lead byte of the system's ANSI code page takes the byte after it.

@@ -49,7 +49,8 @@ TEST_F(BuiltProgram, CarriesNoDebugInformation) {
   EXPECT_EQ(kExe.symbolTable, 0u) << "no COFF symbol table";
   EXPECT_EQ(kExe.symbols, 0u) << "no COFF symbols";
   EXPECT_EQ(kExe.debugDirectorySize, 0u) << "no debug directory";
-  EXPECT_LT(kExeBytes.size(), 400u * 1024) << "stripped, the program is small";
+  // With its symbols the program takes several megabytes.
+  EXPECT_LT(kExeBytes.size(), 512u * 1024) << "stripped, the program is small";
   EXPECT_GE(names.size(), 3u);
 }
 

@@ -30,6 +30,7 @@
 
 #include "conversion/compander.h"
 #include "conversion/run.h"
+#include "shell/posix/pending_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
@@ -43,6 +44,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kAccess = expected::kAccessSuffix;
+// The access message with the system's reason, as the command's environment
+// (this one's) words it.
+std::string AccessFailure(int error) {
+  return kAccess + " (" + ReasonOf(error) + ")";
+}
 const std::string kExistsAsked = std::string(expected::kExistsSuffix) + " [y/n/c] \n";
 const std::string kFinished = expected::kFinished;
 
@@ -237,7 +243,7 @@ TEST_F(Faults, FullDiskShowsTheAccessMessageAndLeavesNoPartialFile) {
       WriteFile(work() / "voice.wav", Wav(20000));
       if (c.fill) FillDisk();
       ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
-                                "Tobrino: voice.au" + kAccess + "\n", c.what);
+                                "Tobrino: voice.au" + AccessFailure(ENOSPC) + "\n", c.what);
       EXPECT_FALSE(fs::exists(work() / "voice.au"));
       umount2(work().c_str(), MNT_DETACH);
       mounts_.pop_back();
@@ -257,10 +263,29 @@ TEST_F(Faults, NoFileCanBeCreatedOnTheDisk) {
     // No file of that name is there, so nothing is asked: the write fails
     // and the Save As dialog, offered after the access message, is cancelled.
     ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
-                              "Tobrino: voice.au" + kAccess + "\n", "no inode left");
+                              "Tobrino: voice.au" + AccessFailure(ENOSPC) + "\n", "no inode left");
     umount2(work().c_str(), MNT_DETACH);
     mounts_.pop_back();
   }
+}
+
+TEST_F(Faults, AnExistingFileStaysWholeWhenNoFileCanBeMadeBesideIt) {
+  // 200 KiB and three inodes: the folder, the WAV file and old.au take them
+  // all, so no new file can be made beside old.au, and the new AU file would
+  // not fit either. Nothing may empty old.au to write into it instead.
+  const std::string failed = SmallDisk("size=200k,nr_inodes=3");
+  if (!failed.empty()) GTEST_SKIP() << "cannot mount a small tmpfs: " << failed;
+  Settings(1);
+  WriteFile(work() / "s30.wav", Wav(30000));  // 30 s: 240 KB of AU file, more than fits
+  const std::string old(40025, 'o');
+  WriteFile(work() / "old.au", old);
+  const auto before = Snapshot(work());
+  const Finished f = RunDetached(
+      work().string(), {(root_ / "bin" / "tobrino").string(), "-y", "-o", "old.au", "s30.wav"});
+  EXPECT_EQ(f.exitCode, 1);
+  EXPECT_EQ(f.err, "Tobrino: old.au" + AccessFailure(ENOSPC) + "\n");
+  EXPECT_EQ(Differences(before, Snapshot(work())), "");
+  EXPECT_EQ(ReadFile(work() / "old.au"), old);
 }
 
 TEST_F(Faults, ExistingFileOnAFullDiskIsKeptWhenTheOverwriteQuestionIsAsked) {
@@ -285,7 +310,8 @@ TEST_F(Faults, ExistingFileReplacedByAgreementOnAFullDiskIsKeptWhole) {
   WriteFile(work() / "voice.wav", Wav(20000));
   WriteFile(work() / "voice.au", "the user's own file");
   ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(),
-                            "Tobrino: voice.au" + kAccess + "\n", "agreed, full disk");
+                            "Tobrino: voice.au" + AccessFailure(ENOSPC) + "\n",
+                            "agreed, full disk");
 }
 
 TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
@@ -295,39 +321,41 @@ TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
     std::function<std::string(Faults&)> prepare;
     bool outputExists;  // a file of that name was there: the question comes
                         // for it whatever the reason it cannot be written
+    int error;          // the reason the write fails: made read-only by
+    int rootError;      // permissions, or for root by a read-only mount
   } cases[] = {
       {"read-only target file",
        [](Faults& t) {
          WriteFile(t.work() / "voice.au", "the user's own file");
          return t.ReadOnly(t.work() / "voice.au");
        },
-       true},
-      {"read-only folder", [](Faults& t) { return t.ReadOnly(t.work()); }, false},
+       true, EACCES, EROFS},
+      {"read-only folder", [](Faults& t) { return t.ReadOnly(t.work()); }, false, EACCES, EROFS},
       {"read-only folder with a read-only target in it",
        [](Faults& t) {
          WriteFile(t.work() / "voice.au", "the user's own file");
          const std::string failed = t.ReadOnly(t.work() / "voice.au");
          return failed.empty() ? t.ReadOnly(t.work()) : failed;
        },
-       true},
+       true, EACCES, EROFS},
       {"target is a folder",
        [](Faults& t) {
          fs::create_directory(t.work() / "voice.au");
          return std::string();
        },
-       true},
+       true, EISDIR, EISDIR},
       {"target is a link into a missing folder",
        [](Faults& t) {
          fs::create_symlink("gone/voice.au", t.work() / "voice.au");
          return std::string();
        },
-       true},
+       true, ENOENT, ENOENT},
       {"writable target, kept unless the user agrees",
        [](Faults& t) {
          WriteFile(t.work() / "voice.au", "the user's own file");
          return std::string();
        },
-       true},
+       true, 0, 0},
   };
   for (const auto& c : cases) {
     for (const int warn : {1, 0}) {
@@ -345,8 +373,10 @@ TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
       // With WarnOverWrite the question comes for anything under the name;
       // the answer without a terminal is Cancel. Else the write fails and
       // the Save As dialog, offered after the access message, is cancelled.
-      const std::string err = warn && c.outputExists ? "Tobrino: voice.au" + kExistsAsked
-                                                     : "Tobrino: voice.au" + kAccess + "\n";
+      const int error = IsRoot() ? c.rootError : c.error;
+      const std::string err = warn && c.outputExists
+                                  ? "Tobrino: voice.au" + kExistsAsked
+                                  : "Tobrino: voice.au" + AccessFailure(error) + "\n";
       ExpectRefusedAndUntouched([&] { return Run("voice.wav"); }, work(), err, c.what);
       EXPECT_FALSE(fs::exists(work() / "gone")) << c.what;
     }

@@ -77,7 +77,7 @@ TEST_F(Batch, CancelAtOneFilesQuestionSkipsThatFileOnly) {
   ASSERT_TRUE(t.WaitFor("Tobrino: b c.wav: b c.au\r\nこのファイルはすでに存在します"));
   ASSERT_TRUE(t.WaitFor("[y/n/c] "));
   t.Type("c\n");
-  EXPECT_EQ(t.Exit(), 1);
+  EXPECT_EQ(t.Exit(), 0);  // the file kept at the user's request
   EXPECT_EQ(ReadFile(work() / "b c.au"), "the user's file");
   ExpectConverted("a.au", kA);
   ExpectConverted("d.au", kD);

@@ -308,13 +308,14 @@ TEST_F(Cli, OverwriteAnsweredOnTheTerminal) {
     EXPECT_EQ(ReadFile(work() / "voice.au"), "old");
     EXPECT_EQ(ReadFile(work() / "other.au"), clean);
   }
-  {  // c writes nothing; Ctrl-C at the prompt does the same.
-    for (const char* answer : {"c\n", "\x03"}) {
+  {  // c writes nothing, as asked: no failure; Ctrl-C at the prompt writes
+     // nothing either, but nothing was answered.
+    for (const auto& [answer, exitCode] : {std::pair{"c\n", 0}, std::pair{"\x03", 1}}) {
       WriteFile(work() / "voice.au", "old");
       TerminalSession t(work().string(), Command({"voice.wav"}));
       ASSERT_TRUE(t.WaitFor("[y/n/c] "));
       t.Type(answer);
-      EXPECT_EQ(t.Exit(), 1);
+      EXPECT_EQ(t.Exit(), exitCode) << answer;
       EXPECT_EQ(ReadFile(work() / "voice.au"), "old");
     }
   }

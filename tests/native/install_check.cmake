@@ -44,7 +44,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${config} ${comm
 if(NOT result EQUAL 0 OR NOT told MATCHES "^Tobrino: [^\n]*: ${config}/tobrino/au.ini\n$")
   fail("the installed command's settings: '${told}' (exit ${result})")
 endif()
-if(NOT values STREQUAL "WarnOverWrite=0\nMessage=0\nConvertToMono=0\n")
+# As the conversion goes by them: every flag on without a file.
+if(NOT values STREQUAL "WarnOverWrite=1\nMessage=1\nConvertToMono=1\n")
   fail("the installed command's settings without a file: '${values}'")
 endif()
 

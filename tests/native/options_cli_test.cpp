@@ -83,10 +83,11 @@ TEST_F(Options, YesReplacesWithoutAskingAndNoClobberNeverReplaces) {
   } cases[] = {
       {{"-y", "a.wav"}, 0, "", true},
       {{"--yes", "a.wav"}, 0, "", true},
-      {{"-n", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
-      {{"--no-clobber", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
+      // Keeping the file is what the user asked for: no failure.
+      {{"-n", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
+      {{"--no-clobber", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
       {{"-n", "-y", "a.wav"}, 0, "", true},  // the later one counts
-      {{"-yn", "a.wav"}, 1, "Tobrino: a.au" + kNotReplaced, false},
+      {{"-yn", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
   };
   for (const auto& c : cases) {
     WriteFile(work() / "a.au", "the user's file");
@@ -103,7 +104,7 @@ TEST_F(Options, YesReplacesWithoutAskingAndNoClobberNeverReplaces) {
   WriteFile(work() / "a.au", "the user's file");
   WriteFile(work() / "b.wav", kWav);
   const Finished f = Run({"-n", "a.wav", "b.wav"});
-  EXPECT_EQ(f.exitCode, 1);
+  EXPECT_EQ(f.exitCode, 0);
   EXPECT_EQ(f.err, "Tobrino: a.wav: a.au" + kNotReplaced);
   EXPECT_EQ(ReadFile(work() / "a.au"), "the user's file");
   EXPECT_TRUE(ReadFile(work() / "b.au") == fresh_);

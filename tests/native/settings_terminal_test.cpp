@@ -103,7 +103,10 @@ constexpr char kPromptApplyOff[] = "[1 2 3 v o c] > ";
 constexpr char kPromptApplyOn[] = "[1 2 3 v o c a] > ";
 
 TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
-  const std::string before = "; keep me\r\n[Parameters]\r\nMessage=1\r\n\r\n[Other]\r\nx=y\r\n";
+  const std::string before =
+      "; keep "
+      "me\r\n[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n\r\n[Other]\r\nx="
+      "y\r\n";
   WriteFile(ini(), before);
   const pid_t pid = StartOnTerminal();
   ASSERT_GT(pid, 0);
@@ -124,7 +127,7 @@ TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
   ASSERT_TRUE(ReadUntil(kPromptApplyOff));
   // Apply has written all three keys; the other lines are as they were.
   EXPECT_EQ(ReadFile(ini()),
-            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "; keep me\r\n[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=0\r\n"
             "\r\n[Other]\r\nx=y\r\n");
 
   Type("v");
@@ -142,7 +145,7 @@ TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
   EXPECT_EQ(ExitCode(pid), 0);
   // Cancel wrote nothing: the file holds what Apply wrote.
   EXPECT_EQ(ReadFile(ini()),
-            "; keep me\r\n[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=0\r\n"
+            "; keep me\r\n[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=0\r\n"
             "\r\n[Other]\r\nx=y\r\n");
 }
 
@@ -156,7 +159,8 @@ TEST_F(SettingsTerminal, OkWithoutAuIniCreatesItWithTheThreeKeys) {
   Type("o");
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_EQ(ReadFile(userIni()), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  // The boxes showed what the conversion goes by without a file: all on.
+  EXPECT_EQ(ReadFile(userIni()), "[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n");
   EXPECT_EQ(fs::status(userIni().parent_path()).permissions(), fs::perms::owner_all);
   // Nothing else was left in either folder.
   int entries = 0;
@@ -177,7 +181,8 @@ TEST_F(SettingsTerminal, AnAuIniBesideTheBinaryIsTheOneEdited) {
   Type("o");
   ReadToEnd();
   EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_EQ(ReadFile(ini()), "[Parameters]\r\nMessage=1\r\nWarnOverWrite=0\r\nConvertToMono=0\r\n");
+  // OK without a change writes what the conversion went by: the missing keys on.
+  EXPECT_EQ(ReadFile(ini()), "[Parameters]\r\nMessage=1\r\nWarnOverWrite=1\r\nConvertToMono=1\r\n");
   EXPECT_FALSE(fs::exists(root_ / "config"));
 }
 
@@ -232,7 +237,9 @@ TEST_F(SettingsTerminal, TheScreenSpeaksTheUsersLanguage) {
       {{.lcAll = "ja_JP.UTF-8", .lang = "C"}, true},
       {{.lcAll = "C", .lang = "ja_JP.UTF-8"}, false},
   };
-  fs::create_directory(ini());  // a folder in its place: every write fails
+  // A folder in its place: every write fails, and the boxes show what the
+  // conversion would take, all on.
+  fs::create_directory(ini());
   for (const auto& c : cases) {
     const std::string what = tobrino::testing::Describe(c.locale);
     tobrino::testing::SetLocaleEnvironment(c.locale);
@@ -249,12 +256,12 @@ TEST_F(SettingsTerminal, TheScreenSpeaksTheUsersLanguage) {
                   ini().string() + "\r\n"))
         << what << ":\n"
         << output_;
-    ASSERT_TRUE(ReadUntil("  1 [ ] " +
+    ASSERT_TRUE(ReadUntil("  1 [x] " +
                           say(expected::kWarnOverWriteBox, expected::english::kWarnOverWriteBox)))
         << what;
-    ASSERT_TRUE(ReadUntil("  2 [ ] " + say(expected::kMessageBox, expected::english::kMessageBox)))
+    ASSERT_TRUE(ReadUntil("  2 [x] " + say(expected::kMessageBox, expected::english::kMessageBox)))
         << what;
-    ASSERT_TRUE(ReadUntil("  3 [ ] " +
+    ASSERT_TRUE(ReadUntil("  3 [x] " +
                           say(expected::kConvertToMonoBox, expected::english::kConvertToMonoBox)))
         << what;
     ASSERT_TRUE(ReadUntil("v  " + say(expected::kVersionButton, expected::english::kVersionButton)))

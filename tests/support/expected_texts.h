@@ -27,6 +27,15 @@ inline constexpr char kOutOfMemory[] = "メモリが不足しています。";
 inline constexpr char kNameTooLongSuffix[] = "\nファイル名が長すぎます。";
 inline constexpr char kExistsSuffix[] = "\nこのファイルはすでに存在します\n上書きしますか？";
 inline constexpr char kAccessSuffix[] = "\nこのファイルにアクセスできません。";
+// An AU file that would take the place of one of the run's WAV files: refused
+// for the name beside it, and for a name chosen instead.
+inline constexpr char kOutputIsInputSuffix[] =
+    "\nAUファイルの書き込み先が変換元のWAVファイルそのものなので、書き込みません。";
+inline constexpr char kNameIsInputSuffix[] =
+    "\nこのファイルは変換元のWAVファイルなので、上書きしません。";
+// Said (on the terminal) of a file of several hard links, once replaced.
+inline constexpr char kOtherLinksKeptSuffix[] =
+    "\nこのファイルの他のハードリンクは、元の内容のままです";
 inline constexpr char kCreateFailed[] = "error2";
 
 // The Save As dialog: its title, and its filter pairs (the literal's own NUL
@@ -111,6 +120,12 @@ inline constexpr char kOutOfMemory[] = "There is not enough memory.";
 inline constexpr char kNameTooLongSuffix[] = "\nThe file name is too long.";
 inline constexpr char kExistsSuffix[] = "\nThis file already exists.\nDo you want to replace it?";
 inline constexpr char kAccessSuffix[] = "\nThis file cannot be accessed.";
+inline constexpr char kOutputIsInputSuffix[] =
+    "\nThe AU file would be written over a WAV file being converted: nothing is written.";
+inline constexpr char kNameIsInputSuffix[] =
+    "\nThis is a WAV file being converted: it is not replaced.";
+inline constexpr char kOtherLinksKeptSuffix[] =
+    "\nThe other hard links to this file keep its old contents.";
 inline constexpr char kCreateFailed[] = "error2: the window could not be created.";
 inline constexpr char kSaveAsTitle[] = "Save As";
 inline constexpr char kSaveAsFilter[] = "AU files (*.au)\0*.au\0";

@@ -33,33 +33,38 @@ inline std::string Hex(std::uint32_t v) {
   return b;
 }
 
-// Files in memory, with failures to order. A file written takes its new
-// bytes only once its sink has closed without a failure, as the platforms'
-// safe replacement gives them; until then, and after a failure, the name
-// holds what it held.
+// Files in memory, with failures to order. An AU file goes into a pending
+// file, as the platforms write it, and takes its name only when placed;
+// until then, and after a failure, the name holds what it held.
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  std::set<std::string> unreadable;      // exists, but cannot be opened
-  std::set<std::string> locked;          // cannot be opened for writing or created
-  std::set<std::string> noCreate;        // cannot be created although absent (no right)
-  std::set<std::string> writeLocked;     // cannot be written (read-only, held open)
-  std::function<void()> onOpen;          // called when a file is opened for reading
-  std::optional<std::size_t> diskSpace;  // bytes that fit before writes fail
-  bool failClose = false;
-  // "open x", "exists x", "create x" (CreateOrReplace), "write N", "close x",
-  // then "committed x" or "discarded x".
+  std::set<std::string> unreadable;               // exists, but cannot be opened
+  std::set<std::string> locked;                   // cannot be written beside or under that name
+  std::set<std::string> noCreate;                 // nothing can be created there (no right)
+  std::set<std::string> writeLocked;              // cannot be replaced (read-only, held open)
+  std::set<std::string> otherDisk;                // a pending file cannot be moved there
+  std::map<std::string, std::string> sameFileAs;  // a name and the file it leads to
+  std::function<void()> onOpen;                   // called when a file is opened for reading
+  std::optional<std::size_t> diskSpace;           // bytes that fit before writes fail
+  bool failClose = false;                         // giving a pending file its name fails
+  std::string reason;                             // the platform's words for every failure
+  // "open x", "exists x", "new x" (a pending file for x), "write N",
+  // "place x", then "committed x" or "discarded x" (for the target).
   std::vector<std::string> log;
   int openSources = 0;                     // sources not yet destroyed
   std::atomic<std::int64_t> bytesRead{0};  // by every source, from any thread
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
   bool Exists(const char* path) override;
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* path) override;
+  std::optional<FileIdentity> IdentityOf(const char* path) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& why) override;
+  // The pending files not yet placed or removed.
+  int pending = 0;
 
  private:
   class Source;
-  class Sink;
+  class Pending;
   std::size_t used_ = 0;
 };
 
@@ -100,46 +105,53 @@ class FakeFileSystem::Source final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-class FakeFileSystem::Sink final : public ByteSink {
+class FakeFileSystem::Pending final : public PendingFile {
  public:
-  Sink(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  Pending(FakeFileSystem& fs, std::string target) : fs_(fs), target_(std::move(target)) {
+    ++fs_.pending;
+  }
+  ~Pending() override {
+    --fs_.pending;
+    if (!placed_) fs_.log.push_back("discarded " + target_);
+  }
   bool Write(const void* data, std::size_t bytes) override {
     fs_.log.push_back("write " + std::to_string(bytes));
     std::size_t n = bytes;
     if (fs_.diskSpace) n = std::min(n, *fs_.diskSpace - std::min(*fs_.diskSpace, fs_.used_));
     staged_.append(static_cast<const char*>(data), n);
     fs_.used_ += n;
-    failed_ = failed_ || n != bytes;
     return n == bytes;
   }
-  bool Close() override {
-    if (closed_) return result_;
-    closed_ = true;
-    fs_.log.push_back("close " + path_);
-    result_ = !failed_ && !fs_.failClose;
-    Finish();
-    return result_;
+  bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) override {
+    if (offset + bytes > staged_.size()) return false;
+    staged_.copy(static_cast<char*>(into), bytes, static_cast<std::size_t>(offset));
+    return true;
   }
-  ~Sink() override {
-    if (!closed_) Finish();
+  Placing PutInPlace(const char* path) override {
+    fs_.log.push_back(std::string("place ") + path);
+    Placing placing;
+    placing.reason = fs_.reason;
+    if (fs_.otherDisk.count(path)) {
+      placing.status = Placing::Status::kElsewhere;
+      return placing;
+    }
+    const bool blocked = fs_.locked.count(path) || fs_.writeLocked.count(path) ||
+                         (fs_.noCreate.count(path) && fs_.files.count(path) == 0);
+    if (blocked || fs_.failClose) return placing;
+    fs_.files[path] = staged_;
+    fs_.log.push_back(std::string("committed ") + path);
+    placed_ = true;
+    placing.status = Placing::Status::kPlaced;
+    placing.reason.clear();
+    return placing;
   }
+  std::string FailureReason() override { return fs_.reason; }
 
  private:
-  void Finish() {
-    if (result_) {
-      fs_.files[path_] = staged_;
-      fs_.log.push_back("committed " + path_);
-    } else {
-      fs_.log.push_back("discarded " + path_);
-    }
-  }
-
   FakeFileSystem& fs_;
-  std::string path_;
+  std::string target_;
   std::string staged_;
-  bool failed_ = false;
-  bool closed_ = false;
-  bool result_ = false;
+  bool placed_ = false;
 };
 
 inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* path,
@@ -148,14 +160,15 @@ inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* pa
   if (onOpen) onOpen();
   auto it = files.find(path);
   if (it == files.end()) {
-    failure = OpenFailure::kNotFound;
+    failure.kind = OpenFailure::Kind::kNotFound;
     return nullptr;
   }
   if (unreadable.count(path)) {
-    failure = OpenFailure::kOther;
+    failure.kind = OpenFailure::Kind::kOther;
+    failure.reason = reason;
     return nullptr;
   }
-  failure = OpenFailure::kNone;
+  failure = OpenFailure{};
   return std::make_unique<Source>(*this, it->second);
 }
 
@@ -164,11 +177,21 @@ inline bool FakeFileSystem::Exists(const char* path) {
   return files.count(path) > 0;
 }
 
-inline std::unique_ptr<ByteSink> FakeFileSystem::CreateOrReplace(const char* path) {
-  log.push_back(std::string("create ") + path);
-  if (locked.count(path) || writeLocked.count(path)) return nullptr;
-  if (noCreate.count(path) && files.count(path) == 0) return nullptr;
-  return std::make_unique<Sink>(*this, path);
+inline std::optional<FileIdentity> FakeFileSystem::IdentityOf(const char* path) {
+  if (files.count(path) == 0) return std::nullopt;
+  const auto alias = sameFileAs.find(path);
+  const std::string& file = alias == sameFileAs.end() ? std::string(path) : alias->second;
+  return FileIdentity{0, std::hash<std::string>{}(file)};
+}
+
+inline std::unique_ptr<PendingFile> FakeFileSystem::NewFileFor(const char* target,
+                                                               std::string& why) {
+  log.push_back(std::string("new ") + target);
+  if (locked.count(target) || noCreate.count(target)) {
+    why = reason;
+    return nullptr;
+  }
+  return std::make_unique<Pending>(*this, target);
 }
 
 // The window system side: boxes, the Save As dialog, drawing, the window.

@@ -145,7 +145,7 @@ TEST(Batch, CancelAtOneFilesQuestionSkipsItOnly) {
   EXPECT_EQ(b.files().at("b c.au"), "the user's file");
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
-  EXPECT_EQ(b.run->results[1].ending, RunEnding::kCancelled);
+  EXPECT_EQ(b.run->results[1].ending, RunEnding::kKept);  // at the user's request
 
   // A cancelled Save As skips its file the same way.
   Batch saveAs;

@@ -177,7 +177,8 @@ TEST(ConversionRun, AbortAnsweredYesWritesNothing) {
   EXPECT_THAT(WithoutBars(c.platform.calls),
               ElementsAre("surface 0x200", Box(0x4, kAbort), "end 0x100", "release 0x200 0x300"));
   EXPECT_EQ(c.files().size(), 1u);  // only the WAV file: nothing created
-  EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"), IsEmpty());
+  EXPECT_THAT(CallsStartingWith(c.platform.files.log, "place"), IsEmpty());
+  EXPECT_EQ(c.platform.files.pending, 0);  // the file it was writing is gone
   EXPECT_EQ(c.run->ending, RunEnding::kAborted);
   EXPECT_EQ(c.platform.endCount, 1);
 }
@@ -242,7 +243,7 @@ TEST(ConversionRun, OverwriteQuestion) {
     EXPECT_EQ(c.files().at("other.au"), clean);
     // The chosen name gets no check of its own, and is written in one step.
     EXPECT_THAT(CallsStartingWith(c.platform.files.log, "exists"), ElementsAre("exists voice.au"));
-    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "create"), ElementsAre("create other.au"));
+    EXPECT_THAT(CallsStartingWith(c.platform.files.log, "place"), ElementsAre("place other.au"));
   }
   {  // No, then the dialog cancelled: nothing written, no finish message.
     Conversion c;
@@ -567,12 +568,13 @@ class HugeFiles final : public FileSystem {
  public:
   HugeFiles(std::string head, std::int64_t size) : head_(std::move(head)), size_(size) {}
   std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
-    failure = OpenFailure::kNone;
+    failure = OpenFailure{};
     ++opened;
     return std::make_unique<Source>(*this);
   }
   bool Exists(const char*) override { return false; }
-  std::unique_ptr<ByteSink> CreateOrReplace(const char*) override {
+  std::optional<FileIdentity> IdentityOf(const char*) override { return std::nullopt; }
+  std::unique_ptr<PendingFile> NewFileFor(const char*, std::string&) override {
     ++created;
     return nullptr;
   }

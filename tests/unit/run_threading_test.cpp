@@ -181,9 +181,11 @@ TEST(RunThreading, RequestAnsweredYesWritesNothing) {
   EXPECT_EQ(a.platform.endCount, 1);
   EXPECT_EQ(a.platform.files.files.size(), 2u);
   EXPECT_EQ(a.platform.files.files.at("voice.au"), "the user's old file");
+  // The AU file being written is given up: no name ever showed it.
   for (const std::string& entry : a.platform.files.log) {
-    EXPECT_EQ(entry.rfind("open ", 0), 0u) << "the aborted run touched a file: " << entry;
+    EXPECT_NE(entry.rfind("place ", 0), 0u) << "the aborted run named a file: " << entry;
   }
+  EXPECT_EQ(a.platform.files.pending, 0);
   EXPECT_FALSE(a.widthFell);
 }
 

@@ -23,42 +23,49 @@ std::string Flags(const RunSettings& s) {
          std::to_string(s.ConvertToMono);
 }
 
-TEST(LoadSettings, EachBoxIsCheckedWhenItsKeyIsAboveZeroWithTheDefaultZero) {
+// The boxes show what the conversion goes by: a key that is there reads as
+// it always has, a missing one (or a missing file) as the conversion takes it,
+// on; so that OK without a change writes what the conversion already did.
+TEST(LoadSettings, EachBoxShowsWhatTheConversionReadsForItsKey) {
   const struct {
     const char* what;
     std::optional<std::string> file;
     const char* flags;
   } cases[] = {
-      {"no au.ini", std::nullopt, "000"},
-      {"empty file", "", "000"},
+      {"no au.ini", std::nullopt, "111"},
+      {"empty file", "", "111"},
       {"1 and 2", "[Parameters]\nWarnOverWrite=1\nMessage=2\nConvertToMono=1\n", "111"},
       {"0, -1, abc", "[Parameters]\nWarnOverWrite=0\nMessage=-1\nConvertToMono=abc\n", "000"},
-      {"empty values", "[Parameters]\r\nWarnOverWrite=\r\nMessage=\r\nConvertToMono=\r\n", "000"},
-      {"one key", "[parameters]\nconverttomono=5\n", "001"},
-      {"keys of another section", "[Other]\nWarnOverWrite=1\nMessage=1\n", "000"},
+      {"empty values", "[Parameters]\r\nWarnOverWrite=\r\nMessage=0\r\nConvertToMono=\r\n", "101"},
+      {"one key", "[parameters]\nconverttomono=0\n", "110"},
+      {"keys of another section", "[Other]\nWarnOverWrite=0\nMessage=0\n", "111"},
       {"quoted values",
-       "[Parameters]\r\nWarnOverWrite=\"1\"\r\nMessage='2'\r\nConvertToMono=\"\"\r\n", "110"},
-      {"UTF-8 mark", "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=1\r\nConvertToMono=1\r\n", "101"},
-      {"UTF-16 LE", testing::Utf16Le(u"[Parameters]\r\nMessage=1\r\nConvertToMono=\"1\"\r\n"),
-       "011"},
-      {"UTF-16 BE", testing::Utf16Be(u"[Parameters]\r\nWarnOverWrite=1\r\n"), "100"},
+       "[Parameters]\r\nWarnOverWrite=\"0\"\r\nMessage='2'\r\nConvertToMono=\"\"\r\n", "011"},
+      {"UTF-8 mark", "\xEF\xBB\xBF[Parameters]\r\nWarnOverWrite=0\r\nConvertToMono=1\r\n", "011"},
+      {"UTF-16 LE", testing::Utf16Le(u"[Parameters]\r\nMessage=0\r\nConvertToMono=\"1\"\r\n"),
+       "101"},
+      {"UTF-16 BE", testing::Utf16Be(u"[Parameters]\r\nWarnOverWrite=0\r\n"), "011"},
   };
   for (const auto& c : cases) {
     FakeSettingsStore store;
     if (c.file) store.files[kIni] = *c.file;
-    EXPECT_EQ(Flags(LoadSettings(store, kIni)), c.flags) << c.what;
+    const RunSettings shown = LoadSettings(store, kIni);
+    EXPECT_EQ(Flags(shown), c.flags) << c.what;
     EXPECT_EQ(store.log, Log{"read " + kIni}) << c.what;
+    // The same values the conversion reads from the same bytes.
+    EXPECT_EQ(Flags(shown), Flags(ReadRunSettings(c.file, true))) << c.what;
   }
 }
 
-TEST(LoadSettings, AnUnreadableFileOrNoIniPathGivesAllClear) {
+TEST(LoadSettings, AnUnreadableFileOrNoIniPathShowsWhatTheConversionUses) {
+  // The conversion cannot read such a file either: it goes by its defaults.
   FakeSettingsStore store;
-  store.files[kIni] = "[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n";
+  store.files[kIni] = "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n";
   store.unreadable.insert(kIni);
-  EXPECT_EQ(Flags(LoadSettings(store, kIni)), "000");
+  EXPECT_EQ(Flags(LoadSettings(store, kIni)), "111");
 
   FakeSettingsStore none;
-  EXPECT_EQ(Flags(LoadSettings(none, std::nullopt)), "000");
+  EXPECT_EQ(Flags(LoadSettings(none, std::nullopt)), "111");
   EXPECT_TRUE(none.log.empty());
 }
 
@@ -249,13 +256,14 @@ TEST(SettingsCommand, NoAuIniAndCancelLeavesTheFileAbsent) {
   FakeSettingsStore store;
   FakeSettingsView view;
   const RunSettings loaded = LoadSettings(store, kIni);
-  EXPECT_EQ(Flags(loaded), "000");
+  EXPECT_EQ(Flags(loaded), "111");  // what the conversion goes by without the file
   RunSettingsCommand(2002, view, store, kIni);
   EXPECT_EQ(store.files.count(kIni), 0u);
-  // OK instead creates it with all three keys "0".
+  // OK instead creates it with all three keys as the boxes show them.
+  view.checks = loaded;
   RunSettingsCommand(2001, view, store, kIni);
   EXPECT_EQ(store.files[kIni],
-            "[Parameters]\r\nWarnOverWrite=0\r\nMessage=0\r\nConvertToMono=0\r\n");
+            "[Parameters]\r\nWarnOverWrite=1\r\nMessage=1\r\nConvertToMono=1\r\n");
 }
 
 }  // namespace

@@ -55,12 +55,13 @@ TEST(SettingsScreen, ToggleApplyThenCancel) {
   ScriptedTerminal terminal({"1", "a", "c"});
   EXPECT_EQ(RunSettingsScreen(terminal, store, kIni), 0);
   const std::vector<std::string> expected = {
-      Screen({0, 1, 0}, false), Prompt(false), "< 1",  // loaded: "2" is checked
-      Screen({1, 1, 0}, true),  Prompt(true),  "< a",  // a click enables Apply
-      Screen({1, 1, 0}, false), Prompt(false), "< c",  // Apply wrote and disabled itself
+      // loaded: "2" is checked, and the missing keys are on as for the conversion
+      Screen({1, 1, 1}, false), Prompt(false), "< 1",
+      Screen({0, 1, 1}, true),  Prompt(true),  "< a",  // a click enables Apply
+      Screen({0, 1, 1}, false), Prompt(false), "< c",  // Apply wrote and disabled itself
   };
   EXPECT_EQ(terminal.log, expected);
-  EXPECT_EQ(store.files[kIni], "[Parameters]\nMessage=1\nWarnOverWrite=1\nConvertToMono=0\n");
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nMessage=1\nWarnOverWrite=0\nConvertToMono=1\n");
 }
 
 TEST(SettingsScreen, KeysThatDoNothing) {
@@ -69,7 +70,7 @@ TEST(SettingsScreen, KeysThatDoNothing) {
   ScriptedTerminal terminal({"a", "x", "", "12", " 2 "});
   RunSettingsScreen(terminal, store, kIni);
   const std::vector<std::string> expected = {
-      Screen({0, 0, 0}, false),
+      Screen({1, 1, 1}, false),
       Prompt(false),
       "< a",
       Prompt(false),
@@ -80,7 +81,7 @@ TEST(SettingsScreen, KeysThatDoNothing) {
       "< 12",
       Prompt(false),
       "<  2 ",
-      Screen({0, 1, 0}, true),
+      Screen({1, 0, 1}, true),
       Prompt(true),
       "< END",
       "> \n",
@@ -96,7 +97,8 @@ TEST(SettingsScreen, OkWritesAllThreeAlsoWithApplyDisabled) {
   store.lineEnd = "\n";
   ScriptedTerminal terminal({"O"});
   RunSettingsScreen(terminal, store, kIni);
-  EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=0\n");
+  // Without a file the boxes show the conversion's defaults, and OK writes them.
+  EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=1\nMessage=1\nConvertToMono=1\n");
   EXPECT_EQ(terminal.log.back(), "< O");  // ended: nothing drawn after OK
 }
 
@@ -108,18 +110,18 @@ TEST(SettingsScreen, AFailedWriteIsToldAndNothingEnds) {
   RunSettingsScreen(terminal, store, kIni);
   const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix.japanese + "\n";
   const std::vector<std::string> expected = {
-      Screen({0, 1, 0}, false),
+      Screen({1, 1, 1}, false),
       Prompt(false),
       "< 3",
-      Screen({0, 1, 1}, true),
+      Screen({1, 1, 0}, true),
       Prompt(true),
       "< a",
       box,  // Apply stays enabled
-      Screen({0, 1, 1}, true),
+      Screen({1, 1, 0}, true),
       Prompt(true),
       "< o",
       box,  // OK does not end
-      Screen({0, 1, 1}, true),
+      Screen({1, 1, 0}, true),
       Prompt(true),
       "< c",
   };
@@ -132,24 +134,24 @@ TEST(SettingsScreen, TheVersionViewAndBack) {
   ScriptedTerminal terminal({"2", "v", "", "v"});
   RunSettingsScreen(terminal, store, kIni);
   const std::vector<std::string> expected = {
-      Screen({0, 0, 0}, false),
+      Screen({1, 1, 1}, false),
       Prompt(false),
       "< 2",
-      Screen({0, 1, 0}, true),
+      Screen({1, 0, 1}, true),
       Prompt(true),
       "< v",
       "> " + VersionScreenText(),
       "> [o] > ",
       "< ",
       // Back with the boxes and Apply as they were.
-      Screen({0, 1, 0}, true),
+      Screen({1, 0, 1}, true),
       Prompt(true),
       "< v",
       "> " + VersionScreenText(),
       "> [o] > ",
       "< END",
       "> \n",
-      Screen({0, 1, 0}, true),
+      Screen({1, 0, 1}, true),
       Prompt(true),
       "< END",
       "> \n",
@@ -194,21 +196,22 @@ TEST(SettingsScreen, InEnglish) {
   auto drawn = [](RunSettings checks, bool apply) {
     return "> " + SettingsScreenText(checks, apply, Language::kEnglish);
   };
+  // No file: every box starts checked, as the conversion reads it.
   const std::vector<std::string> expected = {
-      drawn({0, 0, 0}, false),
+      drawn({1, 1, 1}, false),
       Prompt(false),
       "< 1",
-      drawn({1, 0, 0}, true),
+      drawn({0, 1, 1}, true),
       Prompt(true),
       "< v",
       "> " + version,
       "> [o] > ",
       "< ",
-      drawn({1, 0, 0}, true),
+      drawn({0, 1, 1}, true),
       Prompt(true),
       "< o",
       std::string("> Tobrino: ") + kIni + english::kAccessSuffix + "\n",
-      drawn({1, 0, 0}, true),
+      drawn({0, 1, 1}, true),
       Prompt(true),
       "< c",
   };

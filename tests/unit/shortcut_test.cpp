@@ -278,14 +278,15 @@ class OneFile final : public FileSystem {
       : bytes_(std::move(bytes)), failAt_(failAt), perRead_(perRead) {}
 
   std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
-    failure = OpenFailure::kNone;
+    failure = OpenFailure{};
     return std::make_unique<Source>(*this);
   }
   int reads() const { return reads_.load(); }
   int open() const { return open_.load(); }
   bool Exists(const char* p) override { return written.Exists(p); }
-  std::unique_ptr<ByteSink> CreateOrReplace(const char* p) override {
-    return written.CreateOrReplace(p);
+  std::optional<FileIdentity> IdentityOf(const char* p) override { return written.IdentityOf(p); }
+  std::unique_ptr<PendingFile> NewFileFor(const char* p, std::string& why) override {
+    return written.NewFileFor(p, why);
   }
 
   FakeFileSystem written;

@@ -30,8 +30,8 @@ struct Host {
 
 TEST(TerminalHost, MessagesGoOutPrefixed) {
   Host h;
-  h.host.FileRefused("a.wav", Refusal::kNotFound);
-  h.host.SaveFailed("b.au", SaveFailure::kCannotWrite);
+  h.host.FileRefused("a.wav", Refusal::kNotFound, "");
+  h.host.SaveFailed("b.au", SaveFailure{});
   EXPECT_EQ(h.terminal.written,
             "Tobrino: a.wav\nこのファイルが見つかりません\n"
             "Tobrino: b.au\nこのファイルにアクセスできません。\n");
@@ -79,7 +79,7 @@ TEST(TerminalHost, WithoutAnAnswerTheQuestionChangesNothing) {
     Host h;
     if (way == 0) h.terminal.canAsk = false;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
-    EXPECT_EQ(h.host.AskAboutExisting("x.au"), ExistingFile::kKeep) << way;
+    EXPECT_EQ(h.host.AskAboutExisting("x.au"), ExistingFile::kNoAnswer) << way;
     if (way == 2) h.terminal.answers.emplace_back(Terminal::Answer::kInterrupted, "");
     EXPECT_TRUE(h.host.ConfirmStop()) << way;
   }
@@ -144,7 +144,7 @@ TEST(TerminalHost, ProgressLineOnlyOnATerminalAndOnlyWhenItChanges) {
   EXPECT_EQ(ProgressLine(57), "\r[######################                  ]  57%");
   EXPECT_EQ(ProgressLine(100), "\r[########################################] 100%");
   // A message starts on a line of its own.
-  h.host.SaveFailed("x.au", SaveFailure::kCannotWrite);
+  h.host.SaveFailed("x.au", SaveFailure{});
   const std::string message = "\nTobrino: x.au\nこのファイルにアクセスできません。\n";
   EXPECT_EQ(h.terminal.written.substr(h.terminal.written.size() - message.size()), message);
 }
@@ -229,8 +229,8 @@ TEST(TerminalHost, QuietDrawsNoBar) {
   TerminalHost host(
       terminal, [](const char*) { return false; }, TerminalHostOptions{.quiet = true});
   host.Progress(20);
-  host.FileWritten("x.au");
-  host.FileRefused("x.wav", Refusal::kNotFound);
+  host.FileWritten("x.au", false);
+  host.FileRefused("x.wav", Refusal::kNotFound, "");
   EXPECT_EQ(terminal.written, "Tobrino: x.wav\nこのファイルが見つかりません\n");
   EXPECT_EQ(terminal.log,
             (std::vector<std::string>{"> Tobrino: x.wav\nこのファイルが見つかりません\n"}));
@@ -308,7 +308,7 @@ TEST(TerminalHost, NoClobberSkipsExistingFilesOfABatch) {
   b.Start({"a.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1},
           TerminalHostOptions{.replacing = Replacing::kNever});
   EXPECT_EQ(b.files.files.at("b c.au"), "old");
-  EXPECT_EQ(b.outcome.files[1].ending, RunEnding::kCancelled);
+  EXPECT_EQ(b.outcome.files[1].ending, RunEnding::kKept);
   EXPECT_EQ(b.terminal.written,
             "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在するため、置き換えません\n"
             "Tobrino: 変換が終了しました。\n");
@@ -358,7 +358,7 @@ TEST(TerminalHost, AsksInEnglish) {
   host.RunFlag.store(0);
   terminal.Type("n");
   EXPECT_FALSE(host.ConfirmStop());
-  host.SaveFailed("out.au", SaveFailure::kCannotWrite);
+  host.SaveFailed("out.au", SaveFailure{});
   terminal.Type("taken");
   terminal.Type("n");
   terminal.Type("free");
@@ -368,6 +368,21 @@ TEST(TerminalHost, AsksInEnglish) {
                                   "\nTobrino: " + english::kSaveAsTitle +
                                   " [out.au]: Tobrino: taken.au" + english::kExistsSuffix +
                                   " [y/n] Tobrino: " + english::kSaveAsTitle + " [out.au]: ");
+}
+
+TEST(TerminalHost, TheSafeWritingsMessagesInEnglish) {
+  FakeTerminal terminal;
+  TerminalHost host(
+      terminal, [](const char*) { return false; },
+      TerminalHostOptions{.language = Language::kEnglish});
+  host.FileRefused("a.wav", Refusal::kOutputIsInput, "");
+  host.SaveFailed("b.wav", SaveFailure{SaveFailure::Kind::kIsInput, ""});
+  host.SaveFailed("c.au", SaveFailure{SaveFailure::Kind::kCannotWrite, "Disk full"});
+  host.FileWritten("d.au", true);
+  EXPECT_EQ(terminal.written,
+            std::string("Tobrino: a.wav") + english::kOutputIsInputSuffix + "\nTobrino: b.wav" +
+                english::kNameIsInputSuffix + "\nTobrino: c.au" + english::kAccessSuffix +
+                " (Disk full)\nTobrino: d.au" + english::kOtherLinksKeptSuffix + "\n");
 }
 
 }  // namespace

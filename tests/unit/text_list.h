@@ -8,14 +8,15 @@
 #define TOBRINO_TEXTS(X)                                                                          \
   X(kAbortQuestion)                                                                               \
   X(kFinished)                                                                                    \
-  X(kNotFoundSuffix) X(kCannotRead) X(kNotWave) X(kUnsupported) X(kOutOfMemory)                   \
-      X(kNameTooLongSuffix) X(kExistsSuffix) X(kAccessSuffix) X(kSaveAsTitle) X(kSaveAsFilter)    \
-          X(kCreateFailed) X(kAbortButton) X(kUsage) X(kUnknownOption) X(kOptionNeedsValue)       \
-              X(kOptionTakesNoValue) X(kNoFiles) X(kOutputNeedsOneFile) X(kStandardInputAlone)    \
-                  X(kNotReplacedSuffix) X(kUnansweredFile) X(kUnansweredFiles) X(kSettingsFileIs) \
-                      X(kWarnOverWriteBox) X(kMessageBox) X(kConvertToMonoBox) X(kVersionButton)  \
-                          X(kOkButton) X(kCancelButton) X(kApplyButton) X(kAboutCaption)          \
-                              X(kDescription) X(kAuthorNotice)
+  X(kNotFoundSuffix)                                                                              \
+  X(kCannotRead) X(kNotWave) X(kUnsupported) X(kOutOfMemory) X(kNameTooLongSuffix)                \
+      X(kExistsSuffix) X(kAccessSuffix) X(kSaveAsTitle) X(kSaveAsFilter) X(kCreateFailed)         \
+          X(kAbortButton) X(kUsage) X(kUnknownOption) X(kOptionNeedsValue) X(kOptionTakesNoValue) \
+              X(kNoFiles) X(kOutputNeedsOneFile) X(kStandardInputAlone) X(kNotReplacedSuffix)     \
+                  X(kUnansweredFile) X(kUnansweredFiles) X(kSettingsFileIs) X(kWarnOverWriteBox)  \
+                      X(kMessageBox) X(kConvertToMonoBox) X(kVersionButton) X(kOkButton)          \
+                          X(kCancelButton) X(kApplyButton) X(kAboutCaption) X(kDescription)       \
+                              X(kAuthorNotice)
 
 // The texts that are the same in every language: names, and the font's face.
 #define TOBRINO_PLAIN_TEXTS(X) \

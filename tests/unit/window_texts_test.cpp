@@ -160,7 +160,7 @@ TEST(WindowsTexts, OnAJapaneseSystemTheyAreTheShiftJisBytes) {
   FakePlatform platform;
   WindowsHost host(platform.Calls(), true, japanese);
   host.SetWindows(kProgressWindow, kProgressFrame);
-  host.SaveFailed("x.au", SaveFailure::kCannotWrite);
+  host.SaveFailed("x.au", SaveFailure{});
   EXPECT_EQ(platform.calls.back(), Box(0x30, "x.au" + ShiftJis(expected::kAccessSuffix)));
   host.RunStarting(1);
   host.RunFlag.store(0);

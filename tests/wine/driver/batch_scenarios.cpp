@@ -39,13 +39,14 @@ void ExpectTitle(HWND progress, const std::string& title, const std::string& wha
 
 // The one finish message, after the last file, with the window hidden and its
 // title at the last file; then the program ends with nothing more shown.
-void ExpectEnd(Program& program, HWND progress, const std::string& what) {
+// `exitCode`: 1 when a file of the batch was not written.
+void ExpectEnd(Program& program, HWND progress, const std::string& what, int exitCode = 0) {
   const HWND box =
       NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   ExpectTitle(progress, "Tobrino (3/3)", what + ", at the end");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, false, what);
+  ExpectQuietExit(program, progress, false, what, exitCode);
 }
 
 // Every file of the batch holds the native command's conversion.
@@ -111,7 +112,7 @@ SCENARIO(batch_missing_file) {
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the second");
   Expect(!FileExists(scratch.Path("d.au")), "the third file not yet written");
   PressButton(box, IDOK);
-  ExpectEnd(program, progress, "after the missing file");
+  ExpectEnd(program, progress, "after the missing file", 1);
   ExpectReference(scratch.Path("d.au"), "voice16s", 1, "the third file");
   scratch.ExpectFiles({"a.au", "a.wav", "b c.wav", "d.au", "d.wav"}, "the batch");
 }
@@ -169,7 +170,7 @@ SCENARIO(batch_abort_second_file) {
                    "abort question");
   ExpectTitle(progress, "Tobrino (2/3)", "at the abort question");
   PressButton(box, IDYES);
-  ExpectQuietExit(program, progress, true, "after Yes");
+  ExpectQuietExit(program, progress, true, "after Yes", 1);
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, kept");
   scratch.ExpectFiles({"a.au", "a.wav", "d.wav", "slow.wav"}, "nothing more written");
 }

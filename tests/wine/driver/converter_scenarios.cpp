@@ -132,7 +132,7 @@ SCENARIO(refused_inputs) {
     Expect(IsWindowVisible(progress), std::string(c.name) + ": the progress window is visible");
     if (std::string(c.name) == "missing") Shot("not-found", box);
     PressButton(box, IDOK);
-    ExpectQuietExit(program, progress, true, c.name);
+    ExpectQuietExit(program, progress, true, c.name, 1);  // nothing written
     scratch.ExpectFiles(
         c.input ? std::vector<std::string>{"voice.wav"} : std::vector<std::string>{},
         std::string(c.name) + ": nothing written");
@@ -221,7 +221,8 @@ SCENARIO(overwrite_question) {
         files.push_back(c.written);
       }
     } else {
-      ExpectQuietExit(program, progress, true, c.name);
+      // Cancel keeps the file, as asked; a cancelled Save As writes nothing.
+      ExpectQuietExit(program, progress, true, c.name, c.answer == IDCANCEL ? 0 : 1);
       ExpectFileBytes(scratch.Path("voice.au"), old, std::string(c.name) + ": the old file");
     }
     std::sort(files.begin(), files.end());
@@ -278,8 +279,12 @@ SCENARIO(access_failure) {
     }
     for (int round = 0; round <= c.sameNameAgain; ++round) {
       const std::string what = std::string(c.name) + " round " + std::to_string(round + 1);
-      const HWND box = ExpectBox(program, progress, target + expected::kAccessSuffix, kFailureStyle,
-                                 what + ": access message");
+      // The system's reason on a line of its own: read-only, or held by
+      // another program.
+      const DWORD error = c.readOnly ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION;
+      const HWND box =
+          ExpectBox(program, progress, WithSystemReason(target + expected::kAccessSuffix, error),
+                    kFailureStyle, what + ": access message");
       if (round == 0 && !c.readOnly) Shot("access-denied", box);
       PressButton(box, IDOK);
       const HWND dialog = ExpectSaveAs(program, progress, "voice.au", what);
@@ -306,7 +311,7 @@ SCENARIO(access_failure) {
       ExpectReference(scratch.Path(written), "voice16s", 1, c.name);
       files.push_back(written);
     } else {
-      ExpectQuietExit(program, progress, true, c.name);
+      ExpectQuietExit(program, progress, true, c.name, 1);
     }
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -403,7 +408,7 @@ SCENARIO(abort_requests) {
     Expect(IsWindowVisible(progress), std::string(c.name) + ": the progress window stays open");
     PressButton(box, c.answer);
     if (c.answer == IDYES) {
-      ExpectQuietExit(program, progress, true, c.name);
+      ExpectQuietExit(program, progress, true, c.name, 1);
       scratch.ExpectFiles({"voice.wav"}, std::string(c.name) + ": nothing written");
     } else {
       ExpectFinishMessage(program, progress, c.name);
@@ -551,7 +556,7 @@ SCENARIO(command_line_paths) {
                     kFailureStyle, std::string(c.name) + ": the further file");
       PressButton(box, IDOK);
     }
-    ExpectQuietExit(program, progress, false, c.name);
+    ExpectQuietExit(program, progress, false, c.name, c.missing ? 1 : 0);
     ExpectReference(c.folder + "\\voice.au", "voice16s", 1, c.name);
     const std::vector<std::string> files = ListFolder(c.folder);
     Expect(files == std::vector<std::string>{"voice.au", "voice.wav"},
@@ -641,7 +646,7 @@ SCENARIO(progress_window) {
   const BarReading moved = WaitForBar(progress, later, "the window to paint a later bar");
   Note("the window paints the bar " + std::to_string(moved.width) + " pixels wide");
   PressButton(again, IDYES);
-  ExpectQuietExit(program, progress, true, "after Yes");
+  ExpectQuietExit(program, progress, true, "after Yes", 1);
   scratch.ExpectFiles({"voice.wav"}, "nothing written");
 }
 

@@ -34,10 +34,11 @@ SCENARIO(locked_input) {
     Program program(scratch.exe(), wav);
     const HWND progress = program.WaitProgressWindow();
     const HWND box = program.WaitMessageBox();
-    ExpectMessageBox(ReadMessageBox(box), progress, expected::kCannotRead, kFailureStyle,
-                     std::string(c.name) + ": the input cannot be read");
+    ExpectMessageBox(ReadMessageBox(box), progress,
+                     WithSystemReason(expected::kCannotRead, ERROR_SHARING_VIOLATION),
+                     kFailureStyle, std::string(c.name) + ": the input cannot be read");
     PressButton(box, IDOK);
-    ExpectQuietExit(program, progress, true, c.name);
+    ExpectQuietExit(program, progress, true, c.name, 1);
     CloseHandle(held);
     ExpectFileBytes(wav, *input, std::string(c.name) + ": the input");
     scratch.ExpectFiles({"voice.wav"}, std::string(c.name) + ": no AU file");
@@ -69,8 +70,9 @@ SCENARIO(full_disk_output) {
     Program program(scratch.exe(), scratch.Path("voice.wav"));
     const HWND progress = program.WaitProgressWindow();
     const HWND box = program.WaitMessageBox();
-    ExpectMessageBox(ReadMessageBox(box), progress, target + expected::kAccessSuffix, kFailureStyle,
-                     std::string(c.name) + ": access message");
+    ExpectMessageBox(ReadMessageBox(box), progress,
+                     WithSystemReason(target + expected::kAccessSuffix, ERROR_DISK_FULL),
+                     kFailureStyle, std::string(c.name) + ": access message");
     PressButton(box, IDOK);
     const HWND dialog = program.WaitSaveAsDialog();
     ExpectBytes(TitleOf(dialog), expected::kSaveAsTitle, std::string(c.name) + ": Save As title");
@@ -89,7 +91,7 @@ SCENARIO(full_disk_output) {
       RemoveFolder(elsewhere);
     } else {
       PressButton(dialog, IDCANCEL);
-      ExpectQuietExit(program, progress, true, c.name);
+      ExpectQuietExit(program, progress, true, c.name, 1);
     }
     scratch.ExpectFiles({kFillerName, "voice.wav"}, std::string(c.name) + ": no part of voice.au");
     ExpectEq(static_cast<long long>(FreeBytes(scratch.folder())), static_cast<long long>(c.room),

@@ -65,12 +65,12 @@ HWND ExpectWideBox(Program& program, HWND owner, const std::wstring& text, UINT 
 
 // The finish message, once the progress window is hidden; then the end.
 void ExpectFinish(Program& program, HWND progress, const std::wstring& text,
-                  const std::string& what) {
+                  const std::string& what, int exitCode) {
   const HWND box = program.WaitMessageBox();
   Expect(!IsWindowVisible(progress), what + ": the progress window is hidden meanwhile");
   ExpectMessageBox(ReadMessageBox(box), progress, text, kFinishStyle, what + ": finish message");
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, false, what);
+  ExpectQuietExit(program, progress, false, what, exitCode);
 }
 
 // Each box of a run of several files, then the Save As dialog and a file
@@ -101,7 +101,8 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
           std::pair{t.unsupported, "the float file"}}) {
       PressButton(ExpectWideBox(program, progress, text, kFailureStyle, what), IDOK);
     }
-    ExpectFinish(program, progress, t.finished, "after the written file");
+    // Not every file was written: the exit code says so.
+    ExpectFinish(program, progress, t.finished, "after the written file", 1);
     scratch.ExpectFiles({"float.wav", "rifx.wav", "short.wav", "voice.au", "voice.wav"},
                         "the one file written");
   }
@@ -132,12 +133,14 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
     Expect(GetWindow(confirm, GW_OWNER) == dialog, "the dialog asks before replacing held.au");
     PressButton(confirm, IDYES);
     WaitUntil([&] { return !IsWindowVisible(dialog); }, "the Save As dialog to close");
-    PressButton(ExpectWideBox(program, progress, Wide(scratch.Path("held.au")) + t.accessSuffix,
+    PressButton(ExpectWideBox(program, progress,
+                              Wide(scratch.Path("held.au")) + t.accessSuffix + L"\n" +
+                                  WideSystemReason(ERROR_SHARING_VIOLATION),
                               kFailureStyle, "the access message"),
                 IDOK);
     dialog = program.WaitSaveAsDialog();
     PressButton(dialog, IDCANCEL);
-    ExpectQuietExit(program, progress, true, "after the Save As dialog is cancelled");
+    ExpectQuietExit(program, progress, true, "after the Save As dialog is cancelled", 1);
     CloseHandle(held);
   }
   {
@@ -161,7 +164,7 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
     ExpectMessageBox(ReadMessageBox(box), progress, t.abortQuestion, kQuestionStyle,
                      "the abort question");
     PressButton(box, IDYES);
-    ExpectQuietExit(program, progress, true, "after Yes");
+    ExpectQuietExit(program, progress, true, "after Yes", 1);
   }
 }
 

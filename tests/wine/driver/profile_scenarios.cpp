@@ -306,7 +306,8 @@ SCENARIO(profile_settings_window) {
   for (const Fixture& fixture : fixtures) {
     std::printf("-- %s\n", fixture.name);
     const std::string what = fixture.name;
-    const Checks loaded = PlatformChecks(folder, fixture.bytes, 0);
+    // The window shows what the conversion reads: a missing key on.
+    const Checks loaded = PlatformChecks(folder, fixture.bytes, 1);
     Expect(loaded != Checks{0, 0, 0},
            what + ": the platform reads a key on (" + Describe(loaded) + ")");
     const Scratch scratch(ScratchFolder(fixture.name), Flags{});

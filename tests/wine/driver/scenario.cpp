@@ -139,7 +139,7 @@ void ExpectReference(const std::string& path, const std::string& input, int mono
 }
 
 void ExpectFinishMessage(Program& program, HWND progress, const std::string& what,
-                         const std::string& shot) {
+                         const std::string& shot, int exitCode) {
   const HWND box = program.WaitMessageBox();
   Expect(!IsWindowVisible(progress),
          what + ": the progress window is hidden while the finish message shows");
@@ -147,7 +147,37 @@ void ExpectFinishMessage(Program& program, HWND progress, const std::string& wha
                    what + " finish message");
   if (!shot.empty()) Shot(shot, box);
   PressButton(box, IDOK);
-  ExpectQuietExit(program, progress, false, what);
+  ExpectQuietExit(program, progress, false, what, exitCode);
+}
+
+std::string WithSystemReason(const std::string& text, DWORD error) {
+  char* words = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&words), 0, nullptr);
+  std::string reason = length > 0 && words != nullptr ? std::string(words, length) : "";
+  if (words != nullptr) LocalFree(words);
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  Require(!reason.empty(), "the system has words for error " + std::to_string(error));
+  return text + "\n" + reason;
+}
+
+std::wstring WideSystemReason(DWORD error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring reason = length > 0 && words != nullptr ? std::wstring(words, length) : L"";
+  if (words != nullptr) LocalFree(words);
+  while (!reason.empty() &&
+         (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
+    reason.pop_back();
+  }
+  Require(!reason.empty(), "the system has words for error " + std::to_string(error));
+  return reason;
 }
 
 void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what) {
@@ -157,7 +187,7 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes, const st
 }
 
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
-                     const std::string& what) {
+                     const std::string& what, int exitCode) {
   bool hiddenSeen = false;
   WaitUntil(
       [&] {
@@ -176,7 +206,7 @@ void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
       what + ": the program to exit", kTimeoutMs, 1);
   Note(what + ": no further message box or dialog");
   if (progressStaysVisible) Expect(!hiddenSeen, what + ": the progress window visible until exit");
-  ExpectEq(program.WaitExit(), 0, what + ": exit code");
+  ExpectEq(program.WaitExit(), exitCode, what + ": exit code");
 }
 
 void ExpectCentred(HWND window, int width, int height, const std::string& what) {

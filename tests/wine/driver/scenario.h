@@ -129,14 +129,22 @@ void ExpectFileBytes(const std::string& path, const std::string& bytes, const st
 
 // Watches the program until it exits: no message box or dialog may appear;
 // when `progressStaysVisible` the progress window may not be hidden (else
-// `progress` may be null). Checks the exit code 0.
+// `progress` may be null). Checks the exit code: 0 when every file was
+// written or kept at the user's request, else 1.
 void ExpectQuietExit(Program& program, HWND progress, bool progressStaysVisible,
-                     const std::string& what);
+                     const std::string& what, int exitCode = 0);
 
 // The finish message: shown only after the progress window is hidden; then
-// the program ends. With `shot`, its picture is taken under that name.
+// the program ends with `exitCode`. With `shot`, its picture is taken under
+// that name.
 void ExpectFinishMessage(Program& program, HWND progress, const std::string& what,
-                         const std::string& shot = "");
+                         const std::string& shot = "", int exitCode = 0);
+
+// `text` and, on a line of its own, the system's words for `error`, as the
+// program adds them to a failure's message.
+std::string WithSystemReason(const std::string& text, DWORD error);
+// The system's words for `error` as UTF-16, whatever the code page.
+std::wstring WideSystemReason(DWORD error);
 
 // Expects the window's outer size and its place in the middle of the desktop.
 void ExpectCentred(HWND window, int width, int height, const std::string& what);

@@ -156,8 +156,9 @@ SCENARIO(settings_show_value) {
   }
 }
 
-// au.ini read into the boxes: on for a value above 0, off for anything else
-// and when the key, the section or the file is missing.
+// au.ini read into the boxes as the conversion reads it: on for a value above
+// 0, off for any other value, on when the key, the section or the file is
+// missing (or the value empty), as the conversion then goes by.
 SCENARIO(settings_loading) {
   struct Case {
     const char* name;
@@ -165,26 +166,26 @@ SCENARIO(settings_loading) {
     Checks checks;
   };
   const Case cases[] = {
-      {"no_file", std::nullopt, {0, 0, 0}},
+      {"no_file", std::nullopt, {1, 1, 1}},
       {"one_two_zero",
        "[Parameters]\r\nWarnOverWrite=1\r\nMessage=2\r\nConvertToMono=0\r\n",
        {1, 1, 0}},
       {"minus_one_text_empty",
        "[Parameters]\r\nWarnOverWrite=-1\r\nMessage=abc\r\nConvertToMono=\r\n",
-       {0, 0, 0}},
+       {0, 0, 1}},
       {"text_one_two",
        "[Parameters]\r\nWarnOverWrite=abc\r\nMessage=1\r\nConvertToMono=2\r\n",
        {0, 1, 1}},
       {"two_empty_one",
-       "[Parameters]\r\nWarnOverWrite=2\r\nMessage=\r\nConvertToMono=1\r\n",
-       {1, 0, 1}},
+       "[Parameters]\r\nWarnOverWrite=2\r\nMessage=\r\nConvertToMono=0\r\n",
+       {1, 1, 0}},
       {"names_in_other_case",
        "[PARAMETERS]\r\nwarnoverwrite=1\r\nMESSAGE=0\r\nConvertTOMono=1\r\n",
        {1, 0, 1}},
       {"keys_of_another_section",
-       "[Other]\r\nWarnOverWrite=1\r\n[Parameters]\r\nMessage=1\r\n",
-       {0, 1, 0}},
-      {"no_section", "WarnOverWrite=1\r\nMessage=1\r\nConvertToMono=1\r\n", {0, 0, 0}},
+       "[Other]\r\nWarnOverWrite=0\r\n[Parameters]\r\nMessage=0\r\n",
+       {1, 0, 1}},
+      {"no_section", "WarnOverWrite=0\r\nMessage=0\r\nConvertToMono=0\r\n", {1, 1, 1}},
   };
   for (const Case& c : cases) {
     std::printf("-- %s\n", c.name);
@@ -210,11 +211,12 @@ SCENARIO(settings_ok) {
     std::string after;
   };
   const Case cases[] = {
-      {"new_file_untouched", std::nullopt, {}, NewIniText({0, 0, 0})},
+      // Without a file OK writes what the conversion goes by: every flag on.
+      {"new_file_untouched", std::nullopt, {}, NewIniText({1, 1, 1})},
       {"new_file_after_clicks",
        std::nullopt,
        {kWarnOverWrite, kConvertToMono},
-       NewIniText({1, 0, 1})},
+       NewIniText({0, 1, 0})},
       {"two_written_back_as_one",
        "[Parameters]\r\nWarnOverWrite=2\r\nMessage=0\r\nConvertToMono=1\r\n",
        {},
@@ -268,7 +270,7 @@ SCENARIO(settings_close_without_saving) {
     Program program(scratch.exe(), "");
     const HWND window = WaitSettingsWindow(program);
     for (const int id : kBoxIds) Click(window, id);
-    ExpectChecks(window, c.withFile ? Checks{0, 1, 0} : Checks{1, 1, 1},
+    ExpectChecks(window, c.withFile ? Checks{0, 1, 0} : Checks{0, 0, 0},
                  std::string(c.name) + ": every box toggled");
     PostClosing(window, c.way, kCancel);
     ExpectClosed(program, window, c.name);

@@ -137,7 +137,7 @@ SCENARIO(wide_name_missing) {
     ExpectMessageBox(ReadMessageBox(box), progress, wav + Wide(expected::kNotFoundSuffix),
                      kFailureStyle, "not-found box");
     PressButton(box, IDOK);
-    ExpectQuietExit(program, progress, true, "after the box");
+    ExpectQuietExit(program, progress, true, "after the box", 1);
     ExpectWideFiles(scratch, {}, "nothing written");
   }
 }
