@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "conversion/au_writer.h"
 #include "conversion/channel_pass.h"
@@ -32,10 +33,10 @@ FileResult Ended(const std::string& path, RunEnding ending, std::string written 
 // when it returns, before the host tells of a refusal. `inputs`: the files
 // of the whole run, which no output may replace.
 FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job, const std::vector<FileIdentity>& inputs) {
+                       const ConversionJob& job, const std::string& outputPath,
+                       const std::vector<FileIdentity>& inputs) {
   RunHost& host = platform.host;
   const std::string& wavPath = job.wavPath;
-  const std::string outputPath = job.auPath.empty() ? OutputPathFor(wavPath) : job.auPath;
   WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
   if (wave.refusal != Refusal::kNone) {
     FileResult refused = Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
@@ -53,7 +54,7 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   if (outputFrames * ch > INT32_MAX) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
-  if (outputPath.size() > kMaxOutputPath) {
+  if (outputPath.size() > platform.maxOutputPath) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
   }
   // Nothing is written over a file that the run reads, under whatever name.
@@ -117,9 +118,10 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
 
 // ConvertFile, with running out of memory anywhere a refusal like any other.
 FileResult ConvertFileInMemory(const RunPlatform& platform, const RunSettings& settings,
-                               const ConversionJob& job, const std::vector<FileIdentity>& inputs) {
+                               const ConversionJob& job, const std::string& outputPath,
+                               const std::vector<FileIdentity>& inputs) {
   try {
-    return ConvertFile(platform, settings, job, inputs);
+    return ConvertFile(platform, settings, job, outputPath, inputs);
   } catch (const std::bad_alloc&) {
     return Refused(job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
@@ -152,11 +154,24 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
     if (const auto id = platform.files.IdentityOf(job.wavPath.c_str())) inputs.push_back(*id);
   }
   RunOutcome outcome;
+  // The names of the outputs of the files begun so far, and of those written.
+  std::set<std::string> taken;
+  auto nameOf = [&](const std::string& path) {
+    return platform.outputName ? platform.outputName(path) : path;
+  };
   for (int i = 0; i < count; ++i) {
     const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
     host.FileStarting(i + 1, count, job.wavPath);
-    outcome.files.push_back(ConvertFileInMemory(platform, settings, job, inputs));
+    const std::string outputPath = job.auPath.empty() ? OutputPathFor(job.wavPath) : job.auPath;
+    if (job.refusal != Refusal::kNone) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kLoadFailed, job.refusal));
+    } else if (!taken.insert(nameOf(outputPath)).second) {
+      outcome.files.push_back(Refused(job.wavPath, RunEnding::kRefused, Refusal::kSameOutput));
+    } else {
+      outcome.files.push_back(ConvertFileInMemory(platform, settings, job, outputPath, inputs));
+    }
     const FileResult& file = outcome.files.back();
+    if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
     if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal, file.reason);
     if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }

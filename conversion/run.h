@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,29 +15,43 @@
 
 namespace tobrino {
 
+// The longest output path that the Windows program's 1024-byte name buffer
+// holds.
+inline constexpr std::size_t kMaxOutputPath = 1023;
+
+// The name under which the platform files an output path: two paths with
+// the same name are the same file (on Windows regardless of letter case).
+using OutputNameFn = std::function<std::string(const std::string& auPath)>;
+
 // Everything the run reaches outside itself through.
 struct RunPlatform {
   RunHost& host;
   FileSystem& files;
   Threads& threads;
+  // The longest output path the platform takes, in bytes.
+  std::size_t maxOutputPath = kMaxOutputPath;
+  // Empty: a path is its own name.
+  OutputNameFn outputName = {};
 };
 
 // One file to convert, and where its AU file goes: beside it
-// (OutputPathFor) when `auPath` is empty.
+// (OutputPathFor) when `auPath` is empty. A job with a `refusal` is told as
+// refused when its turn comes, and nothing of it is opened: a name that
+// stands for nothing, a folder without WAV files.
 struct ConversionJob {
   std::string wavPath;
   std::string auPath;
+  Refusal refusal = Refusal::kNone;
 };
-
-// The longest output path that the writer's 1024-byte name buffer holds.
-inline constexpr std::size_t kMaxOutputPath = 1023;
 
 // The WAV path less a final ".wav" in any letter case, plus ".au".
 std::string OutputPathFor(const std::string& wavPath);
 
 // Converts the files one after another in the given order, and tells the
 // host once, at the end, what each became. A file the user stops ends the
-// run: the files after it are not begun.
+// run: the files after it are not begun. A file whose output would take the
+// name of an earlier file's output (or of a file the run wrote) is refused,
+// so that no file of the run writes over another's.
 RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings,
                         const std::vector<ConversionJob>& jobs);
 

@@ -46,7 +46,7 @@ std::vector<std::string> SplitCommandText(std::string_view text) {
   return pieces;
 }
 
-std::vector<std::string> WavPathsFromCommandText(std::string_view text, const IsFileFn& isFile) {
+std::vector<std::string> WavPathsFromCommandText(std::string_view text, const ExistsFn& exists) {
   if (!text.empty() && text.front() == '"') {
     std::vector<std::string> pieces = SplitCommandText(text);
     // One piece is the one path, exactly as a single quoted path has always
@@ -54,26 +54,28 @@ std::vector<std::string> WavPathsFromCommandText(std::string_view text, const Is
     if (pieces.size() <= 1) return {std::string(WavPathFromCommandText(text))};
     return pieces;
   }
+  const std::string whole(text);
+  if (exists(whole)) return {whole};
   std::vector<std::string> pieces = SplitCommandText(text);
   if (pieces.size() >= 2) {
-    bool allFiles = true;
-    for (const std::string& p : pieces) allFiles = allFiles && isFile(p);
-    if (allFiles) return pieces;
+    for (const std::string& p : pieces) {
+      if (exists(p)) return pieces;
+    }
   }
-  return {std::string(text)};
+  return {whole};
 }
 
 std::vector<std::string> WavPathsFromArguments(const std::vector<std::string>& arguments,
-                                               const IsFileFn& isFile) {
+                                               const ExistsFn& exists) {
   if (arguments.size() >= 2) {
-    bool anyFile = false;
+    bool anyExists = false;
     std::string joined;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-      anyFile = anyFile || isFile(arguments[i]);
+      anyExists = anyExists || exists(arguments[i]);
       if (i > 0) joined += ' ';
       joined += arguments[i];
     }
-    if (!anyFile && isFile(joined)) return {joined};
+    if (!anyExists && exists(joined)) return {joined};
   }
   return arguments;
 }

@@ -11,8 +11,9 @@
 
 namespace tobrino {
 
-// Whether a path names an existing file (not a folder).
-using IsFileFn = std::function<bool(const std::string& path)>;
+// Whether a path names something to convert: an existing file or folder, or
+// a pattern that matches a file (NamesInput).
+using ExistsFn = std::function<bool(const std::string& path)>;
 
 // The command line less the program name and the blanks and control bytes
 // that follow it. A quoted program name runs to the next double quote, a
@@ -33,19 +34,21 @@ std::string_view WavPathFromCommandText(std::string_view text);
 // a double-byte character, so bytes can be looked at one by one.
 std::vector<std::string> SplitCommandText(std::string_view text);
 
-// The WAV paths named by the command-line text of the Windows program.
+// The inputs named by the command-line text of the Windows program.
 //   A text that begins with a double quote is a list: its pieces, as
 //   SplitCommandText forms them (one piece: WavPathFromCommandText's path).
-//   Any other text is one path, unchanged, unless it splits into two or more
-//   pieces that all name existing files: then those files. (Explorer quotes
-//   only the paths that hold blanks, so a list may begin without a quote.)
-std::vector<std::string> WavPathsFromCommandText(std::string_view text, const IsFileFn& isFile);
+//   Any other text that names something is one path, unchanged, blanks
+//   included. One that does not is a list when it splits into two or more
+//   pieces of which at least one names something (Explorer quotes only the
+//   paths that hold blanks, and a user types a list without quotes), and
+//   else the one path it has always been.
+std::vector<std::string> WavPathsFromCommandText(std::string_view text, const ExistsFn& exists);
 
-// The WAV paths named by the terminal command's file arguments: one file
-// each, except that when none of several arguments names an existing file but
-// all of them joined with single blanks do, that joined path is the one file
-// (so that `tobrino My Music/a.wav` still finds "My Music/a.wav").
+// The inputs named by the terminal command's file arguments: one each,
+// except that when none of several arguments names anything but all of them
+// joined with single blanks do, that joined path is the one input (so that
+// `tobrino My Music/a.wav` still finds "My Music/a.wav").
 std::vector<std::string> WavPathsFromArguments(const std::vector<std::string>& arguments,
-                                               const IsFileFn& isFile);
+                                               const ExistsFn& exists);
 
 }  // namespace tobrino

@@ -46,6 +46,12 @@ std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts
       return std::string(path) + texts(text::kNameTooLongSuffix);
     case Refusal::kOutputIsInput:
       return std::string(path) + texts(text::kOutputIsInputSuffix);
+    case Refusal::kSameOutput:
+      return std::string(path) + texts(text::kSameOutputSuffix);
+    case Refusal::kNoWaveFiles:
+      return std::string(path) + texts(text::kNoWaveFilesSuffix);
+    case Refusal::kFolderUnreadable:
+      return std::string(path) + texts(text::kFolderUnreadableSuffix);
     case Refusal::kNone:
       break;
   }

@@ -35,6 +35,14 @@ inline constexpr Text kNameIsInputSuffix{
 inline constexpr Text kOtherLinksKeptSuffix{
     "\nこのファイルの他のハードリンクは、元の内容のままです",
     "\nThe other hard links to this file keep its old contents."};
+// A batch's folders and names, after the path.
+inline constexpr Text kSameOutputSuffix{
+    "\n前のファイルと同じ名前のAUファイルになるため、変換しません。",
+    "\nNot converted: an earlier file in this run writes an AU file of the same name."};
+inline constexpr Text kNoWaveFilesSuffix{"\nこのフォルダーにはWAVファイルがありません。",
+                                         "\nThis folder contains no WAV files."};
+inline constexpr Text kFolderUnreadableSuffix{"\nこのフォルダーを読み込めません。",
+                                              "\nThis folder cannot be read."};
 // Filter pairs of the Save As dialog; the literal's own NUL ends the list.
 inline constexpr Text kSaveAsFilter{"au format(*.au)\0*.au\0", "AU files (*.au)\0*.au\0"};
 inline constexpr char kAuExtension[] = "au";

@@ -22,6 +22,8 @@ class Terminal {
   virtual bool ShowsProgress() = 0;
   // Waits, so that the user can see what is shown.
   virtual void Pause(std::uint32_t milliseconds) = 0;
+  // How many columns a line of the terminal has; 0 when that is not known.
+  virtual int Columns() { return 0; }
 };
 
 }  // namespace tobrino

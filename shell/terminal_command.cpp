@@ -1,5 +1,7 @@
 #include "shell/terminal_command.h"
 
+#include <algorithm>
+
 #include "shell/texts.h"
 
 namespace tobrino {
@@ -23,7 +25,8 @@ TerminalCommand UsageError(std::string error) {
 }  // namespace
 
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const IsFileFn& isFile, Language language) {
+                                     const PathKindFn& kindOf, bool optionsFirst,
+                                     Language language) {
   auto say = [language](const Text& text) { return std::string(text.In(language)); };
   TerminalCommand command;
   if (arguments.empty()) return command;
@@ -72,13 +75,23 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
         break;
     }
   };
+  std::vector<std::string> fileArguments;
+  bool optionsEnded = false;
   for (; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--") {
-      ++i;
-      break;
+    if (optionsEnded) {
+      fileArguments.push_back(a);
+      continue;
     }
-    if (a.size() < 2 || a[0] != '-') break;  // the first file
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      fileArguments.push_back(a);
+      optionsEnded = optionsFirst;
+      continue;
+    }
     if (a[1] == '-') {
       const std::size_t equals = a.find('=');
       const std::string name = a.substr(0, equals);
@@ -119,19 +132,26 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
   }
   if (error) return UsageError(*error);
 
-  const std::vector<std::string> fileArguments(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                                               arguments.end());
   if (command.output && command.output->empty()) {
     return UsageError(say(text::kOptionNeedsValue) + "-o");
   }
   if (fileArguments.empty()) return UsageError(say(text::kNoFiles));
-  command.files = WavPathsFromArguments(fileArguments, isFile);
-  if (command.files.size() > 1) {
-    if (command.output) return UsageError(say(text::kOutputNeedsOneFile));
-    for (const std::string& f : command.files) {
-      if (f == kStandardStream) return UsageError(say(text::kStandardInputAlone));
+  command.files = WavPathsFromArguments(
+      fileArguments, [&](const std::string& p) { return kindOf(p) != PathKind::kMissing; });
+  const bool fromInput =
+      std::find(command.files.begin(), command.files.end(), kStandardStream) != command.files.end();
+  if (fromInput && command.files.size() > 1) return UsageError(say(text::kStandardInputAlone));
+  if (command.output && *command.output != kStandardStream) {
+    command.outputFolder =
+        command.output->back() == '/' || kindOf(*command.output) == PathKind::kFolder;
+  }
+  if (command.output && !command.outputFolder) {
+    // One file to one name: a folder would stand for any number of them.
+    if (command.files.size() > 1 || (!fromInput && kindOf(command.files[0]) == PathKind::kFolder)) {
+      return UsageError(say(text::kOutputNeedsOneFile));
     }
   }
+  if (command.outputFolder && fromInput) return UsageError(say(text::kStandardInputToFolder));
   command.action = TerminalCommand::Action::kConvert;
   return command;
 }

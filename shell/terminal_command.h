@@ -1,4 +1,4 @@
-// The terminal command's arguments: options first, then the WAV files.
+// The terminal command's arguments: options and the WAV files or folders.
 #pragma once
 
 #include <optional>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "shell/inputs.h"
 #include "shell/language.h"
 #include "shell/terminal_host.h"
 
@@ -46,18 +47,25 @@ struct TerminalCommand {
   // au.ini says.
   std::optional<bool> standardMuLaw;
   std::optional<std::string> output;  // -o PATH
-  std::vector<std::string> files;     // the WAV files, in order
-  std::string error;                  // in the language the arguments were read for
+  // -o names a folder, that every AU file goes into: it ends with "/" or is
+  // an existing folder.
+  bool outputFolder = false;
+  std::vector<std::string> files;  // the WAV files and folders, in order
+  std::string error;               // in the language the arguments were read for
 };
 
-// Reads the arguments after the program's name. Options come first (short
-// ones may be bundled, "-yq"; -o takes the next argument or the rest of its
-// own, "-oout.au"), "--" ends them, and so does the first argument that is
-// not one ("-" alone is a file: the standard input). The file arguments name
-// the files as WavPathsFromArguments forms them. -h or -V anywhere among the
+// What stands under a path.
+using PathKindFn = std::function<PathKind(const std::string& path)>;
+
+// Reads the arguments after the program's name. Options and files may come
+// in any order (short options may be bundled, "-yq"; -o takes the next
+// argument or the rest of its own, "-oout.au"); "--" ends the options, and
+// with `optionsFirst` (POSIXLY_CORRECT) so does the first argument that is
+// not one. "-" alone is a file: the standard input. The file arguments name
+// the inputs as WavPathsFromArguments forms them. -h or -V anywhere among the
 // options wins over everything else. An error is told in `language`.
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const IsFileFn& isFile,
+                                     const PathKindFn& kindOf, bool optionsFirst = false,
                                      Language language = Language::kJapanese);
 
 }  // namespace tobrino

@@ -1,10 +1,12 @@
 #include "shell/terminal_host.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "shell/char_width.h"
 #include "shell/refusal_text.h"
 #include "shell/run_texts.h"
+#include "shell/terminal_command.h"
 #include "shell/texts.h"
 
 namespace tobrino {
@@ -12,15 +14,67 @@ namespace tobrino {
 namespace {
 
 constexpr int kBarCells = 40;
-// The longest name, terminator included, that the Windows program's name
-// buffer holds; a name typed here keeps to it.
-constexpr std::size_t kNameCapacity = 1024;
 
 // The last component of a path has an extension when it holds a dot.
 bool HasExtension(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   return last.find('.') != std::string_view::npos;
+}
+
+constexpr int kLeastBarCells = 10;
+constexpr int kColumnsWithLabel = 80;
+
+// One character of a name as the terminal shows it.
+struct ShownChar {
+  std::string bytes;
+  int columns;
+};
+
+// East Asian wide and full-width characters take two columns, combining
+// marks and joiners none.
+int CodePointColumns(char32_t c) {
+  if ((c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) {
+    return 0;
+  }
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+                    (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+                    (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// The label's characters. A control character or a broken UTF-8 sequence
+// shows as '?': a name may hold any byte, and none of them may move the
+// cursor of the line that is drawn over.
+std::vector<ShownChar> ShownChars(std::string_view text) {
+  std::vector<ShownChar> out;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t width = Utf8CharWidth(bytes + i, text.size() - i);
+    char32_t c = bytes[i];
+    if (width > 1) {
+      c &= 0xFF >> (width + 1);
+      for (std::size_t k = 1; k < width; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+    }
+    if ((width == 1 && (c < 0x20 || c >= 0x7F)) || (c >= 0x80 && c < 0xA0)) {
+      out.push_back({"?", 1});
+    } else {
+      out.push_back({std::string(text.substr(i, width)), CodePointColumns(c)});
+    }
+    i += width;
+  }
+  return out;
+}
+
+int ColumnsOf(const std::vector<ShownChar>& chars) {
+  int columns = 0;
+  for (const ShownChar& c : chars) columns += c.columns;
+  return columns;
 }
 
 // A message and the system's reason after it, where it gives one.
@@ -31,17 +85,49 @@ std::string WithReason(std::string text, const std::string& reason) {
 
 }  // namespace
 
-std::string ProgressLine(int percent) {
+std::string ProgressLine(int percent, const FileLabel& label, int columns) {
   percent = std::clamp(percent, 0, 100);
-  const int filled = percent * kBarCells / 100;
-  std::string line = "\r[";
+  // "[", the cells, "] ", three digits and "%".
+  constexpr int kAroundCells = 7;
+  std::vector<ShownChar> shown = ShownChars(label.position);
+  std::vector<ShownChar> name = ShownChars(label.name);
+  if (!shown.empty() && !name.empty()) shown.push_back({" ", 1});
+  int cells = kBarCells;
+  if (!shown.empty() || !name.empty() || columns > 0) {
+    // The last column stays free: writing into it makes some terminals wrap.
+    const int room = (columns > 0 ? columns : kColumnsWithLabel) - 1;
+    const int labelColumns = ColumnsOf(shown) + ColumnsOf(name);
+    const int besideBar = labelColumns > 0 ? labelColumns + 1 : 0;
+    cells = std::clamp(room - kAroundCells - besideBar, kLeastBarCells, kBarCells);
+    // The name gives way from its start, the position never.
+    const int nameRoom = room - kAroundCells - cells - 1 - ColumnsOf(shown);
+    if (ColumnsOf(name) > nameRoom) {
+      constexpr int kEllipsis = 3;
+      while (!name.empty() && ColumnsOf(name) > nameRoom - kEllipsis) name.erase(name.begin());
+      if (!name.empty()) name.insert(name.begin(), {"...", kEllipsis});
+    }
+    shown.insert(shown.end(), name.begin(), name.end());
+    while (!shown.empty() && shown.back().bytes == " ") shown.pop_back();
+  }
+  std::string line = "\r";
+  for (const ShownChar& c : shown) line += c.bytes;
+  if (!shown.empty()) line += ' ';
+  line += '[';
+  const int filled = percent * cells / 100;
   line.append(static_cast<std::size_t>(filled), '#');
-  line.append(static_cast<std::size_t>(kBarCells - filled), ' ');
+  line.append(static_cast<std::size_t>(cells - filled), ' ');
   line += "] ";
   const std::string number = std::to_string(percent);
   line.append(3 - number.size(), ' ');
   line += number + "%";
   return line;
+}
+
+FileLabel BarLabel(int index, int count, const std::string& wavPath) {
+  FileLabel label;
+  if (count > 1) label.position = std::to_string(index) + "/" + std::to_string(count);
+  if (wavPath != kStandardStream) label.name = wavPath.substr(wavPath.rfind('/') + 1);
+  return label;
 }
 
 TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
@@ -106,12 +192,13 @@ void TerminalHost::RunStarting(int count) {
   RunFlag.store(1, std::memory_order_relaxed);
 }
 
-void TerminalHost::FileStarting(int, int count, const std::string& wavPath) {
+void TerminalHost::FileStarting(int index, int count, const std::string& wavPath) {
   EndProgressLine();
   barPercent_ = -1;
   unansweredThisFile_ = false;
   // Messages about one file of several name it.
   if (count > 1) fileOfSeveral_ = wavPath;
+  barLabel_ = BarLabel(index, count, wavPath);
 }
 
 void TerminalHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
@@ -121,7 +208,7 @@ void TerminalHost::FileRefused(const std::string& wavPath, Refusal why, const st
 void TerminalHost::Progress(int percent) {
   if (options_.quiet || hidden_ || !terminal_.ShowsProgress() || percent == barPercent_) return;
   barPercent_ = percent;
-  terminal_.Write(ProgressLine(percent));
+  terminal_.Write(ProgressLine(percent, barLabel_, terminal_.Columns()));
   barOnLine_ = true;
 }
 
@@ -175,7 +262,7 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
     }
     std::string name = line.empty() ? auPath : line;
     if (!line.empty() && !HasExtension(name)) name += std::string(".") + text::kAuExtension;
-    if (name.size() + 1 > kNameCapacity) {
+    if (name.size() > options_.maxOutputPath) {
       terminal_.Write(std::string(kTerminalPrefix) + name + texts_(text::kNameTooLongSuffix) +
                       "\n");
       continue;

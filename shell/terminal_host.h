@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion/host.h"
+#include "conversion/run.h"
 #include "shell/language.h"
 #include "shell/terminal.h"
 #include "shell/user_texts.h"
@@ -25,11 +26,21 @@ enum class Replacing {
   kNever,   // never replaced: kept, with a message
 };
 
+// What the bar says of its file: "2/5" and "voice.wav".
+struct FileLabel {
+  std::string position;  // with several files
+  std::string name;      // without its folders; none for the standard input
+};
+FileLabel BarLabel(int index, int count, const std::string& wavPath);
+
 struct TerminalHostOptions {
   Replacing replacing = Replacing::kAsk;
   bool quiet = false;                       // no progress line
   bool announceEnd = false;                 // the finish message (Message in au.ini, unless quiet)
   Language language = Language::kJapanese;  // of the messages and questions
+  // The longest name that may be typed for an AU file, in bytes: by default
+  // what the Windows program's name buffer holds.
+  std::size_t maxOutputPath = kMaxOutputPath;
 };
 
 class TerminalHost final : public RunHost {
@@ -80,12 +91,15 @@ class TerminalHost final : public RunHost {
   bool hidden_ = false;
   bool ended_ = false;
   std::string fileOfSeveral_;  // the file being converted, when there are several
+  FileLabel barLabel_;
   int fileCount_ = 1;
   int unanswered_ = 0;
   bool unansweredThisFile_ = false;
 };
 
-// The bar at `percent` as a text line.
-std::string ProgressLine(int percent);
+// The bar at `percent` as a text line, after the label when there is one.
+// The line keeps within `columns` (0: not known, then 80 when there is a
+// label): the bar grows shorter, then the name loses its start.
+std::string ProgressLine(int percent, const FileLabel& label = {}, int columns = 0);
 
 }  // namespace tobrino

@@ -18,14 +18,16 @@ inline constexpr char kIconName[] = "AU_ICO";
 // Terminal front end.
 inline constexpr Text kUsage{
     "使い方: tobrino WAVファイル...             WAVファイルを8000HzのAUファイルに変換する\n"
-    "        tobrino [オプション] [--] WAVファイル...\n"
+    "        tobrino [オプション] [--] WAVファイルかフォルダー...\n"
     "        tobrino                           設定を編集する (au.ini)\n"
     "\n"
     "  -y, --yes            既存のAUファイルを確認せずに置き換える\n"
     "  -n, --no-clobber     既存のAUファイルを置き換えない (そのファイルは飛ばす)\n"
     "  -q, --quiet          終了のメッセージと進み具合を出さない\n"
     "  -o, --output PATH    WAVファイルの横ではなく PATH に書く (WAVファイルが一つのとき)\n"
-    "                       -o - は標準出力に書く\n"
+    "                       -o - は標準出力に書く。PATH が / で終わるか既存の\n"
+    "                       フォルダーなら、いくつものAUファイルをそれぞれの名前で\n"
+    "                       その中に書く\n"
     "  --standard           標準の μ-law (G.711) で書く: 3.4 kHz より上を取り除いてから\n"
     "                       符号化し、どのプレーヤーでも正しく聞こえる (au.ini の "
     "StandardMuLaw=1)\n"
@@ -37,19 +39,24 @@ inline constexpr Text kUsage{
     "読めるWAVファイル: PCM 8/16/24/32 ビット、float 32/64 ビット (拡張形式も)、\n"
     "                   RIFF・RF64・BW64、チャンネル数とサンプリング周波数は自由\n"
     "WAVファイルが - のときは標準入力から読み、標準出力に書く (-o がなければ)。\n"
+    "フォルダーは、その中と下のフォルダーの *.wav (大文字小文字は問わない) を名前の\n"
+    "順に変換する (フォルダーへのシンボリックリンクはたどらない)。\n"
     "AUファイルはWAVファイルの横に、.wav を .au に替えた名前で書く。\n"
+    "オプションはファイルの後でもよい (POSIXLY_CORRECT があればファイルより前だけ)。\n"
     "終了コード: 0 すべて書いた、1 書かなかったファイルがある、2 使い方の誤り。\n"
     "設定: 実行ファイルの横の au.ini、なければ $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "      (~/.config/tobrino/au.ini)。詳しくは man tobrino。\n",
     "Usage: tobrino WAVFILE...                convert WAV files to 8000 Hz AU files\n"
-    "       tobrino [OPTION]... [--] WAVFILE...\n"
+    "       tobrino [OPTION]... [--] WAVFILE-OR-FOLDER...\n"
     "       tobrino                           edit the settings (au.ini)\n"
     "\n"
     "  -y, --yes            replace existing AU files without asking\n"
     "  -n, --no-clobber     never replace an existing AU file (that file is skipped)\n"
     "  -q, --quiet          show neither the progress bar nor the closing message\n"
     "  -o, --output PATH    write the AU file to PATH, not beside the WAV file\n"
-    "                       (one WAV file only); -o - writes to the standard output\n"
+    "                       (one WAV file only); -o - writes to the standard output;\n"
+    "                       a PATH that ends in / or names a folder takes any number\n"
+    "                       of AU files, each under its own name\n"
     "  --standard           write standard mu-law (G.711): everything above 3.4 kHz\n"
     "                       is filtered out first, and every player decodes it\n"
     "                       correctly (StandardMuLaw=1 in au.ini)\n"
@@ -63,7 +70,10 @@ inline constexpr Text kUsage{
     "                RIFF, RF64 and BW64, any number of channels, any sample rate.\n"
     "A WAV file named - is read from the standard input, and its AU file goes to\n"
     "the standard output (unless -o says otherwise).\n"
+    "A folder stands for the *.wav files in it and below it (in any letter case),\n"
+    "in name order; links to folders are not followed.\n"
     "The AU file is written beside the WAV file, named with .wav replaced by .au.\n"
+    "Options may follow the files too (with POSIXLY_CORRECT set, only precede them).\n"
     "Exit status: 0 all written, 1 some file not written, 2 wrong usage.\n"
     "Settings: au.ini beside the executable, else $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "          (~/.config/tobrino/au.ini). See man tobrino for more.\n"};
@@ -73,8 +83,13 @@ inline constexpr Text kOptionNeedsValue{"このオプションには値が要り
 inline constexpr Text kOptionTakesNoValue{"このオプションは値を取りません: ",
                                           "this option takes no value: "};
 inline constexpr Text kNoFiles{"WAVファイルがありません", "no WAV file given"};
-inline constexpr Text kOutputNeedsOneFile{"-o はWAVファイルが一つのときだけ使えます",
-                                          "-o can only be used with a single WAV file"};
+inline constexpr Text kOutputNeedsOneFile{
+    "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダー/ "
+    "に)",
+    "-o with a file name takes a single WAV file (for several, give -o a folder: -o DIR/)"};
+inline constexpr Text kStandardInputToFolder{
+    "- (標準入力) のAUファイルはフォルダーには書けません: -o にはファイル名を渡してください",
+    "- (the standard input) has no name to write into a folder: give -o a file name"};
 inline constexpr Text kStandardInputAlone{
     "- (標準入力) はほかのWAVファイルと一緒には使えません",
     "- (the standard input) cannot be used together with other WAV files"};

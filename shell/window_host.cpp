@@ -54,6 +54,18 @@ int WindowsHost::Box(const std::string& text, std::uint32_t style) {
   return calls_.dialogs.ShowMessage(progressWindow_, text.c_str(), text::kCaption, style);
 }
 
+std::string WindowsHost::AboutTheFile(const std::string& text) const {
+  if (fileOfSeveral_.empty()) return text;
+  // The first line is the path itself, or the start of it where the message
+  // had to shorten it.
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos && lineEnd > 0 &&
+      fileOfSeveral_.compare(0, lineEnd, text, 0, lineEnd) == 0) {
+    return text;
+  }
+  return fileOfSeveral_ + "\n" + text;
+}
+
 void WindowsHost::DrawBar(std::int32_t width) {
   ProgressWidth.store(width, std::memory_order_relaxed);
   DrawProgressBar(calls_.canvas, surface_, frame_.left, frame_.top, width, frame_.bottom);
@@ -86,11 +98,15 @@ void WindowsHost::RunStarting(int count) {
 
 void WindowsHost::FileStarting(int index, int count, const std::string& wavPath) {
   ReleaseSurface();  // the file before, when it was stopped short of its end
-  if (count > 1) calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
+  if (count > 1) {
+    fileOfSeveral_ = wavPath;
+    calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
+  }
 }
 
 void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
-  Box(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason), box::kIconExclamation);
+  Box(AboutTheFile(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason)),
+      box::kIconExclamation);
 }
 
 void WindowsHost::Progress(int percent) {
@@ -108,7 +124,7 @@ bool WindowsHost::StopRequested() {
 }
 
 bool WindowsHost::ConfirmStop() {
-  if (Box(texts_(text::kAbortQuestion), box::kYesNo) == box::kIdYes) return true;
+  if (Box(AboutTheFile(texts_(text::kAbortQuestion)), box::kYesNo) == box::kIdYes) return true;
   RunFlag.store(1, std::memory_order_relaxed);
   return false;
 }

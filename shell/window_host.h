@@ -61,6 +61,9 @@ class WindowsHost final : public RunHost {
 
  private:
   int Box(const std::string& text, std::uint32_t style);
+  // `text` with the path of the file it concerns on a line before it, when
+  // there are several files and the text does not begin with that path.
+  std::string AboutTheFile(const std::string& text) const;
   void DrawBar(std::int32_t width);
   // Lets go of the frame's surface, when a file holds it.
   void ReleaseSurface();
@@ -82,6 +85,7 @@ class WindowsHost final : public RunHost {
   FrameRect frame_{};
   std::atomic<int> exitCode_{1};
   int count_ = 0;
+  std::string fileOfSeveral_;  // the file being converted, when there are several
 };
 
 // The bar's right edge at `percent` of a frame `right` wide.

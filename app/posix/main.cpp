@@ -1,4 +1,5 @@
 // The terminal front end: `tobrino FILE...` converts, `tobrino` alone edits the settings.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,9 @@
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
 #include "shell/au_ini.h"
+#include "shell/inputs.h"
 #include "shell/language.h"
+#include "shell/posix/input_files.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/standard_streams.h"
 #include "shell/posix/std_threads.h"
@@ -23,6 +26,8 @@ namespace {
 using namespace tobrino;
 
 constexpr int kUsageErrorExit = 2;
+// The longest path the system takes, less its terminator.
+constexpr std::size_t kMaxPath = PATH_MAX - 1;
 
 // The messages' language, as every other command of the system finds it.
 Language UserLanguage() {
@@ -47,21 +52,35 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                             : fromInput
                                                 ? std::optional<std::string>(kStandardStream)
                                                 : std::nullopt;
+  const std::optional<std::string> outputFolder =
+      command.outputFolder ? output : std::optional<std::string>();
   std::vector<ConversionJob> jobs;
-  for (const std::string& file : command.files) jobs.push_back(ConversionJob{file, {}});
-  if (output) jobs[0].auPath = *output;
+  if (fromInput) {
+    jobs.push_back(ConversionJob{kStandardStream, *output});
+  } else {
+    PosixInputFiles inputs;
+    jobs = ExpandInputs(command.files, inputs, InputRules{}, outputFolder);
+    if (output && !outputFolder) jobs[0].auPath = *output;
+  }
 
   PosixTerminal terminal;
   TerminalHost host(terminal, PathExists,
                     TerminalHostOptions{.replacing = command.replacing,
                                         .quiet = command.quiet,
                                         .announceEnd = settings.Message,
-                                        .language = language});
+                                        .language = language,
+                                        .maxOutputPath = kMaxPath});
   PosixFileSystem disk;
-  StandardStreamFiles files(disk, fromInput, output == kStandardStream);
+  StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
+  FolderMakingFiles files(streams, outputFolder.value_or(""));
   StdThreads threads;
   InstallAbortSignals(host.RunFlag);
-  const RunOutcome outcome = ConvertFiles(RunPlatform{host, files, threads}, settings, jobs);
+  const RunOutcome outcome =
+      ConvertFiles(RunPlatform{host, files, threads, kMaxPath,
+                               [](const std::string& path) {
+                                 return path == kStandardStream ? path : PosixOutputName(path);
+                               }},
+                   settings, jobs);
 
   // A file kept at the user's request (-n, or the answer to keep it) is
   // what the user wanted: no failure.
@@ -73,8 +92,10 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const Language language = UserLanguage();
+  PosixInputFiles inputs;
   const TerminalCommand command = ParseTerminalCommand(
-      arguments, [](const std::string& path) { return IsFileNotFolder(path.c_str()); }, language);
+      arguments, [&](const std::string& path) { return inputs.Kind(path); },
+      std::getenv("POSIXLY_CORRECT") != nullptr, language);
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
       std::fputs(text::kUsage.In(language), stdout);

@@ -1,6 +1,6 @@
 // The Windows program's entry: the command-line text chooses the mode; a
-// non-empty text names the WAV files to convert, an empty one opens the
-// settings window.
+// non-empty text names the WAV files, folders and patterns to convert, an
+// empty one opens the settings window.
 #include <windows.h>
 
 #include <string>
@@ -9,9 +9,11 @@
 #include "settings/win32/settings_window.h"
 #include "shell/au_ini.h"
 #include "shell/command_line.h"
+#include "shell/inputs.h"
 #include "shell/language.h"
 #include "shell/settings_store.h"
 #include "shell/texts.h"
+#include "shell/win32/input_files.h"
 #include "shell/win32/progress_window.h"
 #include "shell/win32/ui/ui.h"
 #include "shell/win32/wide_names.h"
@@ -76,24 +78,15 @@ int MainLoop(HWND top) {
   return static_cast<int>(message.wParam);
 }
 
-// Whether a piece of the command line names a file, for telling a list of
-// files apart from one path with blanks.
-bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(WideFromName(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void ShowCreateFailed() {
   MessageBoxW(nullptr, WideFromUtf8(text::kCreateFailed.In(g_language)).c_str(), L"", MB_OK);
 }
 
 int ConverterMode(std::string_view commandText) {
   // The platform objects and the run live until the process ends: the run's
-  // thread may still be finishing when the main loop returns.
-  static std::vector<ConversionJob> jobs;
-  for (std::string& path : WavPathsFromCommandText(commandText, IsFile)) {
-    jobs.push_back(ConversionJob{std::move(path), {}});
-  }
+  // thread may still be finishing when the main loop returns. The text is
+  // the process's own command line, which lives as long.
+  static const std::string_view text = commandText;
   auto* dialogs = new Win32Dialogs;
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
@@ -103,9 +96,19 @@ int ConverterMode(std::string_view commandText) {
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
   auto* host = new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message,
                                UserTexts(g_language, NarrowEncoding{NameCharWidth, NameFromUtf8}));
-  static const RunPlatform platform{*host, *files, *threads};
+  static const RunPlatform platform{*host, *files, *threads, kMaxOutputPath, Win32OutputName};
+  // The inputs are looked up on the run's thread, so that the window is
+  // there while a large folder is gone through.
   PrepareConversion(
-      host, [] { ConvertFiles(platform, settings, jobs); }, g_language);
+      host,
+      [] {
+        Win32InputFiles inputs;
+        const InputRules rules{.windows = true, .charWidth = NameCharWidth};
+        const std::vector<std::string> named = WavPathsFromCommandText(
+            text, [&](const std::string& path) { return NamesInput(path, inputs, rules); });
+        ConvertFiles(platform, settings, ExpandInputs(named, inputs, rules, std::nullopt));
+      },
+      g_language);
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
   const HWND progress = CreateWindowExW(0, kProgressClass, WideFromUtf8(text::kWindowTitle).c_str(),

@@ -111,19 +111,14 @@ bool PathExists(const char* path) {
   return ::lstat(path, &st) == 0;
 }
 
-bool IsFileNotFolder(const char* path) {
-  struct stat st;
-  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool MakeFoldersFor(const std::string& path) {
+bool MakeFoldersFor(const std::string& path, unsigned mode) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return true;  // the working folder, or /
   const std::string folder = path.substr(0, slash);
   struct stat st;
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (!MakeFoldersFor(folder)) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  if (!MakeFoldersFor(folder, mode)) return false;
+  return ::mkdir(folder.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t bytes) {

@@ -20,14 +20,11 @@ class PosixFileSystem final : public FileSystem {
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
 bool PathExists(const char* path);
-// Whether the path names an existing file that is not a folder (a link is
-// followed).
-bool IsFileNotFolder(const char* path);
 
 // Creates the folder that holds `path`, and the folders above it, where they
-// are missing; those it creates are for the user alone (mode 0700). False
-// when the folder is not there afterwards.
-bool MakeFoldersFor(const std::string& path);
+// are missing, with `mode` (by default for the user alone) as the umask
+// leaves it. False when the folder is not there afterwards.
+bool MakeFoldersFor(const std::string& path, unsigned mode = 0700);
 
 // Writes every byte to the descriptor, going on after an interrupt; false
 // when a write fails or writes nothing.

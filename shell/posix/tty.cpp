@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,14 @@ namespace tobrino {
 
 void PosixTerminal::Pause(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Asked anew for every line drawn, so that a terminal made narrower while a
+// file converts still gets lines that fit it.
+int PosixTerminal::Columns() {
+  winsize size{};
+  if (output_ < 0 || ::ioctl(output_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace tobrino

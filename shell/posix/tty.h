@@ -20,6 +20,7 @@ class PosixTerminal final : public Terminal {
   Answer ReadLine(std::string& line) override;
   bool ShowsProgress() override { return showsProgress_; }
   void Pause(std::uint32_t milliseconds) override;
+  int Columns() override;
 
  private:
   int tty_ = -1;

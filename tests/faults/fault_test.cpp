@@ -404,8 +404,8 @@ TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {
   } cases[] = {
       {"gone/voice.wav", std::string("gone/voice.wav") + expected::kNotFoundSuffix},
       {"plain/voice.wav", std::string("plain/voice.wav") + expected::kNotFoundSuffix},
-      // A folder opens but cannot be read.
-      {"folder.wav", expected::kCannotRead},
+      // A folder stands for the WAV files in it, and this one has none.
+      {"folder.wav", std::string("folder.wav") + expected::kNoWaveFilesSuffix},
   };
   for (const int warn : {1, 0}) {
     Settings(warn);

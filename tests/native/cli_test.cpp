@@ -325,7 +325,7 @@ TEST_F(Cli, CtrlCAsksWhetherToStop) {
   WriteFile(work() / "slow.wav", SlowWav());
   {  // n: the conversion goes on and writes what an uninterrupted run writes.
     TerminalSession t(work().string(), Command({"slow.wav"}));
-    ASSERT_TRUE(t.WaitFor("\r["));  // the bar at 20 %, before the conversion
+    ASSERT_TRUE(t.WaitFor("\rslow.wav ["));  // the bar at 20 %, before the conversion
     t.Type("\x03");
     ASSERT_TRUE(t.WaitFor("Tobrino: 変換を中断しますか？ [y/n] "));
     t.Type("n\n");
@@ -339,7 +339,7 @@ TEST_F(Cli, CtrlCAsksWhetherToStop) {
   }
   for (const char* answer : {"y\n", "\x03"}) {  // y, or Ctrl-C again: stop, nothing written
     TerminalSession t(work().string(), Command({"slow.wav"}));
-    ASSERT_TRUE(t.WaitFor("\r["));
+    ASSERT_TRUE(t.WaitFor("\rslow.wav ["));
     t.Type("\x03");
     ASSERT_TRUE(t.WaitFor("[y/n] "));
     t.Type(answer);

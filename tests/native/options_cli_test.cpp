@@ -59,7 +59,10 @@ TEST_F(Options, UnknownOptionsAreUsageErrors) {
       {{"--bogus", "a.wav"}, "知らないオプションです: --bogus"},
       {{"-o"}, "このオプションには値が要ります: -o"},
       {{"-q"}, "WAVファイルがありません"},
-      {{"-o", "x.au", "a.wav", "a.wav"}, "-o はWAVファイルが一つのときだけ使えます"},
+      {{"-o", "x.au", "a.wav", "a.wav"},
+       "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o "
+       "フォルダー/ "
+       "に)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> command = {binary()};
@@ -229,10 +232,47 @@ TEST_F(Options, DoubleDashEndsTheOptions) {
   const Finished f = Run({"--", "-q.wav"});
   EXPECT_EQ(f.exitCode, 0) << f.err;
   EXPECT_TRUE(ReadFile(work() / "-q.au") == fresh_);
-  // After the first file nothing is an option.
-  const Finished after = Run({"a.wav", "-y"});
+  // After "--" nothing is an option.
+  const Finished after = Run({"a.wav", "--", "-y"});
   EXPECT_EQ(after.exitCode, 1);
   EXPECT_EQ(after.err, "Tobrino: -y\nこのファイルが見つかりません\n");
+  EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+}
+
+TEST_F(Options, OptionsMayFollowTheFiles) {
+  Settings(1, 1, 1);
+  WriteFile(work() / "a.au", "the user's file");
+  // -y after the file answers the question that would have been asked.
+  const Finished yes = Run({"a.wav", "-y"});
+  EXPECT_EQ(yes.exitCode, 0) << yes.err;
+  EXPECT_EQ(yes.err, "Tobrino: 変換が終了しました。\n");
+  EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
+
+  fs::create_directories(work() / "out");
+  const Finished output = Run({"a.wav", "-o", "out/x.au", "-q"});
+  EXPECT_EQ(output.exitCode, 0) << output.err;
+  EXPECT_EQ(output.err, "");
+  EXPECT_TRUE(ReadFile(work() / "out" / "x.au") == fresh_);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.au", "a.wav", "out", "out/x.au"}));
+
+  // A pipe: the standard input in, the standard output out, an independent
+  // reader at the end.
+  EXPECT_EQ(Shell("cat a.wav | \"$T\" - -o - -q | cmp - a.au && echo same"), "same");
+  EXPECT_NE(Shell("cat a.wav | \"$T\" - -o - -q | sox -t au - -n stat").find("Samples read:"),
+            std::string::npos);
+}
+
+TEST_F(Options, PosixlyCorrectKeepsTheOptionsBeforeTheFiles) {
+  WriteFile(work() / "a.au", "the user's file");
+  Settings(1, 0, 1);
+  const std::string line = "POSIXLY_CORRECT=1 \"$T\" a.wav -y </dev/null; echo \"exit $?\"";
+  EXPECT_EQ(Shell(line),
+            "Tobrino: a.wav: a.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n"
+            "Tobrino: -y\nこのファイルが見つかりません\n"
+            "Tobrino: 1 個のファイルは、質問に答える端末がないため書きませんでした "
+            "(-y で置き換え、-n で置き換えない)\nexit 1");
+  EXPECT_EQ(ReadFile(work() / "a.au"), "the user's file");
+  EXPECT_EQ(Shell("POSIXLY_CORRECT=1 \"$T\" -y a.wav; echo \"exit $?\""), "exit 0");
   EXPECT_TRUE(ReadFile(work() / "a.au") == fresh_);
 }
 

@@ -36,6 +36,11 @@ inline constexpr char kNameIsInputSuffix[] =
 // Said (on the terminal) of a file of several hard links, once replaced.
 inline constexpr char kOtherLinksKeptSuffix[] =
     "\nこのファイルの他のハードリンクは、元の内容のままです";
+// Beyond a single file: the folders and names of a batch, after the path.
+inline constexpr char kSameOutputSuffix[] =
+    "\n前のファイルと同じ名前のAUファイルになるため、変換しません。";
+inline constexpr char kNoWaveFilesSuffix[] = "\nこのフォルダーにはWAVファイルがありません。";
+inline constexpr char kFolderUnreadableSuffix[] = "\nこのフォルダーを読み込めません。";
 inline constexpr char kCreateFailed[] = "error2";
 
 // The Save As dialog: its title, and its filter pairs (the literal's own NUL

@@ -348,13 +348,20 @@ class WindowsRun {
   void ConvertFiles(const std::vector<std::string>& paths) {
     std::vector<ConversionJob> jobs;
     for (const std::string& path : paths) jobs.push_back(ConversionJob{path, {}});
-    Take(tobrino::ConvertFiles(RunPlatform{host, files_, platform_.threads}, settings_, jobs));
+    ConvertJobs(jobs);
+  }
+  void ConvertJobs(const std::vector<ConversionJob>& jobs) {
+    Take(tobrino::ConvertFiles(
+        RunPlatform{host, files_, platform_.threads, maxOutputPath, outputName}, settings_, jobs));
   }
   void ConversionRun(const std::string& path) { ConvertFiles({path}); }
 
   WindowsHost host;
   // The progress window's side of the run: an abort request writes 0.
   std::atomic<std::int32_t>& RunFlag;
+  // The platform's limit and its names of output paths.
+  std::size_t maxOutputPath = kMaxOutputPath;
+  OutputNameFn outputName;
   // What the run returned.
   RunOutcome outcome;
   RunEnding ending = RunEnding::kNone;

@@ -25,6 +25,7 @@ class FakeTerminal final : public Terminal {
   std::deque<std::pair<Answer, std::string>> answers;
   bool canAsk = true;
   bool showsProgress = false;
+  int columns = 0;
 
   void Write(std::string_view text) override {
     written += text;
@@ -48,6 +49,7 @@ class FakeTerminal final : public Terminal {
   void Pause(std::uint32_t milliseconds) override {
     log.push_back("pause " + std::to_string(milliseconds));
   }
+  int Columns() override { return columns; }
   void Type(const std::string& line) { answers.emplace_back(Answer::kLine, line); }
 };
 

@@ -22,6 +22,7 @@ const std::string kAbort = expected::kAbortQuestion;
 const std::string kExists = expected::kExistsSuffix;
 const std::string kNotFound = expected::kNotFoundSuffix;
 const std::string kNotWave = expected::kNotWave;
+const std::string kSameOutput = expected::kSameOutputSuffix;
 
 std::string Tone(std::size_t frames, std::uint32_t rate, int step) {
   WavFields s;
@@ -100,9 +101,9 @@ TEST(Batch, ARefusedFileIsToldAndTheRestGoOn) {
       b.Calls(),
       ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
                   "position 0x100 2/4 missing.wav", Box(0x30, "missing.wav" + kNotFound),
-                  "position 0x100 3/4 bad.wav", Box(0x30, kNotWave), "position 0x100 4/4 d.wav",
-                  "surface 0x200", "pause 100", "release 0x200 0x300", "hide 0x100",
-                  Box(0x0, kFinished), "end 0x100"));
+                  "position 0x100 3/4 bad.wav", Box(0x30, "bad.wav\n" + kNotWave),
+                  "position 0x100 4/4 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
+                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
   EXPECT_EQ(b.run->results[1].ending, RunEnding::kLoadFailed);
   EXPECT_EQ(b.run->results[1].refusal, Refusal::kNotFound);
@@ -167,7 +168,7 @@ TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
   EXPECT_THAT(b.Calls(),
               ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
                           "release 0x200 0x300", "position 0x100 2/3 b c.wav", "surface 0x200",
-                          Box(0x4, kAbort), "end 0x100", "release 0x200 0x300"));
+                          Box(0x4, "b c.wav\n" + kAbort), "end 0x100", "release 0x200 0x300"));
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));  // kept
   EXPECT_EQ(b.files().count("b c.au"), 0u);
   EXPECT_EQ(b.files().count("d.au"), 0u);
@@ -186,12 +187,195 @@ TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
   // The first file saves as if nothing had been asked; the question comes
   // after the second file's first frame.
   const auto& calls = b.platform.calls;
-  const auto question = std::find(calls.begin(), calls.end(), Box(0x4, kAbort));
+  const auto question = std::find(calls.begin(), calls.end(), Box(0x4, "d.wav\n" + kAbort));
   ASSERT_NE(question, calls.end());
   EXPECT_EQ(*(question - 2), "surface 0x200");
   EXPECT_LT(std::find(calls.begin(), calls.end(), "position 0x100 2/2 d.wav"), question);
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
+}
+
+// The message boxes of a run, the finish message left out.
+std::vector<std::string> Boxes(const std::vector<std::string>& calls) {
+  std::vector<std::string> boxes;
+  for (const std::string& c : CallsStartingWith(calls, "box ")) {
+    if (c != Box(0x0, kFinished)) boxes.push_back(c);
+  }
+  return boxes;
+}
+
+TEST(Batch, EveryBoxOfSeveralFilesNamesItsFileAndOneFilesBoxesStayAsTheyAre) {
+  const std::string longStem(1021, 'n');
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<void(Batch&)> setUp;
+    std::string single;  // the box of the file alone
+    std::string batch;   // the box of the file after another one
+    std::uint32_t style;
+  } cases[] = {
+      {"missing", "gone.wav", [](Batch&) {}, "gone.wav" + kNotFound, "gone.wav" + kNotFound, 0x30},
+      {"not a wave file", "bad.wav", [](Batch& b) { b.files()["bad.wav"] = std::string(100, 'x'); },
+       kNotWave, "bad.wav\n" + kNotWave, 0x30},
+      {"too short", "short.wav", [](Batch& b) { b.files()["short.wav"] = "RIFF"; },
+       expected::kCannotRead, "short.wav\n" + std::string(expected::kCannotRead), 0x30},
+      {"unreadable", "locked.wav",
+       [](Batch& b) {
+         b.files()["locked.wav"] = kA;
+         b.platform.files.unreadable.insert("locked.wav");
+       },
+       expected::kCannotRead, "locked.wav\n" + std::string(expected::kCannotRead), 0x30},
+      {"unsupported", "zero.wav",
+       [](Batch& b) {
+         WavFields z;
+         z.rate = 0;
+         z.data = Samples16({1});
+         b.files()["zero.wav"] = MakeWav(z);
+       },
+       expected::kUnsupported, "zero.wav\n" + std::string(expected::kUnsupported), 0x30},
+      {"too large", "huge.wav",
+       [](Batch& b) {
+         WavFields h;
+         h.rate = 1;
+         h.bits = 8;
+         h.data = std::string(300000, '\x80');
+         b.files()["huge.wav"] = MakeWav(h);
+       },
+       expected::kOutOfMemory, "huge.wav\n" + std::string(expected::kOutOfMemory), 0x30},
+      // The texts that begin with the path already.
+      {"name too long", longStem + ".wav", [&](Batch& b) { b.files()[longStem + ".wav"] = kA; },
+       longStem + ".wav" + expected::kNameTooLongSuffix,
+       longStem + ".wav" + expected::kNameTooLongSuffix, 0x30},
+      {"the AU file exists", "q.wav",
+       [](Batch& b) {
+         b.settings.WarnOverWrite = 1;
+         b.files()["q.wav"] = kA;
+         b.files()["q.au"] = "old";
+       },
+       "q.au" + kExists, "q.au" + kExists, 0x33},
+      {"the AU file cannot be written", "w.wav",
+       [](Batch& b) {
+         b.files()["w.wav"] = kA;
+         b.platform.files.writeLocked.insert("w.au");
+         b.platform.saveNames = {std::nullopt};
+       },
+       "w.au" + std::string(expected::kAccessSuffix), "w.au" + std::string(expected::kAccessSuffix),
+       0x30},
+      // The question about stopping concerns the file in progress.
+      {"stop?", "s.wav",
+       [](Batch& b) {
+         b.files()["s.wav"] = kB;
+         b.platform.answers = {box::kIdNo};
+         b.platform.afterCall = [&b](const std::string& call) {
+           if (call == "bar 0,0,127,25") b.run->RunFlag.store(0);
+         };
+       },
+       kAbort, "s.wav\n" + kAbort, 0x4},
+  };
+  for (const auto& c : cases) {
+    Batch alone;
+    c.setUp(alone);
+    alone.Start({c.path});
+    EXPECT_THAT(Boxes(alone.platform.calls), ElementsAre(Box(c.style, c.single))) << c.what;
+    Batch several;
+    c.setUp(several);
+    several.Start({"a.wav", c.path});
+    EXPECT_THAT(Boxes(several.platform.calls), ElementsAre(Box(c.style, c.batch))) << c.what;
+    EXPECT_TRUE(several.files().at("a.au") == Single(kA)) << c.what;
+  }
+}
+
+TEST(Batch, AnOutputNameTakenInTheRunIsRefusedAndNothingIsWrittenOver) {
+  // On Windows a.wav and A.WAV are one file, and so are their AU files.
+  const OutputNameFn anyCase = [](const std::string& path) {
+    std::string name = path;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  Batch b;
+  b.settings.WarnOverWrite = 1;
+  b.files()["A.WAV"] = kC;
+  b.files()["rec/a.wav"] = kC;
+  b.run = std::make_unique<WindowsRun>(b.platform, b.settings);
+  b.run->outputName = anyCase;
+  b.run->ConvertJobs({{"a.wav", {}}, {"A.WAV", {}}, {"d.wav", {}}, {"rec/a.wav", "a.au"}});
+  EXPECT_THAT(
+      b.Calls(),
+      ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
+                  "position 0x100 2/4 A.WAV", Box(0x30, "A.WAV" + kSameOutput),
+                  "position 0x100 3/4 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
+                  "position 0x100 4/4 rec/a.wav", Box(0x30, "rec/a.wav" + kSameOutput),
+                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+  // No question about the file the run wrote itself, and the first one's
+  // bytes stay; the refused ones are not even opened.
+  EXPECT_TRUE(b.files().at("a.au") == Single(kA));
+  EXPECT_EQ(b.files().count("A.au"), 0u);
+  EXPECT_THAT(CallsStartingWith(b.platform.files.log, "open A.WAV"), IsEmpty());
+  EXPECT_THAT(CallsStartingWith(b.platform.files.log, "open rec/a.wav"), IsEmpty());
+  EXPECT_EQ(b.run->results[1].ending, RunEnding::kRefused);
+  EXPECT_EQ(b.run->results[1].refusal, Refusal::kSameOutput);
+  EXPECT_EQ(b.run->ending, RunEnding::kFinished);
+
+  // A name chosen in Save As is taken too; the name that could not be
+  // written is free again only for what the user chooses.
+  Batch other;
+  other.files()["b.wav"] = kB;
+  other.platform.files.writeLocked.insert("a.au");
+  other.platform.saveNames = {std::string("b.au")};
+  other.Start({"a.wav", "b.wav"});
+  EXPECT_TRUE(other.files().at("b.au") == Single(kA));
+  EXPECT_THAT(Boxes(other.platform.calls),
+              ElementsAre(Box(0x30, "a.au" + std::string(expected::kAccessSuffix)),
+                          Box(0x30, "b.wav" + kSameOutput)));
+
+  // Without a name of the platform's own, a path is its own name.
+  Batch bytes;
+  bytes.files()["A.WAV"] = kC;
+  bytes.Start({"a.wav", "A.WAV"});
+  EXPECT_TRUE(bytes.files().at("A.au") == Single(kC));
+}
+
+TEST(Batch, AJobRefusedBeforeItsTurnIsToldThenAndNeverOpened) {
+  Batch b;
+  b.run = std::make_unique<WindowsRun>(b.platform, b.settings);
+  b.run->ConvertJobs({{"a.wav", {}},
+                      {"C:\\rec\\*.mp3", {}, Refusal::kNotFound},
+                      {"C:\\empty", {}, Refusal::kNoWaveFiles},
+                      {"C:\\locked", {}, Refusal::kFolderUnreadable},
+                      {"d.wav", {}}});
+  EXPECT_THAT(
+      Boxes(b.platform.calls),
+      ElementsAre(Box(0x30, "C:\\rec\\*.mp3" + kNotFound),
+                  Box(0x30, "C:\\empty" + std::string(expected::kNoWaveFilesSuffix)),
+                  Box(0x30, "C:\\locked" + std::string(expected::kFolderUnreadableSuffix))));
+  EXPECT_THAT(CallsStartingWith(b.platform.files.log, "open "),
+              ElementsAre("open a.wav", "open d.wav"));
+  EXPECT_EQ(b.run->results[2].ending, RunEnding::kLoadFailed);
+  EXPECT_EQ(b.run->ending, RunEnding::kFinished);
+}
+
+TEST(Batch, TheLongestOutputPathIsThePlatforms) {
+  // The Windows program keeps to its name buffer; a platform may take more.
+  const struct {
+    std::size_t limit;
+    std::size_t stem;  // bytes before ".wav"
+    bool written;
+  } cases[] = {
+      {kMaxOutputPath, 1020, true}, {kMaxOutputPath, 1021, false}, {4095, 1021, true},
+      {4095, 4092, true},           {4095, 4093, false},
+  };
+  for (const auto& c : cases) {
+    Batch b;
+    const std::string stem(c.stem, 'n');
+    b.files()[stem + ".wav"] = kA;
+    b.run = std::make_unique<WindowsRun>(b.platform, b.settings);
+    b.run->maxOutputPath = c.limit;
+    b.run->ConvertFiles({stem + ".wav"});
+    const std::string what = std::to_string(c.limit) + ", " + std::to_string(c.stem);
+    EXPECT_EQ(b.files().count(stem + ".au"), c.written ? 1u : 0u) << what;
+    EXPECT_EQ(b.run->results.at(0).refusal, c.written ? Refusal::kNone : Refusal::kNameTooLong)
+        << what;
+  }
 }
 
 }  // namespace

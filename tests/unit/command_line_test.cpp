@@ -16,8 +16,17 @@ namespace {
 using ::testing::ElementsAreArray;
 using Paths = std::vector<std::string>;
 
-IsFileFn Existing(std::set<std::string> files) {
+ExistsFn Existing(std::set<std::string> files) {
   return [files = std::move(files)](const std::string& p) { return files.count(p) > 0; };
+}
+
+// Files and folders by name; anything else is missing.
+PathKindFn Kinds(std::set<std::string> files, std::set<std::string> folders = {}) {
+  return [files = std::move(files), folders = std::move(folders)](const std::string& p) {
+    return files.count(p)     ? PathKind::kFile
+           : folders.count(p) ? PathKind::kFolder
+                              : PathKind::kMissing;
+  };
 }
 
 TEST(SplitCommandText, BlanksSeparateQuotesGroup) {
@@ -43,35 +52,32 @@ TEST(SplitCommandText, BlanksSeparateQuotesGroup) {
 }
 
 TEST(WavPathsFromCommandText, OnePathIsThePathOfTheSingleFileRule) {
-  // A quoted text of one piece, or an unquoted text whose pieces are not all
-  // files, names exactly the path that the single-file rule names.
-  const struct {
-    const char* text;
-    bool piecesMayExist;  // also when every piece names a file
-  } cases[] = {
-      {"\"C:\\My Music\\voice.wav\"", true},
-      {"\"C:\\unclosed.wav", true},
-      {"\"\"", true},
-      {"\"C:\\a.wav\"   ", true},
-      {"\"C:\\a\"b.wav", true},  // one piece, "C:\ab.wav"; the path has always been "C:\a"
-      {"voice.wav", true},
-      {"C:\\My Music\\voice.wav  ", false},
-      {"voice.wav \"x\"", false},
-      {"C:\\Program Files\\a.wav", false},
+  // A quoted text of one piece, an unquoted text that names something (then
+  // its pieces may too), or one of which nothing names anything, names
+  // exactly the path that the single-file rule names.
+  const char* const cases[] = {
+      "\"C:\\My Music\\voice.wav\"",
+      "\"C:\\unclosed.wav",
+      "\"\"",
+      "\"C:\\a.wav\"   ",
+      "\"C:\\a\"b.wav",  // one piece, "C:\ab.wav"; the path has always been "C:\a"
+      "voice.wav",
+      "C:\\My Music\\voice.wav  ",
+      "voice.wav \"x\"",
+      "C:\\Program Files\\a.wav",
   };
-  for (const auto& c : cases) {
+  for (const char* text : cases) {
     for (const bool exists : {false, true}) {
-      if (exists && !c.piecesMayExist) continue;
-      const IsFileFn isFile = [exists](const std::string&) { return exists; };
-      EXPECT_EQ(WavPathsFromCommandText(c.text, isFile),
-                Paths{std::string(WavPathFromCommandText(c.text))})
-          << c.text << (exists ? ", every piece a file" : "");
+      const ExistsFn anything = [exists](const std::string&) { return exists; };
+      EXPECT_EQ(WavPathsFromCommandText(text, anything),
+                Paths{std::string(WavPathFromCommandText(text))})
+          << text << (exists ? ", every path there" : ", nothing there");
     }
   }
 }
 
 TEST(WavPathsFromCommandText, ListsOfFiles) {
-  const IsFileFn files = Existing({"C:\\a.wav", "C:\\b c.wav", "C:\\d.wav", "C:\\My"});
+  const ExistsFn files = Existing({"C:\\a.wav", "C:\\b c.wav", "C:\\d.wav", "C:\\My", "C:\\rec"});
   const struct {
     const char* text;
     Paths paths;
@@ -80,21 +86,31 @@ TEST(WavPathsFromCommandText, ListsOfFiles) {
       {"\"C:\\a.wav\" \"C:\\b c.wav\" C:\\d.wav", {"C:\\a.wav", "C:\\b c.wav", "C:\\d.wav"}},
       {"\"C:\\a.wav\" C:\\missing.wav C:\\d.wav", {"C:\\a.wav", "C:\\missing.wav", "C:\\d.wav"}},
       {"\"C:\\b c.wav\" extra", {"C:\\b c.wav", "extra"}},
-      // Unquoted: a list only when every piece is an existing file.
+      // Unquoted and naming nothing as a whole: a list once one piece names
+      // something (a file, a folder), the missing ones among it.
       {"C:\\a.wav \"C:\\b c.wav\" C:\\d.wav", {"C:\\a.wav", "C:\\b c.wav", "C:\\d.wav"}},
       {"C:\\a.wav C:\\d.wav ", {"C:\\a.wav", "C:\\d.wav"}},
-      {"C:\\a.wav C:\\missing.wav", {"C:\\a.wav C:\\missing.wav"}},
-      {"C:\\My Music\\e.wav", {"C:\\My Music\\e.wav"}},  // "C:\My" is a file, "Music\e.wav" not
-      {"C:\\My Music\\e.wav C:\\a.wav", {"C:\\My Music\\e.wav C:\\a.wav"}},
+      {"C:\\a.wav C:\\missing.wav", {"C:\\a.wav", "C:\\missing.wav"}},
+      {"C:\\a.wav C:\\missing.wav C:\\d.wav", {"C:\\a.wav", "C:\\missing.wav", "C:\\d.wav"}},
+      {"C:\\missing.wav C:\\rec", {"C:\\missing.wav", "C:\\rec"}},
+      {"C:\\My Music\\e.wav", {"C:\\My", "Music\\e.wav"}},
+      {"C:\\My Music\\e.wav C:\\a.wav", {"C:\\My", "Music\\e.wav", "C:\\a.wav"}},
+      // Nothing named by any piece: the one path it has always been.
+      {"C:\\gone.wav C:\\missing.wav", {"C:\\gone.wav C:\\missing.wav"}},
+      {"C:\\Your Music\\e.wav", {"C:\\Your Music\\e.wav"}},
   };
   for (const auto& c : cases) EXPECT_EQ(WavPathsFromCommandText(c.text, files), c.paths) << c.text;
   // Both pieces of "C:\My Music\e.wav" exist as files: then they are two files.
   EXPECT_EQ(WavPathsFromCommandText("C:\\My Music\\e.wav", Existing({"C:\\My", "Music\\e.wav"})),
             (Paths{"C:\\My", "Music\\e.wav"}));
+  // One existing file with blanks stays one path, whatever its pieces name.
+  EXPECT_EQ(WavPathsFromCommandText("C:\\My Music\\e.wav",
+                                    Existing({"C:\\My", "Music\\e.wav", "C:\\My Music\\e.wav"})),
+            (Paths{"C:\\My Music\\e.wav"}));
 }
 
 TEST(WavPathsFromArguments, EachArgumentOneFileUnlessOnlyTheJoinedPathExists) {
-  const IsFileFn files = Existing({"a.wav", "My Music/b c.wav", "x y"});
+  const ExistsFn files = Existing({"a.wav", "My Music/b c.wav", "x y"});
   const struct {
     Paths arguments;
     Paths paths;
@@ -113,14 +129,14 @@ TEST(WavPathsFromArguments, EachArgumentOneFileUnlessOnlyTheJoinedPathExists) {
         << ::testing::PrintToString(c.arguments);
   }
   // One argument names a file: no joining, although the joined path exists too.
-  const IsFileFn withX = Existing({"x", "x y"});
+  const ExistsFn withX = Existing({"x", "x y"});
   EXPECT_EQ(WavPathsFromArguments({"x", "y"}, withX), (Paths{"x", "y"}));
 }
 
 using Action = TerminalCommand::Action;
 
-TEST(ParseTerminalCommand, OptionsThenFiles) {
-  const IsFileFn files = Existing({"a.wav", "b.wav", "My Music/c.wav", "-y"});
+TEST(ParseTerminalCommand, OptionsAndFilesInAnyOrder) {
+  const PathKindFn files = Kinds({"a.wav", "b.wav", "My Music/c.wav", "-y"});
   const struct {
     Paths arguments;
     Action action;
@@ -161,8 +177,14 @@ TEST(ParseTerminalCommand, OptionsThenFiles) {
       {{"-o", "-y", "a.wav"}, Action::kConvert, Replacing::kAsk, false, "-y", {"a.wav"}},
       {{"-"}, Action::kConvert, Replacing::kAsk, false, std::nullopt, {"-"}},
       {{"-q", "-"}, Action::kConvert, Replacing::kAsk, true, std::nullopt, {"-"}},
-      // "--" ends the options; so does the first file.
+      // "--" ends the options, and nothing else does.
       {{"--", "-y"}, Action::kConvert, Replacing::kAsk, false, std::nullopt, {"-y"}},
+      {{"a.wav", "--", "-y"},
+       Action::kConvert,
+       Replacing::kAsk,
+       false,
+       std::nullopt,
+       {"a.wav", "-y"}},
       {{
            "-q",
            "--",
@@ -173,8 +195,22 @@ TEST(ParseTerminalCommand, OptionsThenFiles) {
        true,
        std::nullopt,
        {"-"}},
-      {{"a.wav", "-y"}, Action::kConvert, Replacing::kAsk, false, std::nullopt, {"a.wav", "-y"}},
-      // The joining of the arguments after the options.
+      {{"a.wav", "-y"}, Action::kConvert, Replacing::kAlways, false, std::nullopt, {"a.wav"}},
+      {{"a.wav", "-o", "x.au"}, Action::kConvert, Replacing::kAsk, false, "x.au", {"a.wav"}},
+      {{"a.wav", "-qn", "b.wav", "-o", "out/"},
+       Action::kConvert,
+       Replacing::kNever,
+       true,
+       "out/",
+       {"a.wav", "b.wav"}},
+      {{"-", "-o", "-"}, Action::kConvert, Replacing::kAsk, false, "-", {"-"}},
+      // The joining of the file arguments, wherever the options stand.
+      {{"My", "-y", "Music/c.wav"},
+       Action::kConvert,
+       Replacing::kAlways,
+       false,
+       std::nullopt,
+       {"My Music/c.wav"}},
       {{"-y", "My", "Music/c.wav"},
        Action::kConvert,
        Replacing::kAlways,
@@ -207,8 +243,71 @@ TEST(ParseTerminalCommand, OptionsThenFiles) {
   }
 }
 
+TEST(ParseTerminalCommand, OptionsFirstEndsTheOptionsAtTheFirstFile) {
+  // POSIXLY_CORRECT: the first argument that is not an option begins the
+  // files, as "--" does.
+  const PathKindFn files = Kinds({"a.wav", "b.wav", "-y", "-o"});
+  const struct {
+    Paths arguments;
+    Replacing replacing;
+    std::optional<std::string> output;
+    Paths files;
+  } cases[] = {
+      {{"-y", "a.wav"}, Replacing::kAlways, std::nullopt, {"a.wav"}},
+      {{"a.wav", "-y"}, Replacing::kAsk, std::nullopt, {"a.wav", "-y"}},
+      {{"-n", "a.wav", "-y", "b.wav"}, Replacing::kNever, std::nullopt, {"a.wav", "-y", "b.wav"}},
+      {{"-o", "x.au", "a.wav"}, Replacing::kAsk, "x.au", {"a.wav"}},
+      {{"--", "-y"}, Replacing::kAsk, std::nullopt, {"-y"}},
+      {{"-", "-y"}, Replacing::kAsk, std::nullopt, {"-", "-y"}},
+  };
+  for (const auto& c : cases) {
+    const TerminalCommand command = ParseTerminalCommand(c.arguments, files, true);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    if (c.files.size() > 1 && c.files[0] == "-") {
+      EXPECT_EQ(command.action, Action::kUsageError) << what;  // "-" is alone or not at all
+      continue;
+    }
+    EXPECT_EQ(command.action, Action::kConvert) << what << " " << command.error;
+    EXPECT_EQ(command.replacing, c.replacing) << what;
+    EXPECT_EQ(command.output, c.output) << what;
+    EXPECT_EQ(command.files, c.files) << what;
+  }
+}
+
+TEST(ParseTerminalCommand, OutputIntoAFolderTakesAnyNumberOfInputs) {
+  const PathKindFn kinds = Kinds({"a.wav", "b.wav", "out.au"}, {"out", "music", "music/"});
+  const struct {
+    Paths arguments;
+    bool folder;
+    Paths files;
+  } cases[] = {
+      // Named as a folder, whether or not it exists yet.
+      {{"-o", "new/", "a.wav", "b.wav"}, true, {"a.wav", "b.wav"}},
+      {{"-o", "new/", "a.wav"}, true, {"a.wav"}},
+      {{"a.wav", "music", "--output=out/"}, true, {"a.wav", "music"}},
+      // An existing folder, without the "/".
+      {{"-o", "out", "a.wav", "b.wav", "music"}, true, {"a.wav", "b.wav", "music"}},
+      {{"music", "-oout"}, true, {"music"}},
+      // Anything else is the name of the one file.
+      {{"-o", "new", "a.wav"}, false, {"a.wav"}},
+      {{"-o", "out.au", "a.wav"}, false, {"a.wav"}},
+      {{"-o", "-", "a.wav"}, false, {"a.wav"}},
+      {{"-o", "x.au", "missing.wav"}, false, {"missing.wav"}},
+  };
+  for (const auto& c : cases) {
+    const TerminalCommand command = ParseTerminalCommand(c.arguments, kinds);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.action, Action::kConvert) << what << " " << command.error;
+    EXPECT_EQ(command.outputFolder, c.folder) << what;
+    EXPECT_EQ(command.files, c.files) << what;
+  }
+  const TerminalCommand none = ParseTerminalCommand({"a.wav", "b.wav"}, kinds);
+  EXPECT_FALSE(none.outputFolder);
+  EXPECT_EQ(none.output, std::nullopt);
+}
+
 TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) {
-  const IsFileFn files = Existing({"a.wav", "--standard"});
+  const PathKindFn files = Kinds({"a.wav", "--standard"});
   const struct {
     Paths arguments;
     std::optional<bool> standard;
@@ -221,7 +320,8 @@ TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) 
       {{"--specified", "-y", "--standard", "a.wav"}, true, {"a.wav"}},
       {{"-q", "--standard", "-o", "x.au", "a.wav"}, true, {"a.wav"}},
       {{"--", "--standard"}, std::nullopt, {"--standard"}},
-      {{"a.wav", "--standard"}, std::nullopt, {"a.wav", "--standard"}},
+      {{"a.wav", "--standard"}, true, {"a.wav"}},
+      {{"a.wav", "--", "--standard"}, std::nullopt, {"a.wav", "--standard"}},
   };
   for (const auto& c : cases) {
     const TerminalCommand command = ParseTerminalCommand(c.arguments, files);
@@ -247,7 +347,10 @@ TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) 
 }
 
 TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
-  const IsFileFn files = Existing({"a.wav", "b.wav"});
+  const PathKindFn files = Kinds({"a.wav", "b.wav"}, {"music", "out"});
+  const std::string oneFile =
+      "-o にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは -o フォルダー/ "
+      "に)";
   const struct {
     Paths arguments;
     std::string error;
@@ -262,9 +365,18 @@ TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
       {{"--output=", "a.wav"}, "このオプションには値が要ります: -o"},
       {{"-q"}, "WAVファイルがありません"},
       {{"--"}, "WAVファイルがありません"},
-      {{"-o", "x.au", "a.wav", "b.wav"}, "-o はWAVファイルが一つのときだけ使えます"},
+      {{"-o", "x.au", "a.wav", "b.wav"}, oneFile},
+      {{"a.wav", "b.wav", "-o", "x.au"}, oneFile},
+      {{"-o", "-", "a.wav", "b.wav"}, oneFile},
+      // A folder stands for any number of files.
+      {{"-o", "x.au", "music"}, oneFile},
+      {{"-o", "-", "music"}, oneFile},
       {{"-", "a.wav"}, "- (標準入力) はほかのWAVファイルと一緒には使えません"},
       {{"a.wav", "-"}, "- (標準入力) はほかのWAVファイルと一緒には使えません"},
+      {{"-", "-o", "out/"},
+       "- (標準入力) のAUファイルはフォルダーには書けません: -o にはファイル名を渡してください"},
+      {{"-", "-o", "out"},
+       "- (標準入力) のAUファイルはフォルダーには書けません: -o にはファイル名を渡してください"},
   };
   for (const auto& c : cases) {
     const TerminalCommand command = ParseTerminalCommand(c.arguments, files);

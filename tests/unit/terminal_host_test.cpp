@@ -223,6 +223,57 @@ TEST(TerminalHost, SaveAsTakesAnExistingNameAsTheReplacingChoiceSays) {
   }
 }
 
+TEST(ProgressLine, NamesItsFileAndKeepsWithinTheTerminal) {
+  const FileLabel voice{"2/5", "voice.wav"};
+  const struct {
+    int percent;
+    FileLabel label;
+    int columns;
+    std::string line;
+  } cases[] = {
+      // Room enough: the whole bar after the position and the name.
+      {45, voice, 80, "\r2/5 voice.wav [##################                      ]  45%"},
+      {45, voice, 0, "\r2/5 voice.wav [##################                      ]  45%"},
+      {100, {"", "voice.wav"}, 80, "\rvoice.wav [########################################] 100%"},
+      {0, {"12/12", "x.wav"}, 80, "\r12/12 x.wav [                                        ]   0%"},
+      // Narrower: the bar first, down to ten cells (the line 1 short of the width)...
+      {50, voice, 40, "\r2/5 voice.wav [#########         ]  50%"},
+      {50, voice, 32, "\r2/5 voice.wav [#####     ]  50%"},
+      // ... then the start of the name.
+      {50, voice, 31, "\r2/5 ...e.wav [#####     ]  50%"},
+      {50, voice, 30, "\r2/5 ....wav [#####     ]  50%"},
+      {50, voice, 26, "\r2/5 [#####     ]  50%"},
+      {50, {"", "a-long-recording.wav"}, 32, "\r...ording.wav [#####     ]  50%"},
+      // Two columns for each wide character, none lost in the middle of one.
+      {50,
+       {"1/2", "声の録音.wav"},
+       80,
+       "\r1/2 声の録音.wav [####################                    ]  50%"},
+      {50, {"1/2", "声の録音.wav"}, 34, "\r1/2 ...録音.wav [#####     ]  50%"},
+      {50, {"1/2", "声の録音.wav"}, 33, "\r1/2 ...音.wav [#####     ]  50%"},
+      // A byte that would move the cursor shows as "?".
+      {50,
+       {"", "a\rb\x1b[2J\xff.wav"},
+       80,
+       "\ra?b?[2J?.wav [####################                    ]  50%"},
+      // No label: the bar as it has always been, narrowed only where that is known.
+      {20, {}, 0, "\r[########                                ]  20%"},
+      {20, {}, 30, "\r[####                  ]  20%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressLine(c.percent, c.label, c.columns), c.line)
+        << c.label.position << " " << c.label.name << " in " << c.columns;
+  }
+}
+
+TEST(BarLabel, PositionOfSeveralAndTheNameWithoutItsFolders) {
+  EXPECT_EQ(BarLabel(2, 5, "rec/day 1/voice.wav").position, "2/5");
+  EXPECT_EQ(BarLabel(2, 5, "rec/day 1/voice.wav").name, "voice.wav");
+  EXPECT_EQ(BarLabel(1, 1, "voice.wav").position, "");
+  EXPECT_EQ(BarLabel(1, 1, "/voice.wav").name, "voice.wav");
+  EXPECT_EQ(BarLabel(1, 1, "-").name, "");  // the standard input has no name
+}
+
 TEST(TerminalHost, QuietDrawsNoBar) {
   FakeTerminal terminal;
   terminal.showsProgress = true;
@@ -259,6 +310,27 @@ struct TerminalBatch {
     outcome = ConvertFiles(RunPlatform{*host, files, threads}, settings, jobs);
   }
 };
+
+TEST(TerminalHost, TheBarOfABatchNamesItsFileAndPosition) {
+  TerminalBatch b;
+  b.terminal.showsProgress = true;
+  b.terminal.columns = 60;
+  b.files.files["rec/b c.wav"] = b.files.files.at("b c.wav");
+  b.Start({"a.wav", "rec/b c.wav"}, RunSettings{0, 0, 1});
+  std::vector<std::string> bars;
+  for (const std::string& entry : b.terminal.log) {
+    if (entry.rfind("> \r", 0) == 0) bars.push_back(entry.substr(2));
+  }
+  EXPECT_THAT(
+      bars,
+      ElementsAre(ProgressLine(20, {"1/2", "a.wav"}, 60), ProgressLine(80, {"1/2", "a.wav"}, 60),
+                  ProgressLine(100, {"1/2", "a.wav"}, 60), ProgressLine(20, {"2/2", "b c.wav"}, 60),
+                  ProgressLine(80, {"2/2", "b c.wav"}, 60),
+                  ProgressLine(100, {"2/2", "b c.wav"}, 60)));
+  // Each file's bar on a line of its own.
+  EXPECT_NE(b.terminal.written.find("100%\n\r2/2 b c.wav ["), std::string::npos)
+      << b.terminal.written;
+}
 
 TEST(TerminalHost, MessagesOfABatchNameTheirFile) {
   TerminalBatch b;

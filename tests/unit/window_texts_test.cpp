@@ -48,9 +48,12 @@ TEST(WindowsInEnglish, EveryRefusalAndTheFinishMessage) {
   floating.data = Samples16({1, 2});
   r.platform.files.files["float.wav"] = MakeWav(floating);
   EXPECT_THAT(r.Start({"missing.wav", "short.wav", "text.wav", "float.wav", "good.wav"}),
+              // Of several files, each refusal names its file first.
               ElementsAre(Box(0x30, std::string("missing.wav") + english::kNotFoundSuffix),
-                          Box(0x30, english::kCannotRead), Box(0x30, english::kNotWave),
-                          Box(0x30, english::kUnsupported), Box(0x0, english::kFinished)));
+                          Box(0x30, std::string("short.wav\n") + english::kCannotRead),
+                          Box(0x30, std::string("text.wav\n") + english::kNotWave),
+                          Box(0x30, std::string("float.wav\n") + english::kUnsupported),
+                          Box(0x0, english::kFinished)));
 }
 
 TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {

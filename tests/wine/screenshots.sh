@@ -21,7 +21,7 @@ scenarios=("$@")
 english_scenarios=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   scenarios=(progress_window refused_inputs finished_conversions overwrite_question access_failure
-    settings_window about_box)
+    batch_refusal_names_file settings_window about_box)
   english_scenarios=(english_boxes english_settings_window)
 fi
 [ -f "$build/CMakeCache.txt" ] || {

@@ -166,7 +166,9 @@ SCENARIO(batch_abort_second_file) {
         return std::nullopt;
       },
       "the abort question after the Abort button");
-  ExpectMessageBox(ReadMessageBox(box), progress, expected::kAbortQuestion, kQuestionStyle,
+  // Among several files the question names the one it would stop in.
+  ExpectMessageBox(ReadMessageBox(box), progress,
+                   scratch.Path("slow.wav") + "\n" + expected::kAbortQuestion, kQuestionStyle,
                    "abort question");
   ExpectTitle(progress, "Tobrino (2/3)", "at the abort question");
   PressButton(box, IDYES);

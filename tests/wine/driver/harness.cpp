@@ -340,8 +340,12 @@ Program::Program(const std::string& exe, const std::string& commandText, OneProc
   Start(exe, commandText, std::nullopt, true);
 }
 
+Program::Program(const std::string& exe, const std::string& commandText, const InFolder& where) {
+  Start(exe, commandText, std::nullopt, false, where.folder.c_str());
+}
+
 void Program::Start(const std::string& exe, const std::string& commandText,
-                    std::optional<WORD> show, bool oneProcessor) {
+                    std::optional<WORD> show, bool oneProcessor, const char* folder) {
   std::string commandLine = "\"" + exe + "\" " + commandText;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -352,7 +356,7 @@ void Program::Start(const std::string& exe, const std::string& commandText,
   const DWORD flags = oneProcessor ? CREATE_SUSPENDED : 0;
   const bool started = StartedOnceMore(exe, [&] {
     return CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                          nullptr, &startup, &info_) != FALSE;
+                          folder, &startup, &info_) != FALSE;
   });
   if (!started) {
     throw Fatal{"cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")"};

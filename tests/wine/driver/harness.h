@@ -144,6 +144,12 @@ class Program {
   // for requests to be made while it runs, however fast the machine.
   struct OneProcessor {};
   Program(const std::string& exe, const std::string& commandText, OneProcessor);
+  // Starts `exe` in the working folder `folder`, as a command typed in a
+  // console window there starts it.
+  struct InFolder {
+    std::string folder;
+  };
+  Program(const std::string& exe, const std::string& commandText, const InFolder& where);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -170,7 +176,7 @@ class Program {
  private:
   static bool StartedOnceMore(const std::string& what, const std::function<bool()>& start);
   void Start(const std::string& exe, const std::string& commandText, std::optional<WORD> show,
-             bool oneProcessor);
+             bool oneProcessor, const char* folder = nullptr);
   PROCESS_INFORMATION info_{};
 };
 

@@ -3,6 +3,7 @@
 // that holds no Japanese, each text read back through the wide functions;
 // and every control's text within its control, in either language.
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "box_styles.h"
@@ -96,10 +97,14 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
                                         kFailureStyle, "the missing file");
     if (!shots.empty()) Shot("not-found-" + shots, notFound);
     PressButton(notFound, IDOK);
-    for (const auto& [text, what] :
-         {std::pair{t.cannotRead, "the short file"}, std::pair{t.notWave, "the RIFX file"},
-          std::pair{t.unsupported, "the float file"}}) {
-      PressButton(ExpectWideBox(program, progress, text, kFailureStyle, what), IDOK);
+    // Of several files, each refusal names its file first.
+    for (const auto& [name, text, what] :
+         {std::tuple{"short.wav", t.cannotRead, "the short file"},
+          std::tuple{"rifx.wav", t.notWave, "the RIFX file"},
+          std::tuple{"float.wav", t.unsupported, "the float file"}}) {
+      PressButton(ExpectWideBox(program, progress, Wide(scratch.Path(name)) + L"\n" + text,
+                                kFailureStyle, what),
+                  IDOK);
     }
     // Not every file was written: the exit code says so.
     ExpectFinish(program, progress, t.finished, "after the written file", 1);
