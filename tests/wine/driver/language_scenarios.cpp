@@ -61,6 +61,8 @@ HWND ExpectWideBox(Program& program, HWND owner, const std::wstring& text, UINT 
                    const std::string& what, const char* ownerName = "the progress window") {
   const HWND box = program.WaitMessageBox();
   ExpectMessageBox(ReadMessageBox(box), owner, text, style, what, ownerName);
+  // The text as the platform keeps it too, which GetWindowTextW gives.
+  ExpectWideEq(WideTitleOf(FindChild(box, "Static", 0xFFFF)), text, what + ": GetWindowTextW");
   return box;
 }
 
