@@ -3,6 +3,8 @@
 // that holds no Japanese, each text read back through the wide functions;
 // and every control's text within its control, in either language.
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -269,6 +271,96 @@ void ExpectEveryWindowsTextsFit() {
   ExpectTextsFit(progress, "progress window control");
 }
 
+// The session maps the UI font's face to IPA's Gothic (main.cpp's
+// SetUpPrefix); taken away, the programs started meanwhile have no such
+// face. It comes back when this ends.
+class UiFaceTakenAway {
+ public:
+  UiFaceTakenAway() {
+    Require(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key_) == ERROR_SUCCESS,
+            "the font replacements can be changed");
+    Require(RegDeleteValueW(key_, kFace) == ERROR_SUCCESS, "the UI font's face taken away");
+  }
+  ~UiFaceTakenAway() {
+    const DWORD bytes = static_cast<DWORD>((wcslen(kFont) + 1) * sizeof(wchar_t));
+    RegSetValueExW(key_, kFace, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFont), bytes);
+    RegCloseKey(key_);
+  }
+  UiFaceTakenAway(const UiFaceTakenAway&) = delete;
+  UiFaceTakenAway& operator=(const UiFaceTakenAway&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Wine\\Fonts\\Replacements";
+  static constexpr const wchar_t* kFace = L"ＭＳ Ｐゴシック";
+  static constexpr const wchar_t* kFont = L"IPAPGothic";
+  HKEY key_ = nullptr;
+};
+
+// Where the ink of a control's text ends: the last column, counted from the
+// control's left, that holds a pixel far from the control's background (its
+// commonest colour); the control's own edge columns are left out.
+int InkRightEdge(HWND control) {
+  const RECT r = WindowRect(control);
+  int edge = -1;
+  WaitUntil(
+      [&] {
+        const Image shown = CaptureScreen(r);
+        std::map<std::uint32_t, int> counts;
+        for (const std::uint32_t p : shown.pixels) ++counts[p];
+        const std::uint32_t background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+              return a.second < b.second;
+            })->first;
+        auto differs = [background](std::uint32_t p) {
+          int d = 0;
+          for (int shift = 0; shift < 24; shift += 8) {
+            d += std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                          static_cast<int>((background >> shift) & 0xFF));
+          }
+          return d > 96;
+        };
+        edge = -1;
+        for (int x = 0; x + 3 < shown.width; ++x) {
+          for (int y = 2; y + 2 < shown.height; ++y) {
+            if (differs(shown.At(x, y))) edge = x;
+          }
+        }
+        return edge > 0;
+      },
+      "the control's text on the screen", 5000);
+  return edge;
+}
+
+// Where the ink of a text drawn from the left edge in a font ends.
+int InkWidth(HFONT font, const std::wstring& text) {
+  PixelCanvas canvas(400, 40);
+  canvas.Fill(0xFFFFFF);
+  const HGDIOBJ old = SelectObject(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  TextOutW(canvas.dc(), 0, 0, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(canvas.dc(), old);
+  const Image drawn = canvas.Pixels();
+  int edge = -1;
+  for (int x = 0; x < drawn.width; ++x) {
+    for (int y = 0; y < drawn.height; ++y) {
+      const std::uint32_t p = drawn.At(x, y);
+      const int dark = 3 * 255 - static_cast<int>((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF));
+      if (dark > 96) edge = x;
+    }
+  }
+  return edge;
+}
+
+// Where a settings window's Message checkbox's text ends on the screen.
+int MessageLabelEdge(const Scratch& scratch, const std::string& what) {
+  Program program(scratch.exe(), "");
+  const HWND window = WaitSettingsWindow(program);
+  const int edge = InkRightEdge(ControlOf(window, kMessage));
+  Note(what + ": the label's ink ends " + std::to_string(edge) + " pixels from the box's left");
+  CancelSettings(program, window, what);
+  return edge;
+}
+
 // ---------------------------------------------------------------------------
 
 SCENARIO_IN(english_boxes, english) {
@@ -299,6 +391,44 @@ SCENARIO(japanese_texts_wide) {
   ExpectTheRunsTexts(JapaneseTexts(), "");
   ExpectTheSettingsTexts(JapaneseTexts(), "");
   ExpectEveryWindowsTextsFit();
+}
+
+// Where the system has no "ＭＳ Ｐゴシック", the controls are drawn in the
+// system's message font at the same size: the label's text ends as much
+// further on as that font's text is wider, and still fits its control.
+SCENARIO_IN(font_without_its_face, english) {
+  const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
+  const int withFace = MessageLabelEdge(scratch, "with the face");
+  const HFONT face =
+      CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, L"ＭＳ Ｐゴシック");
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  Require(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) != FALSE,
+          "the system's message font");
+  LOGFONTW messageFont = metrics.lfMessageFont;
+  messageFont.lfHeight = -12;
+  messageFont.lfWidth = 0;
+  const HFONT fallback = CreateFontIndirectW(&messageFont);
+  const std::wstring label = WideOf(english::kMessageBox);
+  const int wider = InkWidth(fallback, label) - InkWidth(face, label);
+  DeleteObject(face);
+  DeleteObject(fallback);
+  std::string told = ShowWide(label);
+  told += " is " + std::to_string(wider) + " pixels wider in ";
+  told += ShowWide(messageFont.lfFaceName) + " than in the UI font";
+  Note(told);
+  Require(std::abs(wider) > 4, "the two fonts tell apart by this label");
+  int withoutFace = 0;
+  {
+    const UiFaceTakenAway away;
+    withoutFace = MessageLabelEdge(scratch, "without the face");
+  }
+  Expect(std::abs(withoutFace - withFace - wider) <= 2,
+         "without the face the label ends " + std::to_string(withoutFace - withFace) +
+             " pixels further on, as the message font's text is " + std::to_string(wider) +
+             " pixels wider");
+  Expect(withoutFace < 250, "and it still fits its control, 250 pixels wide");
 }
 
 }  // namespace
