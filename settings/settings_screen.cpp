@@ -114,7 +114,7 @@ int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
   ScreenView view(terminal, LoadSettings(store, iniPath), language);
   bool draw = true;
   while (!view.closed()) {
-    if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled()));
+    if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled(), language));
     terminal.Write(SettingsPrompt(view.applyEnabled()));
     std::string line;
     if (terminal.ReadLine(line) != Terminal::Answer::kLine) {

@@ -1,7 +1,10 @@
 // The window system's calls that the Windows program renders the run's
 // intents with, in the window system's own terms (handles, style values,
 // answer codes): the Win32 implementation forwards each call unchanged, and
-// tests record them.
+// tests record them. Every text they carry, a path or a message, is in the
+// encoding of the program's names (shell/user_texts.h's NarrowEncoding:
+// UTF-8 natively, the escaped names of shell/escaped_names.h on Windows),
+// which the Win32 side hands to the wide functions.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "settings/texts.h"
 #include "shell/au_ini.h"
 #include "shell/inputs.h"
+#include "shell/language.h"
 #include "shell/posix/input_files.h"
 #include "shell/posix/posix_files.h"
 #include "shell/posix/standard_streams.h"
@@ -28,7 +29,14 @@ constexpr int kUsageErrorExit = 2;
 // The longest path the system takes, less its terminator.
 constexpr std::size_t kMaxPath = PATH_MAX - 1;
 
-int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath) {
+// The messages' language, as every other command of the system finds it.
+Language UserLanguage() {
+  return LanguageFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                 std::getenv("LANG"), std::getenv("LANGUAGE"));
+}
+
+int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath,
+            Language language) {
   RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, true);
   // -y is the user's agreement to replace, for this run; -n needs the question
   // asked, so that the host can answer it.
@@ -60,6 +68,7 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                     TerminalHostOptions{.replacing = command.replacing,
                                         .quiet = command.quiet,
                                         .announceEnd = settings.Message,
+                                        .language = language,
                                         .maxOutputPath = kMaxPath});
   PosixFileSystem disk;
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
@@ -82,20 +91,21 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Language language = UserLanguage();
   PosixInputFiles inputs;
   const TerminalCommand command = ParseTerminalCommand(
       arguments, [&](const std::string& path) { return inputs.Kind(path); },
-      std::getenv("POSIXLY_CORRECT") != nullptr);
+      std::getenv("POSIXLY_CORRECT") != nullptr, language);
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
-      std::fputs(text::kUsage.In(Language::kJapanese), stdout);
+      std::fputs(text::kUsage.In(language), stdout);
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
       return 0;
     case TerminalCommand::Action::kUsageError:
       std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
-                   text::kUsage.In(Language::kJapanese));
+                   text::kUsage.In(language));
       return kUsageErrorExit;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:
@@ -105,6 +115,8 @@ int main(int argc, char** argv) {
       IniPathFromModulePath(ExecutablePath(), '/', Utf8CharWidth),
       [](const std::string& path) { return PathExists(path.c_str()); },
       std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (command.action == TerminalCommand::Action::kSettings) return RunTerminalSettings(iniPath);
-  return Convert(command, iniPath);
+  if (command.action == TerminalCommand::Action::kSettings) {
+    return RunTerminalSettings(iniPath, language);
+  }
+  return Convert(command, iniPath, language);
 }

@@ -10,6 +10,7 @@
 #include "shell/au_ini.h"
 #include "shell/command_line.h"
 #include "shell/inputs.h"
+#include "shell/language.h"
 #include "shell/settings_store.h"
 #include "shell/texts.h"
 #include "shell/win32/input_files.h"
@@ -24,6 +25,8 @@ namespace {
 
 // Set by start-up before any window exists; only read afterwards.
 HINSTANCE g_instance = nullptr;
+// The user's language: the user interface language of Windows.
+Language g_language = Language::kJapanese;
 // The full path of au.ini; nullopt when the module path is too long for it,
 // and the settings then read as missing and are never written.
 std::optional<std::string> g_iniPath;
@@ -52,30 +55,31 @@ std::optional<std::string> FindIniPath() {
   return path;
 }
 
-bool RegisterTopClass(const char* name, WNDPROC procedure) {
-  WNDCLASSA c{};
+// The windows are wide ones, so that their texts are whole on any code page.
+bool RegisterTopClass(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSW c{};
   c.style = CS_HREDRAW | CS_VREDRAW;
   c.lpfnWndProc = procedure;
   c.hInstance = g_instance;
-  c.hIcon = LoadIconA(g_instance, text::kIconName);
+  c.hIcon = LoadIconW(g_instance, WideFromUtf8(text::kIconName).c_str());
   c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_MENU + 1));
   c.lpszClassName = name;
-  return RegisterClassA(&c) != 0;
+  return RegisterClassW(&c) != 0;
 }
 
 int MainLoop(HWND top) {
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageA(top, &message)) continue;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(top, &message)) continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
 }
 
 void ShowCreateFailed() {
-  MessageBoxA(nullptr, text::kCreateFailed.japanese, "", MB_OK);
+  MessageBoxW(nullptr, WideFromUtf8(text::kCreateFailed.In(g_language)).c_str(), L"", MB_OK);
 }
 
 int ConverterMode(std::string_view commandText) {
@@ -91,22 +95,25 @@ int ConverterMode(std::string_view commandText) {
   static const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
   auto* host = new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message,
-                               UserTexts(Language::kJapanese, NarrowEncoding{NameCharWidth}));
+                               UserTexts(g_language, NarrowEncoding{NameCharWidth, NameFromUtf8}));
   static const RunPlatform platform{*host, *files, *threads, kMaxOutputPath, Win32OutputName};
   // The inputs are looked up on the run's thread, so that the window is
   // there while a large folder is gone through.
-  PrepareConversion(host, [] {
-    Win32InputFiles inputs;
-    const InputRules rules{.windows = true, .charWidth = NameCharWidth};
-    const std::vector<std::string> named = WavPathsFromCommandText(
-        text, [&](const std::string& path) { return NamesInput(path, inputs, rules); });
-    ConvertFiles(platform, settings, ExpandInputs(named, inputs, rules, std::nullopt));
-  });
+  PrepareConversion(
+      host,
+      [] {
+        Win32InputFiles inputs;
+        const InputRules rules{.windows = true, .charWidth = NameCharWidth};
+        const std::vector<std::string> named = WavPathsFromCommandText(
+            text, [&](const std::string& path) { return NamesInput(path, inputs, rules); });
+        ConvertFiles(platform, settings, ExpandInputs(named, inputs, rules, std::nullopt));
+      },
+      g_language);
 
   if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
-  const HWND progress =
-      CreateWindowExA(0, kProgressClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
-                      CW_USEDEFAULT, 331, 125, nullptr, nullptr, g_instance, nullptr);
+  const HWND progress = CreateWindowExW(0, kProgressClass, WideFromUtf8(text::kWindowTitle).c_str(),
+                                        WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 331,
+                                        125, nullptr, nullptr, g_instance, nullptr);
   if (progress == nullptr) {
     ShowCreateFailed();
     return 0;
@@ -120,11 +127,12 @@ int ConverterMode(std::string_view commandText) {
 }
 
 int SettingsMode(int show) {
-  SetSettingsFile(g_iniPath);
+  PrepareSettings(g_iniPath, g_language);
   if (!RegisterTopClass(kSettingsWindowClass, SettingsWindowProc)) return 0;
-  const HWND settings = CreateWindowExA(
-      0, kSettingsWindowClass, text::kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-      CW_USEDEFAULT, CW_USEDEFAULT, 326, 240, nullptr, nullptr, g_instance, nullptr);
+  const HWND settings =
+      CreateWindowExW(0, kSettingsWindowClass, WideFromUtf8(text::kWindowTitle).c_str(),
+                      WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, 326,
+                      240, nullptr, nullptr, g_instance, nullptr);
   if (settings == nullptr) {
     ShowCreateFailed();
     return 0;
@@ -142,6 +150,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace tobrino;
   using namespace tobrino::win32;
   g_instance = instance;
+  g_language = LanguageFromUiLanguage(GetUserDefaultUILanguage());
   // The wide command line, so that a name outside the ANSI code page arrives
   // whole; every name the code page holds arrives as the very bytes that the
   // ANSI command line gives.

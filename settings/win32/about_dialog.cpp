@@ -11,9 +11,9 @@ namespace tobrino::win32 {
 namespace {
 
 struct Child {
-  const char* className;
+  const wchar_t* className;
   int id;
-  const char* text;
+  Text text;
   DWORD style;
   int x, y, width, height;
 };
@@ -25,41 +25,47 @@ static_assert(kButtonStyle == 0x50010000);
 static_assert(kLineStyle == 0x50000000);
 static_assert(kIconStyle == 0x50000803);
 
+// A text that every language writes alike.
+constexpr Text Same(const char* text) {
+  return Text{text, text};
+}
+
 // In creation order. The icon child's text names the icon resource, which a
 // static of style SS_ICON loads from the instance it is given.
 constexpr Child kChildren[] = {
-    {"BUTTON", 4000, text::kOkButton.japanese, kButtonStyle, 104, 124, 75, 25},
-    {"STATIC", 5000, text::kTitleLine, kLineStyle, 96, 24, 180, 18},
-    {"STATIC", 6000, text::kDescription.japanese, kLineStyle, 96, 48, 180, 18},
-    {"STATIC", 7000, text::kAuthorNotice.japanese, kLineStyle, 96, 72, 180, 18},
-    {"STATIC", 8000, text::kIconName, kIconStyle, 40, 40, 32, 32},
+    {L"BUTTON", 4000, text::kOkButton, kButtonStyle, 104, 124, 75, 25},
+    {L"STATIC", 5000, Same(text::kTitleLine), kLineStyle, 96, 24, 180, 18},
+    {L"STATIC", 6000, text::kDescription, kLineStyle, 96, 48, 180, 18},
+    {L"STATIC", 7000, text::kAuthorNotice, kLineStyle, 96, 72, 180, 18},
+    {L"STATIC", 8000, Same(text::kIconName), kIconStyle, 40, 40, 32, 32},
 };
 static_assert(kChildren[0].id == kAboutResult);
 
 // One font per opening: made at initialisation, deleted with the dialog.
 HFONT g_aboutFont = nullptr;
 
-void Initialise(HWND dialog) {
+void Initialise(HWND dialog, Language language) {
   g_aboutFont = CreateUiFont();
+  SetWindowTextW(dialog, WideFromUtf8(text::kAboutCaption.In(language)).c_str());
   SetWindowPos(dialog, nullptr, 0, 0, 288, 191, SWP_NOZORDER | SWP_NOMOVE);
   HWND children[std::size(kChildren)];
   for (std::size_t i = 0; i < std::size(kChildren); ++i) {
     const Child& c = kChildren[i];
-    children[i] =
-        MakeChild(dialog, c.className, c.text, c.style, c.x, c.y, c.width, c.height, c.id);
+    children[i] = MakeChild(dialog, c.className, c.text.In(language), c.style, c.x, c.y, c.width,
+                            c.height, c.id);
   }
   for (HWND child : children) {
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);
   }
   CentreWindow(dialog);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      Initialise(dialog);
+      Initialise(dialog, static_cast<Language>(lParam));
       return TRUE;  // the focus goes to the first tab stop, the OK button
     case WM_COMMAND:
       if (LOWORD(wParam) != kAboutResult) return FALSE;
@@ -75,6 +81,11 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     default:
       return FALSE;
   }
+}
+
+void ShowAbout(HWND owner, Language language) {
+  DialogBoxParamW(InstanceOf(owner), MAKEINTRESOURCEW(kAboutDialogResource), owner, AboutDialogProc,
+                  static_cast<LPARAM>(language));
 }
 
 }  // namespace tobrino::win32

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "shell/language.h"
+
 namespace tobrino::win32 {
 
 // The dialog template of the About box (resources/tobrino.rc).
@@ -10,7 +12,11 @@ inline constexpr int kAboutDialogResource = 2010;
 // What the About box always ends with: the identifier of its OK button.
 inline constexpr INT_PTR kAboutResult = 4000;
 
-// The About box's dialog procedure, for DialogBoxParamA with template 2010.
+// The About box's dialog procedure, for template 2010; the dialog's
+// initialisation parameter is the Language it speaks.
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Shows the About box in `language`, owned by `owner`, until it is closed.
+void ShowAbout(HWND owner, Language language);
 
 }  // namespace tobrino::win32

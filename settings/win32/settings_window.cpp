@@ -8,6 +8,7 @@
 #include "shell/run_texts.h"
 #include "shell/settings_store.h"
 #include "shell/win32/ui/ui.h"
+#include "shell/win32/wide_names.h"
 
 namespace tobrino::win32 {
 
@@ -15,7 +16,7 @@ namespace {
 
 struct Child {
   int id;
-  const char* text;
+  Text text;
   DWORD style;
   int x, y, width, height;
 };
@@ -29,20 +30,27 @@ static_assert(kApplyStyle == 0x58010000);
 
 // In creation order, which is also the Tab order. All are of class BUTTON.
 constexpr Child kChildren[] = {
-    {settings_id::kWarnOverWrite, text::kWarnOverWriteBox.japanese, kBoxStyle, 72, 16, 250, 25},
-    {settings_id::kMessage, text::kMessageBox.japanese, kBoxStyle, 72, 48, 250, 25},
-    {settings_id::kConvertToMono, text::kConvertToMonoBox.japanese, kBoxStyle, 72, 80, 250, 25},
-    {settings_id::kVersion, text::kVersionButton.japanese, kButtonStyle, 80, 128, 169, 25},
-    {settings_id::kOk, text::kOkButton.japanese, kButtonStyle, 16, 176, 89, 25},
-    {settings_id::kCancel, text::kCancelButton.japanese, kButtonStyle, 120, 176, 89, 25},
-    {settings_id::kApply, text::kApplyButton.japanese, kApplyStyle, 224, 176, 89, 25},
+    {settings_id::kWarnOverWrite, text::kWarnOverWriteBox, kBoxStyle, 72, 16, 250, 25},
+    {settings_id::kMessage, text::kMessageBox, kBoxStyle, 72, 48, 250, 25},
+    {settings_id::kConvertToMono, text::kConvertToMonoBox, kBoxStyle, 72, 80, 250, 25},
+    {settings_id::kVersion, text::kVersionButton, kButtonStyle, 80, 128, 169, 25},
+    {settings_id::kOk, text::kOkButton, kButtonStyle, 16, 176, 89, 25},
+    {settings_id::kCancel, text::kCancelButton, kButtonStyle, 120, 176, 89, 25},
+    {settings_id::kApply, text::kApplyButton, kApplyStyle, 224, 176, 89, 25},
 };
 constexpr std::size_t kBoxCount = 3;  // the first three children
 constexpr std::size_t kApplyIndex = 6;
 static_assert(kChildren[kApplyIndex].id == settings_id::kApply);
 
-// Where the settings are, set before the window is created.
+// Where the settings are and the language, set before the window is created.
 std::optional<std::string> g_iniPath;
+Language g_language = Language::kJapanese;
+
+// The editor's texts as the window's message box takes them: au.ini's path is
+// a name of the ANSI code page.
+UserTexts WindowTexts() {
+  return UserTexts(g_language, NarrowEncoding{NameCharWidth, NameFromUtf8});
+}
 
 // Recorded at WM_CREATE, valid while the window exists.
 HFONT g_font = nullptr;
@@ -62,14 +70,12 @@ class WindowView final : public SettingsView {
     return checks;
   }
   void EnableApply(bool enabled) override { EnableWindow(g_apply, enabled ? TRUE : FALSE); }
-  void ShowAbout() override {
-    DialogBoxParamA(InstanceOf(window_), MAKEINTRESOURCEA(kAboutDialogResource), window_,
-                    AboutDialogProc, 0);
-  }
+  void ShowAbout() override { win32::ShowAbout(window_, g_language); }
   void ShowAccessFailure(const std::string& message) override {
-    MessageBoxA(window_, message.c_str(), text::kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(window_, WideFromName(message).c_str(), WideFromUtf8(text::kCaption).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
   }
-  void Close() override { SendMessageA(window_, WM_CLOSE, 0, 0); }
+  void Close() override { SendMessageW(window_, WM_CLOSE, 0, 0); }
 
  private:
   HWND window_;
@@ -81,7 +87,7 @@ void LoadBoxes() {
   const std::int32_t flags[kBoxCount] = {loaded.WarnOverWrite, loaded.Message,
                                          loaded.ConvertToMono};
   for (std::size_t i = 0; i < kBoxCount; ++i) {
-    SendMessageA(g_boxes[i], BM_SETCHECK, flags[i] > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(g_boxes[i], BM_SETCHECK, flags[i] > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
 
@@ -90,20 +96,22 @@ void Create(HWND window) {
   HWND children[std::size(kChildren)];
   for (std::size_t i = 0; i < std::size(kChildren); ++i) {
     const Child& c = kChildren[i];
-    children[i] = MakeChild(window, "BUTTON", c.text, c.style, c.x, c.y, c.width, c.height, c.id);
+    children[i] = MakeChild(window, L"BUTTON", c.text.In(g_language), c.style, c.x, c.y, c.width,
+                            c.height, c.id);
   }
   for (std::size_t i = 0; i < kBoxCount; ++i) g_boxes[i] = children[i];
   g_apply = children[kApplyIndex];
   LoadBoxes();
   for (HWND child : children) {
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
   }
 }
 
 }  // namespace
 
-void SetSettingsFile(const std::optional<std::string>& iniPath) {
+void PrepareSettings(const std::optional<std::string>& iniPath, Language language) {
   g_iniPath = iniPath;
+  g_language = language;
 }
 
 LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -114,8 +122,8 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_COMMAND: {
       WindowView view(window);
       FileSettingsStore store;
-      if (RunSettingsCommand(LOWORD(wParam), view, store, g_iniPath)) return 0;
-      return DefWindowProcA(window, message, wParam, lParam);
+      if (RunSettingsCommand(LOWORD(wParam), view, store, g_iniPath, WindowTexts())) return 0;
+      return DefWindowProcW(window, message, wParam, lParam);
     }
     case WM_ACTIVATE:
       UpdateWindow(window);
@@ -126,7 +134,7 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

@@ -6,14 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "shell/language.h"
+
 namespace tobrino::win32 {
 
-inline constexpr char kSettingsWindowClass[] = "AuSet";
+inline constexpr wchar_t kSettingsWindowClass[] = L"AuSet";
 
 // The full path of au.ini that the window loads and saves; nullopt when there
-// is none (the boxes are then clear and saving fails). Set before the window
-// is created.
-void SetSettingsFile(const std::optional<std::string>& iniPath);
+// is none (the boxes are then clear and saving fails). And the language its
+// controls, its About box and its message speak. Set before the window is
+// created.
+void PrepareSettings(const std::optional<std::string>& iniPath, Language language);
 
 // The window procedure of class "AuSet". Its creation builds the seven
 // controls and loads them from au.ini; its destruction posts the quit message.

@@ -195,17 +195,19 @@ class RenamedFile final : public PendingFile {
 
 std::string ReasonOf(DWORD error) {
   if (error == ERROR_SUCCESS) return {};
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  // The system's words in the user's language, which the ANSI code page need
+  // not hold: wide, then a name, as the messages carry them.
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
   if (text != nullptr) LocalFree(text);
   while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+         (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
     reason.pop_back();
   }
-  return reason;
+  return NameFromWide(reason);
 }
 
 bool IdentityOfPath(const std::wstring& path, FileIdentity& identity) {

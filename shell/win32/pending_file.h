@@ -19,7 +19,8 @@ namespace tobrino::win32 {
 // process that no longer runs, are removed first.
 std::unique_ptr<PendingFile> NewPendingFile(const std::wstring& target, std::string& reason);
 
-// The system's words for `error`, in its own language, without the line end.
+// The system's words for `error`, in its own language, without the line end,
+// as a name (shell/escaped_names.h) so that the messages show them whole.
 std::string ReasonOf(DWORD error);
 
 // The volume and index of the file at `path`, through links; false when

@@ -12,6 +12,7 @@ namespace {
 
 WindowsHost* g_host = nullptr;
 std::function<void()> g_run;
+Language g_language = Language::kJapanese;
 // Set once creation has succeeded; before that a WM_DESTROY is the platform
 // undoing a failed creation, which must not end the program's main loop.
 bool g_created = false;
@@ -23,11 +24,11 @@ unsigned __stdcall RunThread(void*) {
 
 LRESULT OnCreate(HWND window) {
   const HFONT font = CreateUiFont();  // lasts until the process ends
-  const HWND abort = MakeChild(window, "BUTTON", text::kAbortButton.japanese,
+  const HWND abort = MakeChild(window, L"BUTTON", text::kAbortButton.In(g_language),
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, 112, 57, 96, 25, kAbortButtonId);
-  const HWND frame = MakeChild(window, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
+  const HWND frame = MakeChild(window, L"STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
                                289, 25, kProgressFrameId);
-  SendMessageA(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  SendMessageW(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   g_host->SetWindows(FromWindow(window), FromWindow(frame));
   const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
   if (thread == 0) return -1;  // nothing could ever end the program: creation fails
@@ -52,9 +53,10 @@ void OnPaint(HWND window) {
 
 }  // namespace
 
-void PrepareConversion(WindowsHost* host, std::function<void()> run) {
+void PrepareConversion(WindowsHost* host, std::function<void()> run, Language language) {
   g_host = host;
   g_run = std::move(run);
+  g_language = language;
 }
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,7 +77,7 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       if (g_created) PostQuitMessage(g_host->exitCode());
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

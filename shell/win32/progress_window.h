@@ -6,18 +6,19 @@
 
 #include <functional>
 
+#include "shell/language.h"
 #include "shell/window_host.h"
 
 namespace tobrino::win32 {
 
-inline constexpr char kProgressClass[] = "AuProg";
+inline constexpr wchar_t kProgressClass[] = L"AuProg";
 inline constexpr int kAbortButtonId = 10000;
 inline constexpr int kProgressFrameId = 10100;
 
 // The host that renders the run in the window, and the run that the window
 // starts on a thread of its own, both set up before the window is created;
-// the window records its handles in the host.
-void PrepareConversion(WindowsHost* host, std::function<void()> run);
+// the window records its handles in the host. Its button speaks `language`.
+void PrepareConversion(WindowsHost* host, std::function<void()> run, Language language);
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "shell/win32/ui/ui.h"
 #include "shell/win32/win32_host.h"
 
 namespace tobrino::win32 {
@@ -49,6 +50,10 @@ std::wstring WideFromName(std::string_view name) {
 
 std::string NameFromWide(std::wstring_view wide) {
   return NameFromUtf16(std::u16string(wide.begin(), wide.end()), AnsiCodePage());
+}
+
+std::string NameFromUtf8(const char* utf8) {
+  return NameFromWide(WideFromUtf8(utf8));
 }
 
 std::size_t NameCharWidth(const unsigned char* text, std::size_t available) {

@@ -10,6 +10,7 @@
 
 #include "shell/texts.h"
 #include "shell/win32/pending_file.h"
+#include "shell/win32/ui/ui.h"
 #include "shell/win32/wide_names.h"
 
 namespace tobrino::win32 {
@@ -84,11 +85,6 @@ class Win32Source final : public ByteSource {
 
 int Win32Dialogs::ShowMessage(WindowRef owner, const char* text, const char* caption,
                               std::uint32_t style) {
-  // A name outside the ANSI code page shows only through the wide function;
-  // every other text keeps the very bytes it has always been shown with.
-  if (!HoldsEscape(text) && !HoldsEscape(caption)) {
-    return MessageBoxA(ToWindow(owner), text, caption, style);
-  }
   return MessageBoxW(ToWindow(owner), WideFromName(text).c_str(), WideFromName(caption).c_str(),
                      style);
 }
@@ -176,7 +172,7 @@ void Win32Window::EndProgram(WindowRef window) {
 void Win32Window::ShowPosition(WindowRef window, int index, int count, const char*) {
   const std::string title = std::string(text::kWindowTitle) + " (" + std::to_string(index) + "/" +
                             std::to_string(count) + ")";
-  SetWindowTextA(ToWindow(window), title.c_str());
+  SetWindowTextW(ToWindow(window), WideFromUtf8(title).c_str());
 }
 
 namespace {

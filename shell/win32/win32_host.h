@@ -9,6 +9,8 @@
 
 namespace tobrino::win32 {
 
+// Texts and names reach the dialogs through the wide functions, whatever the
+// ANSI code page.
 class Win32Dialogs final : public UserDialogs {
  public:
   int ShowMessage(WindowRef owner, const char* text, const char* caption,

@@ -35,6 +35,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/files.h"
+#include "tests/support/locale_environment.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -135,6 +136,7 @@ class Faults : public ::testing::Test {
     fs::create_directories(work());
     fs::copy_file(TOBRINO_BINARY, root_ / "bin" / "tobrino");
     Settings(1);
+    SetLocaleEnvironment(kJapaneseLocale);  // the messages expected are Japanese
   }
 
   void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/locale_environment.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -67,6 +68,8 @@ class Cli : public ::testing::Test {
     // Where the command looks for au.ini when none is beside it: never the
     // settings of whoever runs the tests.
     setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    // The command speaks Japanese unless a test chooses otherwise.
+    SetLocaleEnvironment(kJapaneseLocale);
   }
   void TearDown() override { fs::remove_all(root_); }
 

@@ -1,6 +1,7 @@
 # Installs the build into PREFIX and checks what arrived there.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
-#         -DPAGE=<source of the manual page> -DMAN=<man> -P install_check.cmake
+#         -DPAGE=<source of the manual page> -DJAPANESE_PAGE=<source of the Japanese one>
+#         -DMAN=<man> -P install_check.cmake
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
@@ -14,16 +15,22 @@ endif()
 
 set(command ${PREFIX}/${BINDIR}/tobrino)
 set(page ${PREFIX}/${MANDIR}/man1/tobrino.1)
-foreach(file IN ITEMS ${command} ${page})
+set(japanese_page ${PREFIX}/${MANDIR}/ja/man1/tobrino.1)
+foreach(file IN ITEMS ${command} ${page} ${japanese_page})
   if(NOT EXISTS ${file})
     fail("not installed: ${file}")
   endif()
 endforeach()
-file(READ ${page} installed_page)
-file(READ ${PAGE} source_page)
-if(NOT installed_page STREQUAL source_page)
-  fail("the installed manual page differs from ${PAGE}")
-endif()
+foreach(pair IN ITEMS "${page}|${PAGE}" "${japanese_page}|${JAPANESE_PAGE}")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 installed)
+  list(GET pair 1 source)
+  file(READ ${installed} installed_text)
+  file(READ ${source} source_text)
+  if(NOT installed_text STREQUAL source_text)
+    fail("the installed manual page ${installed} differs from ${source}")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${command} --version OUTPUT_VARIABLE version RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT version STREQUAL "Tobrino  1.07\n")
@@ -45,11 +52,20 @@ endif()
 if(NOT MAN)
   fail("man is missing: run tools/install_deps.sh test")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 ${MAN} --warnings -l ${page}
-  OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE result)
-if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
-  fail("man --warnings on ${page} (exit ${result}):\n${warnings}")
-endif()
-if(NOT shown MATCHES "tobrino - convert RIFF WAVE files")
-  fail("man shows no NAME line for ${page}:\n${shown}")
-endif()
+# Each page as man shows it in its language, at a terminal's width.
+foreach(pair IN ITEMS "${page}|C|tobrino - convert RIFF WAVE files"
+                      "${japanese_page}|ja_JP.UTF-8|tobrino - RIFF WAVE ファイルを")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 shown_page)
+  list(GET pair 1 locale)
+  list(GET pair 2 name_line)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 LC_ALL=${locale}
+    ${MAN} --warnings -l ${shown_page}
+    OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    fail("man --warnings on ${shown_page} (exit ${result}):\n${warnings}")
+  endif()
+  if(NOT shown MATCHES "${name_line}")
+    fail("man shows no NAME line for ${shown_page}:\n${shown}")
+  endif()
+endforeach()

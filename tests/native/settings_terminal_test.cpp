@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/files.h"
+#include "tests/support/locale_environment.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ class SettingsTerminal : public ::testing::Test {
     // Where the command keeps au.ini when none is beside it: never the
     // settings of whoever runs the tests.
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    // Japanese unless a test chooses otherwise.
+    tobrino::testing::SetLocaleEnvironment(tobrino::testing::kJapaneseLocale);
   }
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
@@ -100,7 +104,9 @@ constexpr char kPromptApplyOn[] = "[1 2 3 v o c a] > ";
 
 TEST_F(SettingsTerminal, TogglesAppliesShowsTheVersionAndCancels) {
   const std::string before =
-      "; keep me\r\n[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n\r\n[Other]\r\nx=y\r\n";
+      "; keep "
+      "me\r\n[Parameters]\r\nWarnOverWrite=0\r\nMessage=1\r\nConvertToMono=0\r\n\r\n[Other]\r\nx="
+      "y\r\n";
   WriteFile(ini(), before);
   const pid_t pid = StartOnTerminal();
   ASSERT_GT(pid, 0);
@@ -214,6 +220,72 @@ TEST_F(SettingsTerminal, AFailedWriteIsToldAndOkDoesNotEnd) {
   EXPECT_EQ(ExitCode(pid), 0);
   EXPECT_TRUE(fs::is_directory(ini()));
   EXPECT_TRUE(fs::is_empty(ini()));
+}
+
+// The screen in the user's language: its labels, the version view and a
+// failed write.
+TEST_F(SettingsTerminal, TheScreenSpeaksTheUsersLanguage) {
+  namespace expected = tobrino::expected;
+  using tobrino::testing::LocaleEnvironment;
+  const struct {
+    LocaleEnvironment locale;
+    bool japanese;
+  } cases[] = {
+      {{.lang = "C"}, false},
+      {{.lang = "en_US.UTF-8"}, false},
+      {{.lang = "ja_JP.UTF-8"}, true},
+      {{.lcAll = "ja_JP.UTF-8", .lang = "C"}, true},
+      {{.lcAll = "C", .lang = "ja_JP.UTF-8"}, false},
+  };
+  // A folder in its place: every write fails, and the boxes show what the
+  // conversion would take, all on.
+  fs::create_directory(ini());
+  for (const auto& c : cases) {
+    const std::string what = tobrino::testing::Describe(c.locale);
+    tobrino::testing::SetLocaleEnvironment(c.locale);
+    auto say = [&c](const char* japanese, const char* english) {
+      return std::string(c.japanese ? japanese : english);
+    };
+    if (master_ >= 0) ::close(master_);
+    output_.clear();
+    seen_ = 0;
+    const pid_t pid = StartOnTerminal();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(
+        ReadUntil("Tobrino: " + say(expected::kSettingsFileIs, expected::english::kSettingsFileIs) +
+                  ini().string() + "\r\n"))
+        << what << ":\n"
+        << output_;
+    ASSERT_TRUE(ReadUntil("  1 [x] " +
+                          say(expected::kWarnOverWriteBox, expected::english::kWarnOverWriteBox)))
+        << what;
+    ASSERT_TRUE(ReadUntil("  2 [x] " + say(expected::kMessageBox, expected::english::kMessageBox)))
+        << what;
+    ASSERT_TRUE(ReadUntil("  3 [x] " +
+                          say(expected::kConvertToMonoBox, expected::english::kConvertToMonoBox)))
+        << what;
+    ASSERT_TRUE(ReadUntil("v  " + say(expected::kVersionButton, expected::english::kVersionButton)))
+        << what;
+    ASSERT_TRUE(
+        ReadUntil("o  OK     c  " + say(expected::kCancelButton, expected::english::kCancelButton) +
+                  "     -  (" + say(expected::kApplyButton, expected::english::kApplyButton) + ")"))
+        << what;
+    ASSERT_TRUE(ReadUntil(kPromptApplyOff)) << what;
+    Type("v");
+    ASSERT_TRUE(ReadUntil(say(expected::kDescription, expected::english::kDescription))) << what;
+    ASSERT_TRUE(ReadUntil(say(expected::kAuthorNotice, expected::english::kAuthorNotice))) << what;
+    ASSERT_TRUE(ReadUntil("[o] > ")) << what;
+    Type("");
+    ASSERT_TRUE(ReadUntil(kPromptApplyOff)) << what;
+    Type("o");
+    ASSERT_TRUE(ReadUntil("Tobrino: " + ini().string() + "\r\n" +
+                          say(expected::kAccessSuffix, expected::english::kAccessSuffix).substr(1)))
+        << what;
+    ASSERT_TRUE(ReadUntil(kPromptApplyOff)) << what;
+    Type("c");
+    ReadToEnd();
+    EXPECT_EQ(ExitCode(pid), 0) << what;
+  }
 }
 
 TEST_F(SettingsTerminal, WithoutATerminalItPrintsTheValues) {

@@ -1,7 +1,7 @@
 // The release archive of the cross build: exactly tobrino.exe and readme.txt,
 // the exe the one built, readme.txt in UTF-8 with a byte-order mark and CRLF
 // line ends, naming the version, the copyright notice and every message the
-// program shows.
+// program shows, in Japanese and in English.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,35 +127,41 @@ TEST_F(ReleaseArchive, TheReadmeNamesTheVersionTheNoticeAndEveryMessage) {
   ASSERT_NE(readme, nullptr);
   const std::string& t = readme->data;
   ExpectMentioned(t, std::string("Tobrino ") + TOBRINO_VERSION, "the version");
-  ExpectMentioned(t, text::kAuthorNotice.japanese, "the copyright notice of the About box");
+  // In each of its languages.
   const struct {
     const char* name;
-    const char* text;
+    const Text* text;
   } messages[] = {
-      {"kAbortQuestion", text::kAbortQuestion.japanese},
-      {"kFinished", text::kFinished.japanese},
-      {"kNotFoundSuffix", text::kNotFoundSuffix.japanese},
-      {"kCannotRead", text::kCannotRead.japanese},
-      {"kNotWave", text::kNotWave.japanese},
-      {"kUnsupported", text::kUnsupported.japanese},
-      {"kOutOfMemory", text::kOutOfMemory.japanese},
-      {"kNameTooLongSuffix", text::kNameTooLongSuffix.japanese},
-      {"kExistsSuffix", text::kExistsSuffix.japanese},
-      {"kAccessSuffix", text::kAccessSuffix.japanese},
-      {"kSameOutputSuffix", text::kSameOutputSuffix.japanese},
-      {"kNoWaveFilesSuffix", text::kNoWaveFilesSuffix.japanese},
-      {"kFolderUnreadableSuffix", text::kFolderUnreadableSuffix.japanese},
-      {"kSaveAsTitle", text::kSaveAsTitle.japanese},
-      {"kCreateFailed", text::kCreateFailed.japanese},
-      {"kAbortButton", text::kAbortButton.japanese},
-      {"kWarnOverWriteBox", text::kWarnOverWriteBox.japanese},
-      {"kMessageBox", text::kMessageBox.japanese},
-      {"kConvertToMonoBox", text::kConvertToMonoBox.japanese},
-      {"kVersionButton", text::kVersionButton.japanese},
-      {"kCancelButton", text::kCancelButton.japanese},
-      {"kApplyButton", text::kApplyButton.japanese},
+      {"kAuthorNotice", &text::kAuthorNotice},
+      {"kAbortQuestion", &text::kAbortQuestion},
+      {"kFinished", &text::kFinished},
+      {"kNotFoundSuffix", &text::kNotFoundSuffix},
+      {"kCannotRead", &text::kCannotRead},
+      {"kNotWave", &text::kNotWave},
+      {"kUnsupported", &text::kUnsupported},
+      {"kOutOfMemory", &text::kOutOfMemory},
+      {"kNameTooLongSuffix", &text::kNameTooLongSuffix},
+      {"kExistsSuffix", &text::kExistsSuffix},
+      {"kAccessSuffix", &text::kAccessSuffix},
+      {"kSameOutputSuffix", &text::kSameOutputSuffix},
+      {"kNoWaveFilesSuffix", &text::kNoWaveFilesSuffix},
+      {"kFolderUnreadableSuffix", &text::kFolderUnreadableSuffix},
+      {"kSaveAsTitle", &text::kSaveAsTitle},
+      {"kCreateFailed", &text::kCreateFailed},
+      {"kAbortButton", &text::kAbortButton},
+      {"kWarnOverWriteBox", &text::kWarnOverWriteBox},
+      {"kMessageBox", &text::kMessageBox},
+      {"kConvertToMonoBox", &text::kConvertToMonoBox},
+      {"kVersionButton", &text::kVersionButton},
+      {"kCancelButton", &text::kCancelButton},
+      {"kApplyButton", &text::kApplyButton},
+      {"kOutputIsInputSuffix", &text::kOutputIsInputSuffix},
+      {"kNameIsInputSuffix", &text::kNameIsInputSuffix},
   };
-  for (const auto& m : messages) ExpectMentioned(t, m.text, m.name);
+  for (const auto& m : messages) {
+    ExpectMentioned(t, m.text->japanese, std::string(m.name) + " in Japanese");
+    ExpectMentioned(t, m.text->english, std::string(m.name) + " in English");
+  }
   for (const char* key : {"[Parameters]", "WarnOverWrite", "Message", "ConvertToMono",
                           "StandardMuLaw", "au.ini", "shell:sendto"}) {
     ExpectMentioned(t, key, "the settings and Send to");

@@ -1,10 +1,13 @@
 // What the user must see of Tobrino, byte for byte: the texts of its message
 // boxes, windows and dialogs, written out here once more on purpose, apart
 // from the program's own texts, so that a test holds the program to these and
-// not to itself. Kept in UTF-8; a file compiled with -fexec-charset=CP932, as
-// the Windows program is, holds them as Shift-JIS bytes. A few of those bytes,
-// from the code page's own table, are in kShiftJisSpellings below: a test
-// compiled to Shift-JIS checks them first, to know that its compiler did so.
+// not to itself. In Japanese, then in English (tobrino::expected::english).
+// Kept in UTF-8; a file compiled with -fexec-charset=CP932, as the driver of
+// the tests under Wine is, holds them as Shift-JIS bytes: the bytes that the
+// ANSI functions give back on a Japanese system. A few of those bytes, from
+// the code page's own table, are in kShiftJisSpellings below: a test compiled
+// to Shift-JIS checks them first, to know that its compiler did so. The
+// English texts are ASCII, the same bytes in every code page.
 #pragma once
 
 namespace tobrino::expected {
@@ -73,6 +76,13 @@ inline constexpr char kAuthorNotice[] = "(C) 2026 Tobrino 開発チーム";
 inline constexpr char kIconName[] = "AU_ICO";
 
 // ---------------------------------------------------------------------------
+// The terminal command's own texts that the tests look for.
+
+inline constexpr char kUsageStart[] = "使い方: tobrino WAVファイル";
+inline constexpr char kUnknownOption[] = "知らないオプションです: ";
+inline constexpr char kSettingsFileIs[] = "設定ファイル: ";
+
+// ---------------------------------------------------------------------------
 
 // Texts above as the Shift-JIS table spells them: among them the one-byte
 // katakana, and the ソ whose second byte (0x5C) is a backslash's.
@@ -98,5 +108,55 @@ inline constexpr ShiftJisSpelling kShiftJisSpellings[] = {
     {"kDescription", kDescription,
      "wav->au\x95\xCF\x8A\xB7\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41"},
 };
+
+// ---------------------------------------------------------------------------
+// The same in English, where the user's language is not Japanese: its names
+// are those of the Japanese texts above.
+namespace english {
+
+inline constexpr char kCaption[] = "Tobrino";
+inline constexpr char kAbortQuestion[] = "Stop the conversion?";
+inline constexpr char kFinished[] = "The conversion has finished.";
+inline constexpr char kNotFoundSuffix[] = "\nThis file cannot be found.";
+inline constexpr char kCannotRead[] = "The file cannot be read.";
+inline constexpr char kNotWave[] = "The file is not a WAVE file, or it is damaged.";
+inline constexpr char kUnsupported[] = "The file's format is not supported.";
+inline constexpr char kOutOfMemory[] = "There is not enough memory.";
+inline constexpr char kNameTooLongSuffix[] = "\nThe file name is too long.";
+inline constexpr char kExistsSuffix[] = "\nThis file already exists.\nDo you want to replace it?";
+inline constexpr char kAccessSuffix[] = "\nThis file cannot be accessed.";
+inline constexpr char kOutputIsInputSuffix[] =
+    "\nThe AU file would be written over a WAV file being converted: nothing is written.";
+inline constexpr char kNameIsInputSuffix[] =
+    "\nThis is a WAV file being converted: it is not replaced.";
+inline constexpr char kOtherLinksKeptSuffix[] =
+    "\nThe other hard links to this file keep its old contents.";
+inline constexpr char kCreateFailed[] = "error2: the window could not be created.";
+inline constexpr char kSaveAsTitle[] = "Save As";
+inline constexpr char kSaveAsFilter[] = "AU files (*.au)\0*.au\0";
+
+inline constexpr char kWindowTitle[] = "Tobrino";
+inline constexpr char kAbortButton[] = "Stop";
+
+inline constexpr char kWarnOverWriteBox[] = "Ask before replacing an AU file";
+inline constexpr char kMessageBox[] = "Show a message when done";
+inline constexpr char kConvertToMonoBox[] = "Convert stereo to mono";
+inline constexpr char kVersionButton[] = "About Tobrino";
+inline constexpr char kOkButton[] = "OK";
+inline constexpr char kCancelButton[] = "Cancel";
+inline constexpr char kApplyButton[] = "Apply";
+
+inline constexpr char kAboutCaption[] = "About Tobrino";
+inline constexpr char kTitleLine[] = "Tobrino  1.07";
+inline constexpr char kDescription[] = "WAV to AU converter";
+inline constexpr char kAuthorNotice[] = "(C) 2026 The Tobrino developers";
+inline constexpr char kIconName[] = "AU_ICO";
+
+inline constexpr char kUsageStart[] = "Usage: tobrino WAVFILE";
+inline constexpr char kUnknownOption[] = "unknown option: ";
+inline constexpr char kSettingsFileIs[] = "settings file: ";
+inline constexpr char kNotReplacedSuffix[] = "\nThis file already exists, so it is not replaced.";
+
+}  // namespace english
 
 }  // namespace tobrino::expected

@@ -1,6 +1,7 @@
-// --help and the manual page name what the command reads and takes: every
-// format of the reader's table with its sample sizes, and every option of the
-// option table in both its spellings, and no option that is not in it.
+// --help and the manual pages, in each language, name what the command reads
+// and takes: every format of the reader's table with its sample sizes, and
+// every option of the option table in both its spellings, and no option that
+// is not in it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,10 +18,17 @@
 namespace tobrino::testing {
 namespace {
 
-// The manual page as its text reads: roff's escaped minus signs and font
+// The manual pages, each with the heading of its options' section.
+const struct {
+  const char* path;
+  const char* optionsHeading;
+} kManualPages[] = {{"app/posix/tobrino.1", ".SH OPTIONS"},
+                    {"app/posix/ja/tobrino.1", ".SH オプション"}};
+
+// A manual page as its text reads: roff's escaped minus signs and font
 // changes taken out, its Greek mu as the letter.
-std::string ManualPage() {
-  std::ifstream in(TOBRINO_SOURCE_DIR "/app/posix/tobrino.1", std::ios::binary);
+std::string ManualPage(const char* path) {
+  std::ifstream in(std::string(TOBRINO_SOURCE_DIR "/") + path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   std::string page = std::regex_replace(all.str(), std::regex(R"(\\-)"), "-");
@@ -79,7 +87,7 @@ const struct {
 
 TEST(Documents, HelpAndManualPageNameEveryFormatOfTheReader) {
   for (const auto& help : kHelps) ExpectFormatsNamed(help.text, help.name);
-  ExpectFormatsNamed(ManualPage(), "tobrino.1");
+  for (const auto& page : kManualPages) ExpectFormatsNamed(ManualPage(page.path), page.path);
 }
 
 // The options a document lists, as "-y --yes" for each entry, from the lines
@@ -123,21 +131,23 @@ TEST(Documents, HelpListsEveryOptionOfTheTableAndNoOther) {
 }
 
 TEST(Documents, ManualPageListsEveryOptionOfTheTableAndNoOther) {
-  const std::string page = ManualPage();
-  const std::size_t from = page.find(".SH OPTIONS");
-  const std::size_t to = page.find(".SH ", from + 1);
-  ASSERT_NE(from, std::string::npos);
-  std::vector<std::string> entries;
-  std::istringstream lines(page.substr(from, to - from));
-  bool tag = false;
-  for (std::string line; std::getline(lines, line);) {
-    // The line after .TP is the entry's tag, which names its option.
-    if (tag && line.find(" -- ") == std::string::npos && line != ".B --") {
-      entries.push_back(line);
+  for (const auto& manual : kManualPages) {
+    const std::string page = ManualPage(manual.path);
+    const std::size_t from = page.find(manual.optionsHeading);
+    ASSERT_NE(from, std::string::npos) << manual.path;
+    const std::size_t to = page.find(".SH ", from + 1);
+    std::vector<std::string> entries;
+    std::istringstream lines(page.substr(from, to - from));
+    bool tag = false;
+    for (std::string line; std::getline(lines, line);) {
+      // The line after .TP is the entry's tag, which names its option.
+      if (tag && line.find(" -- ") == std::string::npos && line != ".B --") {
+        entries.push_back(line);
+      }
+      tag = line == ".TP";
     }
-    tag = line == ".TP";
+    EXPECT_EQ(Spellings(entries), TableSpellings()) << manual.path;
   }
-  EXPECT_EQ(Spellings(entries), TableSpellings());
 }
 
 }  // namespace

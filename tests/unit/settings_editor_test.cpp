@@ -189,6 +189,8 @@ TEST(AccessFailureText, IsIniPathThenTheAccessText) {
             "\xE3\x83\xAB\xE3\x81\xAB\xE3\x82\xA2\xE3\x82\xAF\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\xA7"
             "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82");
   EXPECT_EQ(AccessFailureText(std::nullopt), std::string("au.ini") + text::kAccessSuffix.japanese);
+  EXPECT_EQ(AccessFailureText(kIni, UserTexts(Language::kEnglish)),
+            "C:\\Tools\\au.ini\nThis file cannot be accessed.");
 }
 
 TEST(SettingsCommand, TheCommandTable) {

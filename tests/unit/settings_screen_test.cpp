@@ -6,6 +6,7 @@
 
 #include "settings/settings_screen.h"
 #include "shell/run_texts.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/unit/settings_fakes.h"
 
@@ -170,6 +171,51 @@ TEST(SettingsScreen, ABoxToggledTwiceStillEnablesApply) {
   EXPECT_EQ(store.log,
             (std::vector<std::string>{"read " + kIni, "read " + kIni, "replace " + kIni}));
   EXPECT_EQ(store.files[kIni], "[Parameters]\nWarnOverWrite=1\nMessage=0\nConvertToMono=0\n");
+}
+
+TEST(SettingsScreen, InEnglish) {
+  namespace english = expected::english;
+  const std::string screen =
+      std::string("\nTobrino\n\n") + "  1 [x] " + english::kWarnOverWriteBox + "\n  2 [ ] " +
+      english::kMessageBox + "\n  3 [x] " + english::kConvertToMonoBox + "\n\n        v  " +
+      english::kVersionButton + "\n\n  o  OK     c  " + english::kCancelButton + "     ";
+  EXPECT_EQ(SettingsScreenText(RunSettings{1, 0, 1}, false, Language::kEnglish),
+            screen + "-  (" + english::kApplyButton + ")\n\n");
+  EXPECT_EQ(SettingsScreenText(RunSettings{1, 0, 1}, true, Language::kEnglish),
+            screen + "a  " + english::kApplyButton + "\n\n");
+  const std::string version = std::string("\n  Tobrino  1.07\n  ") + english::kDescription +
+                              "\n  " + english::kAuthorNotice + "\n\n  o  OK\n\n";
+  EXPECT_EQ(VersionScreenText(Language::kEnglish), version);
+
+  // The whole screen speaks it: each redraw, the version view and a failed
+  // write.
+  FakeSettingsStore store;
+  store.locked.insert(kIni);
+  ScriptedTerminal terminal({"1", "v", "", "o", "c"});
+  RunSettingsScreen(terminal, store, kIni, Language::kEnglish);
+  auto drawn = [](RunSettings checks, bool apply) {
+    return "> " + SettingsScreenText(checks, apply, Language::kEnglish);
+  };
+  // No file: every box starts checked, as the conversion reads it.
+  const std::vector<std::string> expected = {
+      drawn({1, 1, 1}, false),
+      Prompt(false),
+      "< 1",
+      drawn({0, 1, 1}, true),
+      Prompt(true),
+      "< v",
+      "> " + version,
+      "> [o] > ",
+      "< ",
+      drawn({0, 1, 1}, true),
+      Prompt(true),
+      "< o",
+      std::string("> Tobrino: ") + kIni + english::kAccessSuffix + "\n",
+      drawn({0, 1, 1}, true),
+      Prompt(true),
+      "< c",
+  };
+  EXPECT_EQ(terminal.log, expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "conversion/run.h"
 #include "shell/posix/std_threads.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/wav_builder.h"
@@ -383,6 +384,77 @@ TEST(TerminalHost, NoClobberSkipsExistingFilesOfABatch) {
   EXPECT_EQ(b.terminal.written,
             "Tobrino: b c.wav: b c.au\nこのファイルはすでに存在するため、置き換えません\n"
             "Tobrino: 変換が終了しました。\n");
+}
+
+namespace english = expected::english;
+
+TEST(TerminalHost, SpeaksEnglishInEveryMessageOfABatch) {
+  const TerminalHostOptions inEnglish{.language = Language::kEnglish};
+  TerminalBatch b;
+  b.files.files["b c.au"] = "old";
+  b.files.files["bad.wav"] = "RIFF";
+  b.terminal.canAsk = false;
+  b.Start({"a.wav", "missing.wav", "bad.wav", "b c.wav", "d.wav"}, RunSettings{1, 1, 1}, inEnglish);
+  EXPECT_EQ(b.terminal.written, std::string("Tobrino: missing.wav") + english::kNotFoundSuffix +
+                                    "\nTobrino: bad.wav: " + english::kCannotRead +
+                                    "\nTobrino: b c.wav: b c.au" + english::kExistsSuffix +
+                                    " [y/n/c] \nTobrino: " + english::kFinished +
+                                    "\nTobrino: 1 file was not written: there was no terminal to "
+                                    "answer the question (-y replaces, -n keeps)\n");
+
+  // Of several files left unanswered, the count takes the plural.
+  TerminalBatch two;
+  two.files.files["a.au"] = "old";
+  two.files.files["d.au"] = "old";
+  two.terminal.canAsk = false;
+  two.Start({"a.wav", "d.wav"}, RunSettings{1, 0, 1}, inEnglish);
+  EXPECT_EQ(two.terminal.written.substr(two.terminal.written.rfind("Tobrino: ")),
+            "Tobrino: 2 files were not written: there was no terminal to answer the questions "
+            "(-y replaces, -n keeps)\n");
+
+  TerminalBatch kept;
+  kept.files.files["b c.au"] = "old";
+  kept.Start({"b c.wav"}, RunSettings{1, 0, 1},
+             TerminalHostOptions{.replacing = Replacing::kNever, .language = Language::kEnglish});
+  EXPECT_EQ(kept.terminal.written,
+            std::string("Tobrino: b c.au") + english::kNotReplacedSuffix + "\n");
+}
+
+TEST(TerminalHost, AsksInEnglish) {
+  FakeTerminal terminal;
+  std::set<std::string> existing = {"taken.au"};
+  TerminalHost host(
+      terminal, [&existing](const char* p) { return existing.count(p) > 0; },
+      TerminalHostOptions{.language = Language::kEnglish});
+  host.RunStarting(1);
+  host.RunFlag.store(0);
+  terminal.Type("n");
+  EXPECT_FALSE(host.ConfirmStop());
+  host.SaveFailed("out.au", SaveFailure{});
+  terminal.Type("taken");
+  terminal.Type("n");
+  terminal.Type("free");
+  EXPECT_EQ(host.ChooseOtherName("out.au"), "free.au");
+  EXPECT_EQ(terminal.written, std::string("Tobrino: ") + english::kAbortQuestion +
+                                  " [y/n] Tobrino: out.au" + english::kAccessSuffix +
+                                  "\nTobrino: " + english::kSaveAsTitle +
+                                  " [out.au]: Tobrino: taken.au" + english::kExistsSuffix +
+                                  " [y/n] Tobrino: " + english::kSaveAsTitle + " [out.au]: ");
+}
+
+TEST(TerminalHost, TheSafeWritingsMessagesInEnglish) {
+  FakeTerminal terminal;
+  TerminalHost host(
+      terminal, [](const char*) { return false; },
+      TerminalHostOptions{.language = Language::kEnglish});
+  host.FileRefused("a.wav", Refusal::kOutputIsInput, "");
+  host.SaveFailed("b.wav", SaveFailure{SaveFailure::Kind::kIsInput, ""});
+  host.SaveFailed("c.au", SaveFailure{SaveFailure::Kind::kCannotWrite, "Disk full"});
+  host.FileWritten("d.au", true);
+  EXPECT_EQ(terminal.written,
+            std::string("Tobrino: a.wav") + english::kOutputIsInputSuffix + "\nTobrino: b.wav" +
+                english::kNameIsInputSuffix + "\nTobrino: c.au" + english::kAccessSuffix +
+                " (Disk full)\nTobrino: d.au" + english::kOtherLinksKeptSuffix + "\n");
 }
 
 }  // namespace

@@ -119,9 +119,6 @@ TEST(Texts, BothLanguagesHaveTheShapeOfTheText) {
               std::count(english.begin(), english.end(), '\0'))
         << t.name;
   }
-  for (std::size_t i = kTwoLanguageCount; i < kTextCount; ++i) {
-    EXPECT_STREQ(kUtf8Texts[i].japanese, kUtf8Texts[i].english) << kUtf8Texts[i].name;
-  }
 }
 
 TEST(Texts, ShiftJisBytesThatMatter) {

@@ -2,19 +2,27 @@
 # Makes the README's pictures of tobrino.exe: the progress window and each of
 # its message boxes and the Save As dialog, the settings window and the About
 # box, as the end-to-end scenarios show them under Xvfb and Wine, saved as PNG
-# files in docs/.
-#   tests/wine/screenshots.sh [BUILD [SCENARIO...]]
+# files in docs/; and the English ones (named -en) as they show on an English
+# system.
+#   tests/wine/screenshots.sh [BUILD [--locale LOCALE] [SCENARIO...]]
 # BUILD is a native build configured with -DTOBRINO_WIN_BUILD_DIR (by default
 # build-wine, which test.sh makes); the SCENARIOs, when given, make only their
-# own pictures.
+# own pictures, run in LOCALE (see session.sh; japanese unless given).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-wine}")
 shift $(($# > 0 ? 1 : 0))
+locale=japanese
+if [ "${1:-}" = --locale ]; then
+  locale=$2
+  shift 2
+fi
 scenarios=("$@")
+english_scenarios=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   scenarios=(progress_window refused_inputs finished_conversions overwrite_question access_failure
     batch_refusal_names_file settings_window about_box)
+  english_scenarios=(english_boxes english_settings_window)
 fi
 [ -f "$build/CMakeCache.txt" ] || {
   echo "screenshots.sh: no build in $build (run test.sh, or configure one)" >&2
@@ -42,12 +50,19 @@ trap '"$session_sh" stop "$session"' EXIT
   "$build/tests/wine/wine_inputs"
 mkdir -p "$session/shots"
 shots_windows="Z:${session//\//\\}\\shots"
-"$session_sh" scenario "$session" "$driver" "$program" --shots "$shots_windows" "${scenarios[@]}" \
-  >"$session/shots.log" 2>&1 || {
-  cat "$session/shots.log"
-  echo "screenshots.sh: a scenario failed; no picture was replaced" >&2
-  exit 1
+shoot() {  # shoot LOCALE SCENARIO...
+  local in=$1
+  shift
+  "$session_sh" scenario "$session" "$driver" "$program" --locale "$in" --shots "$shots_windows" \
+    "$@" >>"$session/shots.log" 2>&1 || {
+    cat "$session/shots.log"
+    echo "screenshots.sh: a scenario failed; no picture was replaced" >&2
+    exit 1
+  }
 }
+: >"$session/shots.log"
+shoot "$locale" "${scenarios[@]}"
+if [ ${#english_scenarios[@]} -gt 0 ]; then shoot english "${english_scenarios[@]}"; fi
 
 count=0
 for bmp in "$session/shots"/*.bmp; do

@@ -8,8 +8,10 @@
 #       DRIVER the test driver (driver.exe), PROGRAM the tobrino.exe under
 #       test, NATIVE the native tobrino command that makes the references,
 #       INPUTS the native tool that writes the inputs (make_inputs)
-#   session.sh scenario SESSION DRIVER PROGRAM [--shots FOLDER] NAME...
-#       runs the driver's scenarios NAME... in the session
+#   session.sh scenario SESSION DRIVER PROGRAM [--locale LOCALE] [--shots FOLDER] NAME...
+#       runs the driver's scenarios NAME... in the session, their Wine in
+#       LOCALE: japanese (the default), english, japanese_on_1252 or
+#       english_on_932
 #   session.sh stop SESSION
 #
 # Each step of the driver is judged by the verdict it writes once its report
@@ -23,7 +25,7 @@ set -euo pipefail
 exit_grace=${SESSION_EXIT_GRACE:-30}
 
 usage() {
-  sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -40,12 +42,26 @@ windows_path() {
   printf 'Z:%s' "${p//\//\\}"
 }
 
+# The system that Wine stands for: Wine takes a process's ANSI code page from
+# its LC_CTYPE and its user interface language from its LC_MESSAGES, and a
+# program it starts shares them. Every step runs on a Japanese system (code
+# page 932, the Japanese user interface) unless told otherwise.
+set_locale() {
+  unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+  case $1 in
+    japanese) export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ;;
+    english) export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 ;;
+    japanese_on_1252) export LANG=en_US.UTF-8 LC_MESSAGES=ja_JP.UTF-8 ;;
+    english_on_932) export LANG=ja_JP.UTF-8 LC_MESSAGES=en_US.UTF-8 ;;
+    *) fail "no locale $1" ;;
+  esac
+}
+
 wine_environment() {
   export WINEPREFIX="$session/prefix" WINEARCH=win64 WINEDEBUG=-all
   # No prompt to install Mono or Gecko: neither is needed.
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  # The program's texts are Shift-JIS: the ANSI code page must be 932.
-  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  set_locale "${1:-japanese}"
   if [ -s "$session/display" ]; then
     DISPLAY=":$(head -n1 "$session/display")"
     export DISPLAY
@@ -210,8 +226,10 @@ start() {
   for tool in Xvfb wine wineserver wineboot; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run tools/install_deps.sh test"
   done
-  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' ||
-    fail "the ja_JP.UTF-8 locale is missing: run tools/install_deps.sh test"
+  for name in ja_JP en_US; do
+    locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$" ||
+      fail "the $name.UTF-8 locale is missing: run tools/install_deps.sh test"
+  done
 
   # A session left in the folder keeps its wineserver (persistent) and its
   # display until it is stopped: once its prefix is removed, no later stop
@@ -256,10 +274,15 @@ start() {
 
 scenario() {
   [ $# -ge 3 ] || usage
-  local driver=$1 program=$2
+  local driver=$1 program=$2 locale=japanese
   shift 2
+  if [ "$1" = --locale ]; then
+    [ $# -ge 3 ] || usage
+    locale=$2
+    shift 2
+  fi
   [ -s "$session/display" ] || fail "no session in $session: start it first"
-  wine_environment
+  wine_environment "$locale"
   local attempt pid verdict report verdict_file code
   for attempt in 1 2; do
     # The report goes through a file: a helper process that Wine starts on the

@@ -1,13 +1,64 @@
 #include "shell/win32/ui/ui.h"
 
+#include <string>
+
 #include "shell/texts.h"
 
 namespace tobrino::win32 {
 
+namespace {
+
+constexpr int kFontHeight = 12;
+
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
+}
+
+// Whether the system has a font of this face (under either of its names).
+bool HasFace(const std::wstring& face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+  bool found = false;
+  const HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
 HFONT CreateUiFont() {
-  return CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                     FF_MODERN | FIXED_PITCH, text::kFontFace);
+  const std::wstring face = WideFromUtf8(text::kFontFace);
+  if (HasFace(face)) {
+    return CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                       FF_MODERN | FIXED_PITCH, face.c_str());
+  }
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  LOGFONTW font{};
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    font = metrics.lfMessageFont;
+  } else {
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = PROOF_QUALITY;
+  }
+  // As tall as the face above draws its characters: its cell holds them
+  // without leading, where another face's cell also holds its leading.
+  font.lfHeight = -kFontHeight;
+  font.lfWidth = 0;
+  return CreateFontIndirectW(&font);
 }
 
 int CentreWindow(HWND window) {
@@ -24,14 +75,14 @@ int CentreWindow(HWND window) {
 }
 
 HINSTANCE InstanceOf(HWND window) {
-  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
 }
 
-HWND MakeChild(HWND parent, const char* className, const char* text, DWORD style, int x, int y,
+HWND MakeChild(HWND parent, const wchar_t* className, const char* text, DWORD style, int x, int y,
                int width, int height, int id) {
-  return CreateWindowExA(0, className, text, style, x, y, width, height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), InstanceOf(parent),
-                         nullptr);
+  return CreateWindowExW(0, className, WideFromUtf8(text).c_str(), style, x, y, width, height,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         InstanceOf(parent), nullptr);
 }
 
 }  // namespace tobrino::win32

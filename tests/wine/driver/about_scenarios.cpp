@@ -15,7 +15,6 @@ using namespace settings_id;
 constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);  // 1041
 static_assert(kJapanese == 1041);
 constexpr int kTemplateId = 2010;
-constexpr int kAboutOk = 4000;
 constexpr int kIconChild = 8000;
 
 // ---------------------------------------------------------------------------
@@ -153,20 +152,6 @@ bool ShowsIcon(HWND control, HICON icon, int& differing) {
 // ---------------------------------------------------------------------------
 // The About box
 
-// Opens the About box with the version button and gives it, once shown.
-HWND OpenAbout(Program& program, HWND settings) {
-  PostClick(settings, kVersion);
-  return WaitFor<HWND>(
-      [&]() -> std::optional<HWND> {
-        for (const HWND w : program.TopWindows()) {
-          if (IsVisibleDialog(w) && !IsMessageBox(w) && GetDlgItem(w, kAboutOk)) return w;
-        }
-        if (program.Exited()) throw Fatal{"the program exited instead of showing the About box"};
-        return std::nullopt;
-      },
-      "the About box");
-}
-
 // What every opening shows: modal to the settings window, its size and place,
 // caption and the five children.
 void ExpectAboutOpen(HWND about, HWND settings, const std::string& what) {
@@ -176,29 +161,6 @@ void ExpectAboutOpen(HWND about, HWND settings, const std::string& what) {
   Expect(!IsWindowEnabled(settings), what + ": the settings window is disabled meanwhile");
   ExpectCentred(about, 288, 191, what + ": ");
   ExpectEq(static_cast<long long>(ChildrenOf(about).size()), 5, what + ": number of controls");
-}
-
-const char* ClosingName(Closing way) {
-  switch (way) {
-    case Closing::kButton:
-      return "OK";
-    case Closing::kCloseBox:
-      return "close box";
-    case Closing::kAltF4:
-      break;
-  }
-  return "Alt+F4";
-}
-
-// Ends the About box and waits until the settings window takes input again.
-void EndAbout(HWND about, HWND settings, Closing ending, const std::string& what) {
-  PostClosing(about, ending, kAboutOk);
-  WaitUntil([&] { return !IsWindow(about); },
-            what + ": the About box to end by " + ClosingName(ending));
-  WaitUntil([&] { return !IsWindow(settings) || IsWindowEnabled(settings); },
-            what + ": the settings window to be enabled again");
-  Require(Answers(settings), what + ": the settings window is still open");
-  Note(what + ": ended by " + ClosingName(ending) + ", the settings window enabled again");
 }
 
 // The About box in full: the frame, the five controls with their exact texts,

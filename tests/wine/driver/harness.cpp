@@ -573,9 +573,7 @@ MessageBoxView ReadMessageBox(HWND box) {
   return view;
 }
 
-namespace {
-
-std::wstring WideControlText(HWND control) {
+std::wstring ControlWideText(HWND control) {
   wchar_t text[2048] = {};
   DWORD_PTR result = 0;
   SendMessageTimeoutW(control, WM_GETTEXT, sizeof text / sizeof text[0],
@@ -583,16 +581,20 @@ std::wstring WideControlText(HWND control) {
   return text;
 }
 
-}  // namespace
+std::wstring WideTitleOf(HWND window) {
+  wchar_t text[2048] = {};
+  GetWindowTextW(window, text, sizeof text / sizeof text[0]);
+  return text;
+}
 
 std::wstring MessageBoxWideText(HWND box) {
   const HWND text = FindChild(box, "Static", kMessageBoxTextId);
-  return text ? WideControlText(text) : std::wstring();
+  return text ? ControlWideText(text) : std::wstring();
 }
 
 std::wstring FileNameWideText(HWND dialog) {
   const HWND edit = FileNameEdit(dialog);
-  return edit ? WideControlText(edit) : std::wstring();
+  return edit ? ControlWideText(edit) : std::wstring();
 }
 
 namespace {
@@ -677,6 +679,16 @@ std::string ShowWide(const std::wstring& text) {
     }
   }
   return out;
+}
+
+std::wstring WideOf(const std::string& expected) {
+  // Code page 932 is there whatever the system's own is.
+  const int size = static_cast<int>(expected.size());
+  const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, expected.data(), size, nullptr, 0);
+  if (size > 0 && n <= 0) throw Fatal{"not Shift-JIS: " + Show(expected)};
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(932, 0, expected.data(), size, wide.data(), n);
+  return wide;
 }
 
 void ExpectWideEq(const std::wstring& actual, const std::wstring& expected,

@@ -51,6 +51,9 @@ std::string ShowWide(const std::wstring& text);
 // Compares two UTF-16 texts.
 void ExpectWideEq(const std::wstring& actual, const std::wstring& expected,
                   const std::string& what);
+// An expected text (Shift-JIS here, see expected_texts.h) as UTF-16, as the
+// wide functions give it back on any code page.
+std::wstring WideOf(const std::string& expected);
 
 // ---------------------------------------------------------------------------
 // Waiting. Polls every `pollMs` (10 ms unless told); a timeout is a Fatal
@@ -99,6 +102,10 @@ std::string ClassOf(HWND window);
 std::string TitleOf(HWND window);
 // The text through WM_GETTEXT, which a control of another process answers.
 std::string ControlText(HWND control);
+// The same through the wide WM_GETTEXT, whatever the code page.
+std::wstring ControlWideText(HWND control);
+// The window's own text, through GetWindowTextW.
+std::wstring WideTitleOf(HWND window);
 std::vector<HWND> ChildrenOf(HWND parent);  // direct children only
 // The direct child of `parent` with this class (case-insensitive) and id.
 HWND FindChild(HWND parent, const char* cls, int id);

@@ -6,12 +6,13 @@
 //                                      the file VERDICT, and keeps the desktop
 //                                      in use until killed
 //   driver run SESSION PROGRAM [--shots FOLDER] [--verdict FILE] SCENARIO...
-//                                      runs the scenarios; exit code 0 when
+//                                      runs the scenarios, each in the locale
+//                                      it was written for; exit code 0 when
 //                                      every check passed, 77 when every
 //                                      scenario was skipped; the same as a
 //                                      word (passed, failed, skipped) in FILE,
 //                                      once the report is complete
-//   driver list                        prints the scenarios' names
+//   driver list                        prints the scenarios' names and locales
 //
 // SESSION, PROGRAM and the files are Windows paths (Z:\... for the build
 // folders). Wine itself may end a process abnormally after its main function
@@ -38,7 +39,21 @@ void CheckTextEncoding() {
   for (const expected::ShiftJisSpelling& s : expected::kShiftJisSpellings) {
     ExpectBytes(s.text, s.bytes, std::string("the driver's Shift-JIS text ") + s.name);
   }
-  ExpectEq(GetACP(), 932, "the ANSI code page");
+}
+
+// Whether this process runs in the scenario's locale, which the program it
+// starts shares; a scenario run in another would look for other texts.
+bool InLocale(const Locale& locale) {
+  const UINT codePage = GetACP();
+  const LANGID language = GetUserDefaultUILanguage();
+  const bool ok = codePage == locale.codePage && language == locale.uiLanguage;
+  Expect(ok, std::string("the locale ") + locale.name + ": ANSI code page " +
+                 std::to_string(codePage) + ", user interface language " + Hex(language) +
+                 (ok ? ""
+                     : " (expected " + std::to_string(locale.codePage) + " and " +
+                           Hex(locale.uiLanguage) + ": session.sh scenario --locale " +
+                           locale.name + ")"));
+  return ok;
 }
 
 // Seconds since 1970, to set the driver's own times beside its session's.
@@ -225,7 +240,7 @@ int RunScenarios(int argc, char** argv) {
     bool skip = false;
     if (!entry) {
       Expect(false, "no scenario of that name");
-    } else {
+    } else if (InLocale(*entry->locale)) {
       session.scenario = name;
       try {
         entry->run();
@@ -267,7 +282,7 @@ int main(int argc, char** argv) {
     if (command == "hold" && argc == 3) return Hold(argv[2]);
     if (command == "run" && argc >= 5) return RunScenarios(argc, argv);
     if (command == "list" && argc == 2) {
-      for (const ScenarioEntry& e : Scenarios()) std::printf("%s\n", e.name);
+      for (const ScenarioEntry& e : Scenarios()) std::printf("%s %s\n", e.name, e.locale->name);
       return 0;
     }
   } catch (const Fatal& fatal) {

@@ -165,6 +165,21 @@ std::string WithSystemReason(const std::string& text, DWORD error) {
   return text + "\n" + reason;
 }
 
+std::wstring WideSystemReason(DWORD error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring reason = length > 0 && words != nullptr ? std::wstring(words, length) : L"";
+  if (words != nullptr) LocalFree(words);
+  while (!reason.empty() &&
+         (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
+    reason.pop_back();
+  }
+  Require(!reason.empty(), "the system has words for error " + std::to_string(error));
+  return reason;
+}
+
 void ExpectFileBytes(const std::string& path, const std::string& bytes, const std::string& what) {
   const std::optional<std::string> content = ReadWholeFile(path);
   Expect(content && *content == bytes,

@@ -2,8 +2,10 @@
 // folder with its own copy of the program and au.ini, the reference outputs,
 // and the checks that many scenarios share.
 //
-// A scenario is a function declared with SCENARIO(name); the test list reads
-// these names from the sources, so a new scenario needs nothing else.
+// A scenario is a function declared with SCENARIO(name), or with
+// SCENARIO_IN(name, locale) when it runs in a locale other than the Japanese
+// one; the test list reads these names from the sources, so a new scenario
+// needs nothing else.
 #pragma once
 
 #include <windows.h>
@@ -16,21 +18,47 @@
 
 namespace wine_e2e {
 
+// The locale of the system a scenario runs on: the session starts the
+// driver's Wine under it (session.sh scenario --locale NAME), which gives the
+// driver and the program it starts their ANSI code page (from LC_CTYPE) and
+// their user interface language (from LC_MESSAGES). The driver checks both
+// before the scenario runs.
+struct Locale {
+  const char* name;  // as session.sh knows it
+  UINT codePage;
+  LANGID uiLanguage;
+};
+namespace locale {
+// A Japanese system, where every scenario runs unless it says otherwise.
+inline constexpr Locale japanese{"japanese", 932, 0x0411};
+// An English system: code page 1252, the English user interface.
+inline constexpr Locale english{"english", 1252, 0x0409};
+// A Japanese user interface on a code page without Japanese.
+inline constexpr Locale japanese_on_1252{"japanese_on_1252", 1252, 0x0411};
+// An English user interface on the Japanese code page.
+inline constexpr Locale english_on_932{"english_on_932", 932, 0x0409};
+}  // namespace locale
+
 struct ScenarioEntry {
   const char* name;
   void (*run)();
+  const Locale* locale;
 };
 
 std::vector<ScenarioEntry>& Scenarios();
 
 struct RegisterScenario {
-  RegisterScenario(const char* name, void (*run)()) { Scenarios().push_back({name, run}); }
+  RegisterScenario(const char* name, void (*run)(), const Locale* locale) {
+    Scenarios().push_back({name, run, locale});
+  }
 };
 
-#define SCENARIO(name)                                                                \
-  static void Scenario_##name();                                                      \
-  static const ::wine_e2e::RegisterScenario kScenario_##name(#name, Scenario_##name); \
+#define SCENARIO_IN(name, localeName)                                                          \
+  static void Scenario_##name();                                                               \
+  static const ::wine_e2e::RegisterScenario kScenario_##name(#name, Scenario_##name,           \
+                                                             &::wine_e2e::locale::localeName); \
   static void Scenario_##name()
+#define SCENARIO(name) SCENARIO_IN(name, japanese)
 
 // Where the session keeps its inputs and references, and the program under
 // test. Set once by main.
@@ -115,6 +143,8 @@ void ExpectFinishMessage(Program& program, HWND progress, const std::string& wha
 // `text` and, on a line of its own, the system's words for `error`, as the
 // program adds them to a failure's message.
 std::string WithSystemReason(const std::string& text, DWORD error);
+// The system's words for `error` as UTF-16, whatever the code page.
+std::wstring WideSystemReason(DWORD error);
 
 // Expects the window's outer size and its place in the middle of the desktop.
 void ExpectCentred(HWND window, int width, int height, const std::string& what);

@@ -133,6 +133,43 @@ void PostClosing(HWND window, Closing way, int button) {
   }
 }
 
+// Opens the About box with the version button and gives it, once shown.
+HWND OpenAbout(Program& program, HWND settings) {
+  PostClick(settings, settings_id::kVersion);
+  return WaitFor<HWND>(
+      [&]() -> std::optional<HWND> {
+        for (const HWND w : program.TopWindows()) {
+          if (IsVisibleDialog(w) && !IsMessageBox(w) && GetDlgItem(w, kAboutOk)) return w;
+        }
+        if (program.Exited()) throw Fatal{"the program exited instead of showing the About box"};
+        return std::nullopt;
+      },
+      "the About box");
+}
+
+const char* ClosingName(Closing way) {
+  switch (way) {
+    case Closing::kButton:
+      return "OK";
+    case Closing::kCloseBox:
+      return "close box";
+    case Closing::kAltF4:
+      break;
+  }
+  return "Alt+F4";
+}
+
+// Ends the About box and waits until the settings window takes input again.
+void EndAbout(HWND about, HWND settings, Closing ending, const std::string& what) {
+  PostClosing(about, ending, kAboutOk);
+  WaitUntil([&] { return !IsWindow(about); },
+            what + ": the About box to end by " + ClosingName(ending));
+  WaitUntil([&] { return !IsWindow(settings) || IsWindowEnabled(settings); },
+            what + ": the settings window to be enabled again");
+  Require(Answers(settings), what + ": the settings window is still open");
+  Note(what + ": ended by " + ClosingName(ending) + ", the settings window enabled again");
+}
+
 void SetIni(const Scratch& scratch, const std::optional<std::string>& content) {
   const std::string path = scratch.Path("au.ini");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -81,6 +81,14 @@ enum class Closing { kButton, kCloseBox, kAltF4 };
 // Posts that to the window; kButton clicks its control `button`.
 void PostClosing(HWND window, Closing way, int button);
 
+// The About box, which the version button opens: its OK button.
+inline constexpr int kAboutOk = 4000;
+// Opens the About box with the version button and gives it, once shown.
+HWND OpenAbout(Program& program, HWND settings);
+const char* ClosingName(Closing way);
+// Ends the About box and waits until the settings window takes input again.
+void EndAbout(HWND about, HWND settings, Closing ending, const std::string& what);
+
 // au.ini beside the scratch folder's program: its bytes, absent when nullopt.
 void SetIni(const Scratch& scratch, const std::optional<std::string>& content);
 std::optional<std::string> IniOf(const Scratch& scratch);
