@@ -267,7 +267,7 @@ for entry in "${commands[@]}"; do
   name=$(trim "$name"); line=$(trim "$line")
   case $line in
     *'{exe}'*) [ "$have_wine" = 1 ] || continue ;;
-    '{bin}/'*) ;;
+    '{bin}/'* | '{bench}/'*) ;;
     *) command -v "${line%% *}" >/dev/null || { meta skipped "$name (no ${line%% *})"; continue; } ;;
   esac
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(trim "$on")" "$(trim "$modes")" "$(trim "$pin")" \
