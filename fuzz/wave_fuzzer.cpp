@@ -302,8 +302,17 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
 }
 
 // The input as a stream (a pipe) ends as the same input as a file ends: the
-// same refusal, or the same AU file, its header set right at the end.
-void CheckStream(const std::string& wav, const Script& script, bool standard) {
+// same refusal, or the same AU file, its header set right at the end. Two
+// more runs of the input: only where they are quick, so that the fuzzer
+// goes on finding new inputs.
+void CheckStream(const std::string& wav, const Script& script, const Reference& expected,
+                 bool standard) {
+  if (expected.refusal == Refusal::kNone && expected.rate >= 1) {
+    const std::int64_t outputs =
+        ExpectedOutputFrames(expected.frames, expected.rate) * expected.channels;
+    const std::int64_t taps = standard ? LowPass(expected.rate).taps() : 1;
+    if (outputs > (std::int64_t{1} << 20) || outputs * taps > (std::int64_t{1} << 24)) return;
+  }
   auto run = [&](bool stream) {
     FakePlatform platform;
     platform.files.files[kInput] = wav;
@@ -335,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckRun(wav, script, expected, false);
   // Read once, in order, as from a pipe, where the script asks for a run
   // that ends by itself.
-  if (!script.abortRequest) CheckStream(wav, script, script.standard);
+  if (!script.abortRequest) CheckStream(wav, script, expected, script.standard);
   if (script.standard) {
     // The standard output reads 8-bit samples as 16-bit values before the mix.
     CheckRun(wav, script, tobrino::testing::ReadPlainWave(data, size, script.mono, true), true);
