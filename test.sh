@@ -50,8 +50,11 @@ rm -rf "$out/fuzz/seeds" && mkdir "$out/fuzz/seeds"
 for corpus in "$root/fuzz/corpus" "$out/fuzz/seeds"; do
   [ -n "$(ls -A "$corpus")" ] || { echo "no inputs in $corpus" >&2; exit 1; }
 done
-"${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -runs=0 -timeout=60 -artifact_prefix="$out/fuzz/" \
-  "$root/fuzz/corpus" "$out/fuzz/seeds"
+# Each input once, in groups of 16 on every CPU (a few take seconds under the
+# sanitizers); a failing input fails its group, and xargs then fails.
+find "$root/fuzz/corpus" "$out/fuzz/seeds" -type f -print0 | sort -z |
+  xargs -0 -n 16 -P "$jobs" "${sanitizer_env[@]}" "$out/fuzz/fuzz/wave_fuzzer" -timeout=60 \
+    -artifact_prefix="$out/fuzz/"
 
 echo "== the Windows program: the built file, and end to end under Wine"
 cmake -S "$root" -B "$out/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

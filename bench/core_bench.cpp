@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "conversion/channel_pass.h"
 #include "conversion/compander.h"
 #include "conversion/dot_product.h"
+#include "conversion/frame_pass.h"
+#include "conversion/interpolation.h"
 #include "conversion/low_pass.h"
 #include "conversion/resampler.h"
 #include "tests/support/memory_file.h"
@@ -44,58 +46,6 @@ std::vector<std::int16_t> Signal(std::int32_t rate, std::int32_t channels, doubl
   return samples;
 }
 
-// Args: rate, channels, bits, seconds. A minute of samples stays in the
-// processor's caches; ten minutes come from memory, as an hour's do.
-void BM_ConvertChannel(benchmark::State& state) {
-  const auto rate = static_cast<std::int32_t>(state.range(0));
-  const auto channels = static_cast<std::int32_t>(state.range(1));
-  const bool sixteenBit = state.range(2) == 16;
-  const auto seconds = static_cast<double>(state.range(3));
-  const std::vector<std::int16_t> samples = Signal(rate, channels, seconds, sixteenBit);
-  const auto frames = static_cast<std::int32_t>(samples.size() / channels) - 1;
-  const std::int64_t outputFrames = OutputFrameCount(frames, rate);
-  std::vector<std::uint8_t> output(static_cast<std::size_t>(outputFrames * channels));
-  ChannelJob job;
-  job.samples = samples.data();
-  job.frames = frames;
-  job.channels = channels;
-  job.rate = rate;
-  job.sixteenBit = sixteenBit;
-  job.output = output.data();
-  job.outputFrames = static_cast<std::int32_t>(outputFrames);
-  // Stands for the run's work after a frame: one relaxed read of the abort
-  // flag, and a milestone every 10000 frames.
-  std::atomic<std::int32_t> runFlag{1};
-  std::int64_t milestones = 0;
-  for (auto _ : state) {
-    for (std::int32_t c = 0; c < channels; ++c) {
-      job.channel = c;
-      ConvertChannel(job, [&](std::int32_t k) {
-        if (runFlag.load(std::memory_order_relaxed) == 0) return false;
-        if (k % 10000 == 0) ++milestones;
-        return true;
-      });
-    }
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(milestones);
-  // Items are input frames, counted over all channels.
-  state.SetItemsProcessed(state.iterations() * frames * channels);
-  state.counters["outputs/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * outputFrames * channels,
-                         benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_ConvertChannel)
-    ->ArgNames({"rate", "ch", "bits", "s"})
-    ->Args({44100, 1, 16, 60})
-    ->Args({44100, 1, 16, 600})
-    ->Args({44100, 2, 16, 60})
-    ->Args({48000, 1, 16, 60})
-    ->Args({11025, 2, 8, 60})
-    ->Args({8000, 1, 16, 60})
-    ->Unit(benchmark::kMillisecond);
-
 // One CPU: the pass converts every window on the calling thread.
 class OneThread final : public Threads {
  public:
@@ -104,15 +54,8 @@ class OneThread final : public Threads {
   int Concurrency() override { return 1; }
 };
 
-// Args as BM_ConvertChannel's: the standard output's pass (low-pass filter
-// and G.711 table) over the same signal, straight from memory, on one thread.
-void BM_StandardPass(benchmark::State& state) {
-  const auto rate = static_cast<std::int32_t>(state.range(0));
-  const auto channels = static_cast<std::int32_t>(state.range(1));
-  const bool sixteenBit = state.range(2) == 16;
-  const auto seconds = static_cast<double>(state.range(3));
-  std::vector<std::int16_t> samples = Signal(rate, channels, seconds, sixteenBit);
-  samples.resize(samples.size() - static_cast<std::size_t>(channels));  // no copied frame
+// The signal's samples as the data chunk holds them.
+std::string Packed(const std::vector<std::int16_t>& samples, bool sixteenBit) {
   std::string bytes;
   for (const std::int16_t v : samples) {
     if (sixteenBit) {
@@ -122,50 +65,94 @@ void BM_StandardPass(benchmark::State& state) {
       bytes += static_cast<char>(v);
     }
   }
-  testing::MemoryFile file(bytes);
-  SampleLayout layout;
-  layout.frames = static_cast<std::int64_t>(samples.size()) / channels;
-  layout.channels = channels;
-  layout.encoding = sixteenBit ? SampleEncoding::kSigned16 : SampleEncoding::kUnsigned8;
-  layout.bytesPerSample = sixteenBit ? 2 : 1;
-  const FrameReader reader(file, 0, layout);
-  LowPass lowPass(rate);
-  if (!lowPass.Prepare()) {
-    state.SkipWithError("no memory for the filter");
-    return;
-  }
-  const std::int64_t outputFrames = OutputFrameCount(layout.frames, rate);
-  std::vector<std::uint8_t> output(static_cast<std::size_t>(outputFrames * channels));
-  std::vector<std::int16_t> window(WindowValues(layout, rate, &lowPass));
-  ChannelPass pass;
-  pass.reader = &reader;
+  return bytes;
+}
+
+// The whole pass over `seconds` of the signal, straight from memory, on one
+// thread: with `lowPass` the standard output, else the channel loop with
+// `kernel`. Items are input frames, counted over all channels.
+void PassBench(benchmark::State& state, const InterpolationKernel* kernel, bool standard) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto channels = static_cast<std::int32_t>(state.range(1));
+  const bool sixteenBit = state.range(2) == 16;
+  const auto seconds = static_cast<double>(state.range(3));
+  const bool mix = state.range(4) != 0;
+  std::vector<std::int16_t> samples = Signal(rate, channels, seconds, sixteenBit);
+  samples.resize(samples.size() - static_cast<std::size_t>(channels));  // no copied frame
+  testing::MemoryFile file(Packed(samples, sixteenBit));
+  FramePass pass;
+  pass.layout.frames = static_cast<std::int64_t>(samples.size()) / channels;
+  pass.layout.channels = channels;
+  pass.layout.encoding = sixteenBit ? SampleEncoding::kSigned16 : SampleEncoding::kUnsigned8;
+  pass.layout.bytesPerSample = sixteenBit ? 2 : 1;
+  pass.layout.mix = mix;
+  pass.layout.centred = standard && !sixteenBit;
   pass.rate = rate;
-  pass.sixteenBit = sixteenBit;
-  pass.output = output.data();
-  pass.outputChannels = channels;
-  pass.outputFrames = outputFrames;
-  pass.lowPass = &lowPass;
+  pass.kernel = kernel;
+  const FrameReader reader(file, 0, pass.layout);
+  pass.reader = &reader;
+  std::optional<LowPass> lowPass;
+  if (standard) {
+    lowPass.emplace(rate);
+    if (!lowPass->Prepare()) {
+      state.SkipWithError("no memory for the filter");
+      return;
+    }
+    pass.lowPass = &*lowPass;
+  }
+  // Stands for the run's work after a frame: one relaxed read of the abort
+  // flag, and a milestone every 10000 frames.
+  std::atomic<std::int32_t> runFlag{1};
+  std::int64_t milestones = 0;
+  std::int64_t outputs = 0;
   OneThread one;
   for (auto _ : state) {
-    for (std::int32_t c = 0; c < channels; ++c) {
-      pass.channel = c;
-      ConvertChannelPass(pass, one, window.data(), [](std::int64_t) { return true; });
-    }
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
+    const PassOutcome done = ConvertFrames(
+        pass, one,
+        [&](const std::uint8_t* bytes, std::size_t count) {
+          benchmark::DoNotOptimize(bytes);
+          outputs += static_cast<std::int64_t>(count);
+          return true;
+        },
+        [&](std::int64_t k) {
+          if (runFlag.load(std::memory_order_relaxed) == 0) return false;
+          if (k % 10000 == 0) ++milestones;
+          return true;
+        });
+    benchmark::DoNotOptimize(done);
   }
-  state.SetItemsProcessed(state.iterations() * layout.frames * channels);
+  benchmark::DoNotOptimize(milestones);
+  state.SetItemsProcessed(state.iterations() * pass.layout.frames * channels);
   state.counters["outputs/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * outputFrames * channels,
-                         benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StandardPass)
-    ->ArgNames({"rate", "ch", "bits", "s"})
-    ->Args({44100, 1, 16, 60})
-    ->Args({48000, 1, 16, 60})
-    ->Args({11025, 2, 8, 60})
-    ->Args({8000, 1, 16, 60})
-    ->Unit(benchmark::kMillisecond);
+
+// Args: rate, channels, bits, seconds, mix. A minute of samples stays in
+// the processor's caches; ten minutes come from memory, as an hour's do.
+const bool kPassesRegistered = [] {
+  for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+    benchmark::RegisterBenchmark((std::string("BM_ChannelLoop/") + kernel->name).c_str(), PassBench,
+                                 kernel, false)
+        ->ArgNames({"rate", "ch", "bits", "s", "mix"})
+        ->Args({44100, 1, 16, 60, 0})
+        ->Args({44100, 1, 16, 600, 0})
+        ->Args({44100, 2, 16, 60, 0})
+        ->Args({44100, 2, 16, 60, 1})
+        ->Args({48000, 1, 16, 60, 0})
+        ->Args({11025, 2, 8, 60, 0})
+        ->Args({8000, 1, 16, 60, 0})
+        ->Args({96000, 6, 16, 60, 0})
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_StandardPass", PassBench, nullptr, true)
+      ->ArgNames({"rate", "ch", "bits", "s", "mix"})
+      ->Args({44100, 1, 16, 60, 0})
+      ->Args({48000, 1, 16, 60, 0})
+      ->Args({11025, 2, 8, 60, 0})
+      ->Args({8000, 1, 16, 60, 0})
+      ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 // The filter's sums alone, four outputs of one row at a time over a block of
 // samples, as at 44.1 kHz (208 taps at half the rate) and 48 kHz (224);

@@ -37,6 +37,7 @@ LABELS = {
     "voice-sample": "voice: samples/voice.wav, mixed to mono (plucked tones below 2.3 kHz)",
     "voice-like": "voice-like: make_wav --signal voice (syllables, hissed consonants to 8 kHz)",
     "voice-like-band": "voice-like, in the telephone band (both sides low-passed by sox at 3.3 kHz)",
+    "melody-8bit": "melody, 8-bit stereo mixed to mono (make_wav --bits 8 --channels 2)",
     "tone-3dB": "1 kHz tone, −3 dBFS",
     "tone-20dB": "1 kHz tone, −20 dBFS",
     "tone-40dB": "1 kHz tone, −40 dBFS",

@@ -4,7 +4,8 @@
 # not fold down to 2 kHz), for tobrino's default output, its standard output
 # (--standard), sox's µ-law and ffmpeg's. Every AU file is decoded by sox to
 # 16-bit linear; the reference is the input resampled to 8 kHz by sox in 16
-# bits. bench/quality.py does the arithmetic and prints the table.
+# bits (and mixed to mono, as every coder mixes the stereo inputs).
+# bench/quality.py does the arithmetic and prints the table.
 #
 #   bench/quality.sh [--dir DIR] [--build-dir DIR]
 #
@@ -39,11 +40,13 @@ cp "$build/tobrino" "$scratch/bin/tobrino"
 printf '[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\nStandardMuLaw=0\n' \
   >"$scratch/bin/au.ini"
 
-# The inputs, 44.1 kHz 16-bit mono: name | how it is made.
+# The inputs, 44.1 kHz 16-bit mono, and one of 8-bit stereo that every coder
+# mixes to mono: name | how it is made.
 wav=$build/tools/make_wav
 inputs=(
   "voice-sample  | sox $root/samples/voice.wav -c 1 {out}"
   "voice-like    | $wav --rate 44100 --channels 1 --seconds 12 --signal voice {out}"
+  "melody-8bit   | $wav --rate 44100 --bits 8 --channels 2 --seconds 12 --signal melody {out}"
   "tone-3dB      | $wav --rate 44100 --channels 1 --seconds 4 --signal tone --frequency 1000 --level -3 {out}"
   "tone-20dB     | $wav --rate 44100 --channels 1 --seconds 4 --signal tone --frequency 1000 --level -20 {out}"
   "tone-40dB     | $wav --rate 44100 --channels 1 --seconds 4 --signal tone --frequency 1000 --level -40 {out}"
@@ -53,8 +56,8 @@ inputs=(
 coders=(
   "default  | $scratch/bin/tobrino -q --specified -o {out} {in}"
   "standard | $scratch/bin/tobrino -q --standard -o {out} {in}"
-  "sox      | sox {in} -r 8000 -e u-law {out}"
-  "ffmpeg   | ffmpeg -nostdin -v error -y -i {in} -ar 8000 -c:a pcm_mulaw {out}"
+  "sox      | sox {in} -r 8000 -c 1 -e u-law {out}"
+  "ffmpeg   | ffmpeg -nostdin -v error -y -i {in} -ar 8000 -ac 1 -c:a pcm_mulaw {out}"
 )
 
 trim() {
@@ -75,7 +78,7 @@ run() {  # run LINE IN OUT: the line with {in} and {out} filled in, split on bla
 for entry in "${inputs[@]}"; do
   name=$(trim "${entry%%|*}")
   run "$(trim "${entry#*|}")" "" "$scratch/in/$name.wav"
-  sox "$scratch/in/$name.wav" -r 8000 -t raw -e signed -b 16 "$scratch/raw/$name.reference.raw"
+  sox "$scratch/in/$name.wav" -r 8000 -c 1 -t raw -e signed -b 16 "$scratch/raw/$name.reference.raw"
   for coder in "${coders[@]}"; do
     who=$(trim "${coder%%|*}")
     rm -f "$scratch/au/$name.$who.au"

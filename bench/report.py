@@ -34,9 +34,9 @@ from typing import Callable, Iterable, Optional
 
 MIB = 1024 * 1024
 OUTPUT_RATE = 8000
-# The conversion may use OutputBuffer and this much besides, whatever the
-# input's length.
-MEMORY_ALLOWANCE = 32 * MIB
+# The conversion's peak memory, whatever the input's length: it writes the
+# output as it makes it, and holds a few windows of the input.
+MEMORY_LIMIT = 32 * MIB
 
 MODES = ("mix", "keep")  # ConvertToMono on, off
 MODE_LABEL = {"mix": "on", "keep": "off"}
@@ -45,7 +45,9 @@ ANY_MODE = "any"  # a command that does not depend on au.ini runs once per input
 # The inputs the targets speak of (names of run.sh's inputs).
 HOUR = "s44"
 THREE_HOURS = "s44-3h"
+TWELVE_HOURS = "rf64-12h"
 ONE_SECOND = "s44-1s"
+SIX_CHANNELS = "h96"
 
 
 # ---------------------------------------------------------------- inputs
@@ -66,16 +68,21 @@ class Wave:
 
 
 def parse_wave_header(data: bytes) -> Wave:
-    """The format and frame count of a RIFF WAVE file from its first bytes
-    (up to and including the data chunk's header)."""
-    if len(data) < 12 or data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+    """The format and frame count of a RIFF (or RF64, BW64) WAVE file from
+    its first bytes (up to and including the data chunk's header)."""
+    if len(data) < 12 or data[:4] not in (b"RIFF", b"RF64", b"BW64") or data[8:12] != b"WAVE":
         raise ValueError("not a RIFF WAVE file")
     at = 12
     layout = None
+    long_size = None  # the data size of a ds64 chunk
     while at + 8 <= len(data):
         ident = data[at : at + 4]
         (size,) = struct.unpack_from("<I", data, at + 4)
         body = at + 8
+        if ident == b"ds64" and size >= 16 and body + 16 <= len(data):
+            (long_size,) = struct.unpack_from("<Q", data, body + 8)
+        if ident == b"data" and size == 0xFFFFFFFF and long_size is not None:
+            size = long_size
         if ident == b"fmt ":
             if size < 16 or body + 16 > len(data):
                 raise ValueError("short fmt chunk")
@@ -98,8 +105,8 @@ def read_wave(path: str) -> Wave:
 
 
 def kept_channels(wave: Wave, mode: str) -> int:
-    """Channels of the AU file: the mix makes one of two, and leaves others alone."""
-    return 1 if mode == "mix" and wave.channels == 2 else wave.channels
+    """Channels of the AU file: the mix makes one of two or more."""
+    return 1 if mode == "mix" and wave.channels >= 2 else wave.channels
 
 
 def output_frames(frames: int, rate: int) -> int:
@@ -108,12 +115,9 @@ def output_frames(frames: int, rate: int) -> int:
     return 1 - int((frames / rate) * -float(OUTPUT_RATE))
 
 
-def output_buffer_bytes(wave: Wave, mode: str) -> int:
+def output_bytes(wave: Wave, mode: str) -> int:
+    """The AU file's samples: what the conversion once held whole."""
     return output_frames(wave.frames, wave.rate) * kept_channels(wave, mode)
-
-
-def memory_limit_bytes(wave: Wave, mode: str) -> int:
-    return output_buffer_bytes(wave, mode) + MEMORY_ALLOWANCE
 
 
 # ---------------------------------------------------------------- commands and times
@@ -283,45 +287,77 @@ class Verdict:
     value: str = "-"  # the measured quantity alone, for the README's table
 
 
-def faster_than(m: Measurements, peer: str, at_least: float, command: str = "tobrino") -> Verdict:
-    r = m.ratio(HOUR, "mix", peer, command)
-    if r is None:
-        return Verdict("not measured", f"no {peer} or no {command} on {HOUR}")
-    figures = (
-        f"{times_x(r)}; medians {command} {secs(m.median(HOUR, 'mix', command))} s,"
-        f" {peer} {secs(m.median(HOUR, 'mix', peer))} s"
-    )
-    return Verdict("met" if r >= at_least else "not met", figures, times_x(r))
+def faster_than(
+    m: Measurements,
+    peer: str,
+    at_least: float,
+    command: str = "tobrino",
+    name: str = HOUR,
+    modes: tuple[str, ...] = ("mix",),
+) -> Verdict:
+    """peer ÷ command at least `at_least` on `name`, in every one of `modes`."""
+    parts, values, met = [], [], True
+    for mode in modes:
+        r = m.ratio(name, mode, peer, command)
+        if r is None:
+            return Verdict("not measured", f"no {peer} or no {command} on {name}")
+        met = met and r >= at_least
+        values.append(times_x(r))
+        label = f"mix {MODE_LABEL[mode]}: " if len(modes) > 1 else ""
+        parts.append(
+            f"{label}{times_x(r)}; medians {command} {secs(m.median(name, mode, command))} s,"
+            f" {peer} {secs(m.median(name, mode, peer))} s"
+        )
+    return Verdict("met" if met else "not met", "; ".join(parts), ", ".join(values))
+
+
+def at_most_times(
+    m: Measurements,
+    command: str,
+    base: str,
+    at_most: float,
+    name: str = HOUR,
+    modes: tuple[str, ...] = ("mix",),
+) -> Verdict:
+    """command ÷ base at most `at_most` on `name`, in every one of `modes`."""
+    parts, values, met = [], [], True
+    for mode in modes:
+        r = m.ratio(name, mode, command, base)
+        if r is None:
+            return Verdict("not measured", f"no {base} or no {command} on {name}")
+        met = met and r <= at_most
+        values.append(times_x(r))
+        label = f"mix {MODE_LABEL[mode]}: " if len(modes) > 1 else ""
+        parts.append(
+            f"{label}{times_x(r)}; medians {command} {secs(m.median(name, mode, command))} s,"
+            f" {base} {secs(m.median(name, mode, base))} s"
+        )
+    return Verdict("met" if met else "not met", "; ".join(parts), ", ".join(values))
 
 
 def within_reading(m: Measurements, at_most: float) -> Verdict:
-    r = m.ratio(HOUR, "mix", "tobrino", "cat")
-    if r is None:
-        return Verdict("not measured", f"no cat or no tobrino on {HOUR}")
-    figures = (
-        f"{times_x(r)}; medians tobrino {secs(m.median(HOUR, 'mix', 'tobrino'))} s,"
-        f" cat {secs(m.median(HOUR, 'mix', 'cat'))} s"
-    )
-    return Verdict("met" if r <= at_most else "not met", figures, times_x(r))
+    return at_most_times(m, "tobrino", "cat", at_most)
 
 
-def memory_within_limit(m: Measurements, waves: dict[str, Wave], names: list[str]) -> Verdict:
+def memory_within_limit(
+    m: Measurements, names: list[str], commands: tuple[str, ...] = ("tobrino",)
+) -> Verdict:
     parts, over, missing = [], False, []
-    closest: Optional[tuple[float, str]] = None  # the case nearest its limit, or furthest over
-    for name in names:
-        for mode in MODES:
-            peak = kib_to_bytes(m.median(name, mode, "tobrino", lambda s: s.kib))
-            if peak is None or name not in waves:
-                missing.append(f"{name} mix {MODE_LABEL[mode]}")
-                continue
-            limit = memory_limit_bytes(waves[name], mode)
-            over = over or peak > limit
-            case = f"{name} mix {MODE_LABEL[mode]} {mib(peak)} of {mib(limit)} MiB"
-            parts.append(case)
-            if closest is None or limit - peak < closest[0]:
-                closest = (limit - peak, case)
+    highest: Optional[tuple[float, str]] = None
+    for command in commands:
+        for name in names:
+            for mode in MODES:
+                peak = kib_to_bytes(m.median(name, mode, command, lambda s: s.kib))
+                if peak is None:
+                    missing.append(f"{command} on {name} mix {MODE_LABEL[mode]}")
+                    continue
+                over = over or peak > MEMORY_LIMIT
+                case = f"{command} {name} mix {MODE_LABEL[mode]} {mib(peak)} MiB"
+                parts.append(case)
+                if highest is None or peak > highest[0]:
+                    highest = (peak, case)
     figures = "; ".join(parts)
-    value = "-" if closest is None else closest[1]
+    value = "-" if highest is None else highest[1]
     if over:
         return Verdict("not met", figures, value)
     if missing:
@@ -373,36 +409,63 @@ class Target:
 
 
 def targets(m: Measurements, waves: dict[str, Wave]) -> list[Target]:
+    both = ("mix", "keep")
     return [
         Target(
-            f"{HOUR}, mix on: ≥ 12× faster than sox",
+            f"{HOUR}, mix on: ≥ 15× faster than sox",
             "sox ÷ tobrino",
-            "≥ 12×",
-            faster_than(m, "sox", 12),
+            "≥ 15×",
+            faster_than(m, "sox", 15),
         ),
         Target(
-            f"{HOUR}, mix on: ≥ 10× faster than ffmpeg",
+            f"{HOUR}, mix on: ≥ 12× faster than ffmpeg",
             "ffmpeg ÷ tobrino",
-            "≥ 10×",
-            faster_than(m, "ffmpeg", 10),
+            "≥ 12×",
+            faster_than(m, "ffmpeg", 12),
         ),
         Target(
-            f"{HOUR}, mix on: ≤ 1.6× the time of `cat FILE > /dev/null`",
+            f"{HOUR}, mix on: ≤ 1.3× the time of `cat FILE > /dev/null`",
             "tobrino ÷ `cat FILE > /dev/null`",
-            "≤ 1.6×",
-            within_reading(m, 1.6),
+            "≤ 1.3×",
+            within_reading(m, 1.3),
         ),
         Target(
-            f"{HOUR}, mix on: the standard output (--standard) ≥ 4× faster than sox",
+            f"{SIX_CHANNELS} (96 kHz 24-bit 6 ch, 10 min), mix on and off: ≤ 2× the time of `cat`",
+            f"tobrino ÷ `cat` on {SIX_CHANNELS}, mix on, off",
+            "≤ 2×",
+            at_most_times(m, "tobrino", "cat", 2, SIX_CHANNELS, both),
+        ),
+        Target(
+            f"{SIX_CHANNELS}, mix on and off: ≥ 6× faster than sox",
+            f"sox ÷ tobrino on {SIX_CHANNELS}, mix on, off",
+            "≥ 6×",
+            faster_than(m, "sox", 6, "tobrino", SIX_CHANNELS, both),
+        ),
+        Target(
+            f"{HOUR}, mix on: the standard output (--standard) ≥ 8× faster than sox",
             "sox ÷ `tobrino --standard`",
-            "≥ 4×",
-            faster_than(m, "sox", 4, "standard"),
+            "≥ 8×",
+            faster_than(m, "sox", 8, "standard"),
         ),
         Target(
-            "Peak memory ≤ OutputBuffer + 32 MiB, 1 h and 3 h of stereo, mix on and off",
-            "tobrino's peak memory, 1 h and 3 h, mix on and off (the case nearest its limit)",
-            "≤ OutputBuffer + 32 MiB",
-            memory_within_limit(m, waves, [HOUR, THREE_HOURS]),
+            "Peak memory ≤ 32 MiB, 1 h, 3 h and 12 h (RF64), mix on and off, default and"
+            " --standard",
+            "peak memory, 1 h, 3 h, 12 h, default and --standard (the highest)",
+            "≤ 32 MiB",
+            memory_within_limit(m, [HOUR, THREE_HOURS, TWELVE_HOURS], ("tobrino", "standard")),
+        ),
+        Target(
+            f"{HOUR} through a pipe (`cat FILE | tobrino -`), mix on: ≤ 1.5× the time of the"
+            " file given by name",
+            "pipe ÷ tobrino",
+            "≤ 1.5×",
+            at_most_times(m, "pipe", "tobrino", 1.5),
+        ),
+        Target(
+            f"{HOUR} through a pipe: peak memory ≤ 32 MiB",
+            "the pipe's peak memory",
+            "≤ 32 MiB",
+            memory_within_limit(m, [HOUR], ("pipe",)),
         ),
         Target(
             "Windows program under Wine: (hour − one second) ≤ 1.3× the native command's",
@@ -538,16 +601,15 @@ def time_table(b: Bench) -> list[str]:
 
 def memory_table(b: Bench) -> list[str]:
     commands = b.measured()
-    header = ["input", "mix", "OutputBuffer MiB", "limit MiB"] + [f"{c.name} MiB" for c in commands]
-    header.append("tobrino within the limit")
+    header = ["input", "mix", "AU samples MiB"] + [f"{c.name} MiB" for c in commands]
+    header.append("tobrino within 32 MiB")
     rows = []
     for name, mode in b.rows():
         wave = b.waves[name]
-        limit = memory_limit_bytes(wave, mode)
-        row = [name, MODE_LABEL[mode], mib(output_buffer_bytes(wave, mode)), mib(limit)]
+        row = [name, MODE_LABEL[mode], mib(output_bytes(wave, mode))]
         row += [mib(kib_to_bytes(b.m.median(name, mode, c.name, lambda s: s.kib))) for c in commands]
         peak = kib_to_bytes(b.m.median(name, mode, "tobrino", lambda s: s.kib))
-        row.append("-" if peak is None else ("yes" if peak <= limit else "no"))
+        row.append("-" if peak is None else ("yes" if peak <= MEMORY_LIMIT else "no"))
         rows.append(row)
     return table(header, rows)
 
@@ -635,11 +697,13 @@ CORE_NAMES = {"BM_CompanderTable": "compander, tables", "BM_CompanderFormula": "
 
 
 def core_name(raw: str) -> str:
-    found = re.fullmatch(r"BM_(ConvertChannel|StandardPass)/rate:(\d+)/ch:(\d+)/bits:(\d+)/s:(\d+)", raw)
+    found = re.fullmatch(
+        r"BM_(ChannelLoop/\w+|StandardPass)/rate:(\d+)/ch:(\d+)/bits:(\d+)/s:(\d+)/mix:(\d)", raw
+    )
     if found:
-        kind, rate, ch, bits, seconds = found.groups()
-        what = "channel loop" if kind == "ConvertChannel" else "standard pass"
-        return f"{what}, {rate} Hz {bits}-bit {ch} ch, {seconds} s"
+        kind, rate, ch, bits, seconds, mix = found.groups()
+        what = "standard pass" if kind == "StandardPass" else f"channel loop, {kind.split('/')[1]}"
+        return f"{what}, {rate} Hz {bits}-bit {ch} ch{' mixed' if mix == '1' else ''}, {seconds} s"
     found = re.fullmatch(r"BM_DotKernel/(\w+)/taps:(\d+)", raw)
     if found:
         kernel, taps = found.groups()
@@ -684,7 +748,8 @@ def render(b: Bench) -> str:
         load_lines(b),
         headline_lines(b),
         ["Time, medians in seconds; ratios A ÷ B above 1 mean B is faster:", ""] + time_table(b),
-        ["Peak resident memory, medians; the limit is OutputBuffer + 32 MiB:", ""] + memory_table(b),
+        ["Peak resident memory, medians; the limit is 32 MiB whatever the length:", ""]
+        + memory_table(b),
         spread_table(b, HOUR, "mix"),
         start_up_table(b),
         all_cpus_lines(b),

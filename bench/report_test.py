@@ -72,25 +72,33 @@ class WaveHeaderTest(unittest.TestCase):
                 report.parse_wave_header(data)
 
 
-class MemoryLimitTest(unittest.TestCase):
-    def test_output_buffer_and_limit(self):
+class OutputBytesTest(unittest.TestCase):
+    def test_the_au_files_samples(self):
         hour = 3600 * 44100
         cases = [
-            # wave, mode, OutputBuffer bytes
+            # wave, mode, bytes of samples
             (Wave(2, 44100, 16, hour), "mix", 28_800_001),
             (Wave(2, 44100, 16, hour), "keep", 2 * 28_800_001),
             (Wave(2, 44100, 16, 3 * hour), "keep", 2 * 86_400_001),
             (Wave(1, 48000, 16, 3600 * 48000), "mix", 28_800_001),
-            # the mix makes one channel of two only
-            (Wave(3, 8000, 16, 8000), "mix", 3 * 8001),
+            # the mix makes one channel of any number
+            (Wave(3, 8000, 16, 8000), "mix", 8001),
+            (Wave(6, 8000, 16, 8000), "keep", 6 * 8001),
             # 100 / 44100 × 8000 = 18.14…, truncated, plus one
             (Wave(2, 44100, 16, 100), "keep", 2 * 19),
             (Wave(2, 44100, 16, 0), "keep", 2),
         ]
         for wave, mode, expected in cases:
             with self.subTest(wave=wave, mode=mode):
-                self.assertEqual(report.output_buffer_bytes(wave, mode), expected)
-                self.assertEqual(report.memory_limit_bytes(wave, mode), expected + 32 * MIB)
+                self.assertEqual(report.output_bytes(wave, mode), expected)
+
+    def test_an_rf64_header_gives_the_ds64_data_size(self):
+        fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+        frames = 12 * 3600 * 44100
+        ds64 = chunk(b"ds64", struct.pack("<QQQI", 0, frames * 4, frames, 0))
+        body = b"WAVE" + ds64 + b"fmt " + struct.pack("<I", 16) + fmt + b"data\xff\xff\xff\xff"
+        data = b"RF64\xff\xff\xff\xff" + body
+        self.assertEqual(report.parse_wave_header(data), Wave(2, 44100, 16, frames))
 
 
 class RatioTest(unittest.TestCase):
@@ -129,8 +137,8 @@ class TargetTest(unittest.TestCase):
     def test_speed_targets_at_their_bounds(self):
         cases = [
             # tobrino, sox, ffmpeg, cat: expected verdicts for sox, ffmpeg, cat
-            (0.25, 3.0, 2.5, 0.15625, ("met", "met", "met")),  # 12×, 10×, 1.6× exactly
-            (0.25, 2.99, 2.49, 0.156, ("not met", "not met", "not met")),
+            (0.25, 3.75, 3.0, 0.25 / 1.25, ("met", "met", "met")),  # 15×, 12×, 1.25×
+            (0.25, 3.74, 2.99, 0.19, ("not met", "not met", "not met")),
             (0.25, 10.0, 1.0, 1.0, ("met", "not met", "met")),
         ]
         for tobrino, sox, ffmpeg, cat, expected in cases:
@@ -144,11 +152,38 @@ class TargetTest(unittest.TestCase):
                     ]
                 )
                 got = (
-                    report.faster_than(m, "sox", 12).state,
-                    report.faster_than(m, "ffmpeg", 10).state,
-                    report.within_reading(m, 1.6).state,
+                    report.faster_than(m, "sox", 15).state,
+                    report.faster_than(m, "ffmpeg", 12).state,
+                    report.within_reading(m, 1.3).state,
                 )
                 self.assertEqual(got, expected)
+
+    def test_a_target_of_both_modes_is_met_only_in_both(self):
+        # The six-channel input: ≤ 2× cat with the mix on and with it off.
+        def verdict(mix, keep):
+            m = measurements(
+                [
+                    (1, "h96", "any", "cat", 0.5),
+                    (1, "h96", "mix", "tobrino", mix),
+                    (1, "h96", "keep", "tobrino", keep),
+                ]
+            )
+            return report.at_most_times(m, "tobrino", "cat", 2, "h96", ("mix", "keep"))
+
+        self.assertEqual(verdict(1.0, 1.0).state, "met")
+        self.assertEqual(verdict(1.0, 1.01).state, "not met")
+        self.assertEqual(verdict(1.01, 0.5).state, "not met")
+        self.assertEqual(verdict(0.75, 1.0).value, "1.50×, 2.00×")
+        m = measurements([(1, "h96", "any", "cat", 0.5), (1, "h96", "mix", "tobrino", 0.6)])
+        self.assertEqual(
+            report.at_most_times(m, "tobrino", "cat", 2, "h96", ("mix", "keep")).state, "not measured"
+        )
+
+    def test_the_pipe_against_the_file_by_name(self):
+        for pipe, expected in [(0.3, "met"), (0.31, "not met")]:
+            with self.subTest(pipe=pipe):
+                m = measurements([(1, "s44", "mix", "tobrino", 0.2), (1, "s44", "mix", "pipe", pipe)])
+                self.assertEqual(report.at_most_times(m, "pipe", "tobrino", 1.5).state, expected)
 
     def test_the_standard_outputs_target_at_its_bound(self):
         for standard, sox, expected in [(0.75, 3.0, "met"), (0.75, 2.99, "not met"), (None, 3.0, "not measured")]:
@@ -165,43 +200,43 @@ class TargetTest(unittest.TestCase):
 
     def test_core_benchmark_names(self):
         self.assertEqual(
-            report.core_name("BM_StandardPass/rate:44100/ch:1/bits:16/s:60"),
+            report.core_name("BM_StandardPass/rate:44100/ch:1/bits:16/s:60/mix:0"),
             "standard pass, 44100 Hz 16-bit 1 ch, 60 s",
         )
         self.assertEqual(
-            report.core_name("BM_ConvertChannel/rate:8000/ch:2/bits:8/s:60"),
-            "channel loop, 8000 Hz 8-bit 2 ch, 60 s",
+            report.core_name("BM_ChannelLoop/avx512/rate:8000/ch:2/bits:8/s:60/mix:1"),
+            "channel loop, avx512, 8000 Hz 8-bit 2 ch mixed, 60 s",
         )
         self.assertEqual(report.core_name("BM_DotKernel/avx2/taps:400"), "filter sums, avx2 kernel, 400 taps")
 
     def test_speed_targets_without_figures_are_not_measured(self):
         m = measurements([(1, "s44", "mix", "sox", 3.0)])
-        self.assertEqual(report.faster_than(m, "sox", 12).state, "not measured")
-        self.assertEqual(report.within_reading(m, 1.6).state, "not measured")
+        self.assertEqual(report.faster_than(m, "sox", 15).state, "not measured")
+        self.assertEqual(report.within_reading(m, 1.3).state, "not measured")
 
-    def test_memory_within_the_limit_for_every_length_and_mode(self):
-        # Output frames of 8192 and 24576: limits in whole KiB, so that a peak
-        # of exactly the limit is seen to be within it.
-        waves = {"s44": Wave(1, 8000, 16, 8191), "s44-3h": Wave(1, 8000, 16, 24575)}
-        limit_kib = {
-            (name, mode): report.memory_limit_bytes(wave, mode) // 1024
-            for name, wave in waves.items()
-            for mode in ("mix", "keep")
-        }
+    def test_memory_within_32_mib_for_every_length_mode_and_command(self):
+        names = ["s44", "s44-3h", "rf64-12h"]
+        limit_kib = 32 * 1024
 
         def verdict(over=None, leave_out=None):
             rows = []
-            for (name, mode), kib in limit_kib.items():
-                if (name, mode) == leave_out:
-                    continue
-                rows.append((1, name, mode, "tobrino", 1.0, kib + (1 if (name, mode) == over else 0)))
-            return report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"]).state
+            for command in ("tobrino", "standard"):
+                for name in names:
+                    for mode in ("mix", "keep"):
+                        case = (command, name, mode)
+                        if case == leave_out:
+                            continue
+                        kib = limit_kib + (1 if case == over else 0)
+                        rows.append((1, name, mode, command, 1.0, kib))
+            return report.memory_within_limit(measurements(rows), names, ("tobrino", "standard")).state
 
         self.assertEqual(verdict(), "met")
-        self.assertEqual(verdict(over=("s44-3h", "keep")), "not met")
-        self.assertEqual(verdict(over=("s44", "mix")), "not met")
-        self.assertEqual(verdict(leave_out=("s44-3h", "mix")), "not measured")
-        self.assertEqual(verdict(over=("s44", "keep"), leave_out=("s44-3h", "mix")), "not met")
+        self.assertEqual(verdict(over=("tobrino", "rf64-12h", "keep")), "not met")
+        self.assertEqual(verdict(over=("standard", "s44", "mix")), "not met")
+        self.assertEqual(verdict(leave_out=("standard", "s44-3h", "mix")), "not measured")
+        self.assertEqual(
+            verdict(over=("tobrino", "s44", "keep"), leave_out=("tobrino", "s44-3h", "mix")), "not met"
+        )
 
     def test_wine_past_its_start_up(self):
         cases = [
@@ -294,10 +329,10 @@ class RenderTest(unittest.TestCase):
         )
         self.assertIn("| s44 (44100 Hz 16-bit 2 ch) | on | 1 | 0.500 | 3.000 | 0.750 | 6.00× | 4.00× | 1.50× |", lines)
         self.assertIn("| s44 (44100 Hz 16-bit 2 ch) | off | 2 | 1.000 | 5.000 | - | 5.00× | - | - |", lines)
-        # Memory: 28800001 bytes of OutputBuffer with the mix on, the limit 32 MiB above.
-        self.assertIn("| s44 | on | 27 | 59 | 20 | 4 | 21 | yes |", lines)
+        # Memory: 28800001 bytes of samples with the mix on; the limit is 32 MiB.
+        self.assertIn("| s44 | on | 27 | 20 | 4 | 21 | yes |", lines)
         self.assertTrue(
-            any(line.startswith("- s44, mix on: ≥ 12× faster than sox: **not met** (6.00×") for line in lines),
+            any(line.startswith("- s44, mix on: ≥ 15× faster than sox: **not met** (6.00×") for line in lines),
             text,
         )
 
@@ -356,30 +391,27 @@ class RecordTest(unittest.TestCase):
             lines = report.headline_block(report.load(folder))
         self.assertTrue(lines[0].startswith("Measured on 2026-12-21 03:00 UTC by `bench/run.sh --runs 1`"), lines)
         self.assertIn("| tobrino's time | - | 0.500 s | - |", lines)
-        self.assertIn("| sox ÷ tobrino | ≥ 12× | 6.00× | not met |", lines)
-        self.assertIn("| ffmpeg ÷ tobrino | ≥ 10× | - | not measured |", lines)
-        # No s44-3h: the memory target is not measured, though its figures show.
-        self.assertTrue(any(line.startswith("| tobrino's peak memory") and "| not measured |" in line for line in lines))
+        self.assertIn("| sox ÷ tobrino | ≥ 15× | 6.00× | not met |", lines)
+        self.assertIn("| ffmpeg ÷ tobrino | ≥ 12× | - | not measured |", lines)
+        # 40000 KiB with the mix off is over 32 MiB, though s44-3h has no figure.
+        self.assertTrue(any(line.startswith("| peak memory") and "39 MiB | not met |" in line for line in lines))
         self.assertIn("[bench/results.md](bench/results.md)", lines[-1])
 
-    def test_the_memory_figure_is_the_case_nearest_its_limit(self):
-        waves = {"s44": Wave(1, 8000, 16, 8191), "s44-3h": Wave(1, 8000, 16, 24575)}
-        # Limits of 32776 and 32792 KiB (OutputBuffer 8 and 24 KiB): s44-3h with
-        # the mix on is 100 KiB below its limit, the others further.
+    def test_the_memory_figure_is_the_highest_peak(self):
         rows = [
             (1, "s44", "mix", "tobrino", 1.0, 30000),
             (1, "s44", "keep", "tobrino", 1.0, 20000),
             (1, "s44-3h", "mix", "tobrino", 1.0, 32692),
             (1, "s44-3h", "keep", "tobrino", 1.0, 30000),
         ]
-        verdict = report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"])
+        verdict = report.memory_within_limit(measurements(rows), ["s44", "s44-3h"])
         self.assertEqual(verdict.state, "met")
-        self.assertEqual(verdict.value, "s44-3h mix on 32 of 32 MiB")
-        # A case over its limit is the figure.
-        rows[1] = (1, "s44", "keep", "tobrino", 1.0, 32777)
-        verdict = report.memory_within_limit(measurements(rows), waves, ["s44", "s44-3h"])
+        self.assertEqual(verdict.value, "tobrino s44-3h mix on 32 MiB")
+        # A case over the limit is the figure.
+        rows[1] = (1, "s44", "keep", "tobrino", 1.0, 40000)
+        verdict = report.memory_within_limit(measurements(rows), ["s44", "s44-3h"])
         self.assertEqual(verdict.state, "not met")
-        self.assertEqual(verdict.value, "s44 mix off 32 of 32 MiB")
+        self.assertEqual(verdict.value, "tobrino s44 mix off 39 MiB")
 
     def make_root(self, root, readme):
         os.mkdir(os.path.join(root, "bench"))

@@ -17,7 +17,7 @@
 #   --exe PATH      the Windows program (default build-win/tobrino.exe);
 #                   skipped when absent
 #   --inputs L      only these inputs, by name, comma-separated
-#                   (s44,m48,e11,s44-3h,s44-1s)
+#                   (s44,m48,e11,h96,s44-3h,rf64-12h,s44-1s)
 #   --build-dir DIR the Release tree to build in (default build-bench/)
 #   --no-core       leave out the Google Benchmark of the core
 #   --no-record     leave bench/results.md and README.md as they are
@@ -61,14 +61,19 @@ while [ $# -gt 0 ]; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "bench: --runs takes a whole number from 1" >&2; exit 2 ;; esac
 
-# Inputs: name | make_wav's arguments. s44-3h is there for the memory of a long
-# input, s44-1s for the time a command takes to start and end.
+# Inputs: name | make_wav's arguments, or "sparse-rf64 RATE BITS CHANNELS
+# SECONDS" for an RF64 file whose samples are a hole in the file system (zeros,
+# made in no time, taking no room). h96 is the six-channel input that is much
+# to read and little to write; s44-3h and rf64-12h are there for the memory of
+# long inputs, s44-1s for the time a command takes to start and end.
 inputs=(
-  "s44    | --rate 44100 --bits 16 --channels 2 --seconds 3600 --signal melody"
-  "m48    | --rate 48000 --bits 16 --channels 1 --seconds 3600 --signal melody"
-  "e11    | --rate 11025 --bits 8 --channels 2 --seconds 600 --signal melody"
-  "s44-3h | --rate 44100 --bits 16 --channels 2 --seconds 10800 --signal melody"
-  "s44-1s | --rate 44100 --bits 16 --channels 2 --seconds 1 --signal melody"
+  "s44      | --rate 44100 --bits 16 --channels 2 --seconds 3600 --signal melody"
+  "m48      | --rate 48000 --bits 16 --channels 1 --seconds 3600 --signal melody"
+  "e11      | --rate 11025 --bits 8 --channels 2 --seconds 600 --signal melody"
+  "h96      | --rate 96000 --bits 24 --channels 6 --seconds 600 --signal melody"
+  "s44-3h   | --rate 44100 --bits 16 --channels 2 --seconds 10800 --signal melody"
+  "rf64-12h | sparse-rf64 44100 16 2 43200"
+  "s44-1s   | --rate 44100 --bits 16 --channels 2 --seconds 1 --signal melody"
 )
 
 # The commands, one a line; a new command or variant is one more line.
@@ -79,16 +84,18 @@ inputs=(
 # In the command line, {bin} is the folder of the native command that has the
 #   mode's au.ini beside it, {exe} the Windows program that has it, {wav} the
 #   input, {winwav} its path as Windows sees it, {out} the output channels,
-#   {tmp} a folder for the peers' output. The words are split on blanks.
+#   {tmp} a folder for the peers' output, {bench} this folder. The words are
+#   split on blanks.
 # ratios: columns "A ÷ B" of the report, each the median of the rounds' own ratio.
 commands=(
-  "tobrino     | s44 m48 e11 s44-3h s44-1s | mix keep | pinned | {bin}/tobrino {wav} |"
-  "sox         | s44 m48 e11               | mix keep | pinned | sox {wav} -r 8000 -c {out} -e u-law {tmp}/sox.au | sox/tobrino"
-  "ffmpeg      | s44 m48 e11               | mix keep | pinned | ffmpeg -nostdin -v error -y -i {wav} -ar 8000 -ac {out} -c:a pcm_mulaw {tmp}/ffmpeg.au | ffmpeg/tobrino"
-  "cat         | s44 m48 e11 s44-3h        | any      | pinned | cat {wav} | tobrino/cat"
-  "tobrino-all | s44 m48 e11               | mix keep | all    | {bin}/tobrino {wav} | tobrino/tobrino-all"
-  "standard    | s44 m48 e11               | mix keep | pinned | {bin}/tobrino --standard {wav} | sox/standard ffmpeg/standard standard/tobrino"
-  "wine        | s44 m48 e11 s44-1s        | mix keep | pinned | wine {exe} {winwav} | wine/tobrino"
+  "tobrino     | s44 m48 e11 h96 s44-3h rf64-12h s44-1s | mix keep | pinned | {bin}/tobrino {wav} |"
+  "sox         | s44 m48 e11 h96                        | mix keep | pinned | sox {wav} -r 8000 -c {out} -e u-law {tmp}/sox.au | sox/tobrino"
+  "ffmpeg      | s44 m48 e11 h96                        | mix keep | pinned | ffmpeg -nostdin -v error -y -i {wav} -ar 8000 -ac {out} -c:a pcm_mulaw {tmp}/ffmpeg.au | ffmpeg/tobrino"
+  "cat         | s44 m48 e11 h96 s44-3h rf64-12h        | any      | pinned | cat {wav} | tobrino/cat"
+  "pipe        | s44                                    | mix keep | pinned | {bench}/through_pipe.sh {bin}/tobrino {wav} {tmp}/pipe.au | pipe/tobrino"
+  "tobrino-all | s44 m48 e11 h96                        | mix keep | all    | {bin}/tobrino {wav} | tobrino/tobrino-all"
+  "standard    | s44 m48 e11 s44-3h rf64-12h            | mix keep | pinned | {bin}/tobrino --standard {wav} | sox/standard ffmpeg/standard standard/tobrino"
+  "wine        | s44 m48 e11 s44-1s                     | mix keep | pinned | wine {exe} {winwav} | wine/tobrino"
 )
 
 trim() {
@@ -130,6 +137,24 @@ scratch=$(cd "$scratch" && pwd)
 case $scratch in *[[:space:]]*) echo "bench: the scratch folder must not contain blanks" >&2; exit 2 ;; esac
 tmp=$scratch/out
 
+# sparse_rf64 OUT RATE BITS CHANNELS SECONDS: an RF64 header whose ds64 chunk
+# holds the data size, then that many bytes of a hole.
+sparse_rf64() {
+  python3 - "$@" <<'END'
+import struct, sys
+out, rate, bits, channels, seconds = sys.argv[1], *map(int, sys.argv[2:6])
+block = channels * bits // 8
+size = rate * seconds * block
+ds64 = b"ds64" + struct.pack("<IQQQI", 28, 0, size, rate * seconds, 0)
+fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, channels, rate, rate * block, block, bits)
+head = b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt + b"data"
+head += struct.pack("<I", 0xFFFFFFFF)
+with open(out, "wb") as f:
+    f.write(head)
+    f.truncate(len(head) + size)
+END
+}
+
 # A stamp beside each input records how it was made, so that a changed
 # generator or argument list makes it anew; it is written only once the file
 # is whole.
@@ -142,8 +167,14 @@ for entry in "${inputs[@]}"; do
   if [ ! -f "$scratch/$name.wav" ] || [ "$(cat "$scratch/$name.stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "== making $name.wav ($args)" >&2
     rm -f "$scratch/$name.stamp"
-    # shellcheck disable=SC2086
-    "$build/tools/make_wav" $args "$scratch/$name.wav.part"
+    case $args in
+      sparse-rf64*)
+        # shellcheck disable=SC2086
+        sparse_rf64 "$scratch/$name.wav.part" ${args#sparse-rf64} ;;
+      *)
+        # shellcheck disable=SC2086
+        "$build/tools/make_wav" $args "$scratch/$name.wav.part" ;;
+    esac
     mv "$scratch/$name.wav.part" "$scratch/$name.wav"
     echo "$stamp" >"$scratch/$name.stamp"
   fi
@@ -236,7 +267,7 @@ for entry in "${commands[@]}"; do
   name=$(trim "$name"); line=$(trim "$line")
   case $line in
     *'{exe}'*) [ "$have_wine" = 1 ] || continue ;;
-    '{bin}/'*) ;;
+    '{bin}/'* | '{bench}/'*) ;;
     *) command -v "${line%% *}" >/dev/null || { meta skipped "$name (no ${line%% *})"; continue; } ;;
   esac
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(trim "$on")" "$(trim "$modes")" "$(trim "$pin")" \
@@ -250,7 +281,7 @@ for entry in "${inputs[@]}"; do
   winwav=
   [ "$have_wine" = 1 ] && winwav=$(winepath -w "$wav" 2>/dev/null)
   for mode in mix keep; do
-    out=$([ "$mode" = mix ] && [ "$channels" = 2 ] && echo 1 || echo "$channels")
+    out=$([ "$mode" = mix ] && [ "$channels" -ge 2 ] && echo 1 || echo "$channels")
     while IFS=$'\t' read -r name on modes pin _ line; do
       case " $on " in *" $input "*) ;; *) continue ;; esac
       if [ "$modes" = any ]; then
@@ -266,6 +297,7 @@ for entry in "${inputs[@]}"; do
       line=${line//\{winwav\}/"$winwav"}
       line=${line//\{out\}/"$out"}
       line=${line//\{tmp\}/"$tmp"}
+      line=${line//\{bench\}/"$root/bench"}
       jobs+=("$input|$row_mode|$name|$pin|$line")
     done <"$scratch/commands.tsv"
   done

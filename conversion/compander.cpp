@@ -42,6 +42,7 @@ Compander::Compander() {
     const double first = static_cast<double>(i) / kBucketsPerUnit;
     const double last = std::nextafter(static_cast<double>(i + 1) / kBucketsPerUnit, 0.0);
     Bucket& bucket = buckets_[i];
+    bucket = Bucket{};
     bucket.before = CompandDirect(first);
     bucket.after = CompandDirect(last);
     if (bucket.before == bucket.after) {

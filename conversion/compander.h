@@ -35,10 +35,13 @@ class Compander {
   static constexpr int kBucketsPerUnit = 64;
   static constexpr int kBuckets = 256 * kBucketsPerUnit;
 
+  // 16 bytes, so that vector code gathers the threshold and the two bytes
+  // (as one 64-bit value) of a bucket from one line.
   struct Bucket {
     double threshold;  // the first value that gives `after`
     std::uint8_t before;
     std::uint8_t after;
+    std::uint8_t unused[6];
   };
   const std::array<Bucket, kBuckets>& buckets() const { return buckets_; }
 

@@ -25,12 +25,40 @@ void FrameReader::ReadFrames(std::int64_t first, std::int64_t count, unsigned ch
 
 void FrameReader::ReadValues(std::int64_t first, std::int64_t count, unsigned char* scratch,
                              std::int16_t* values) const {
-  if (DecodesInPlace(layout_)) {
-    ReadFrames(first, count, reinterpret_cast<unsigned char*>(values));
-    return;
-  }
   ReadFrames(first, count, scratch);
   DecodeFrames(scratch, static_cast<std::size_t>(count), layout_, values);
+}
+
+std::int64_t FrameStream::Read(unsigned char* into, std::int64_t count) {
+  count = std::max<std::int64_t>(0, std::min(count, limit_ - position_));
+  if (ended_ || count == 0) {
+    ended_ = ended_ || position_ >= limit_;
+    return 0;
+  }
+  const auto want = static_cast<std::size_t>(count) * frameBytes_;
+  const std::int64_t got = stream_.Read(into, want);
+  const std::size_t arrived = got > 0 ? static_cast<std::size_t>(got) : 0;
+  const auto whole = static_cast<std::int64_t>(arrived / frameBytes_);
+  if (whole > 0) {
+    std::memcpy(last_.data(), into + static_cast<std::size_t>(whole - 1) * frameBytes_,
+                frameBytes_);
+  }
+  position_ += whole;
+  if (arrived < want || position_ >= limit_) ended_ = true;
+  return whole;
+}
+
+std::int64_t FrameStream::Skip(std::int64_t count, unsigned char* scratch,
+                               std::size_t scratchBytes) {
+  const auto piece =
+      static_cast<std::int64_t>(std::max<std::size_t>(1, scratchBytes / frameBytes_));
+  std::int64_t passed = 0;
+  while (passed < count && !ended_) {
+    const std::int64_t n = Read(scratch, std::min(piece, count - passed));
+    passed += n;
+    if (n == 0) break;
+  }
+  return passed;
 }
 
 }  // namespace tobrino

@@ -1,10 +1,13 @@
-// Reading frames of a WAV file's sample data where they are needed, from any
-// thread: the conversion takes them a window at a time instead of holding the
-// whole input.
+// Reading frames of a WAV file's sample data where they are needed: from any
+// thread at any place of a file, or once, in order, from a stream. The
+// conversion takes them a window at a time instead of holding the whole
+// input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "conversion/heap_array.h"
 #include "conversion/platform.h"
 #include "conversion/sample_decoding.h"
 
@@ -25,8 +28,8 @@ class FrameReader {
   void ReadFrames(std::int64_t first, std::int64_t count, unsigned char* into) const;
 
   // The same frames as SampleBuffer values: kept channels, interleaved, the
-  // stereo pair mixed where the layout says so. `scratch` holds count *
-  // FrameBytes() bytes (unused where DecodesInPlace).
+  // channels mixed where the layout says so. `scratch` holds count *
+  // FrameBytes() bytes.
   void ReadValues(std::int64_t first, std::int64_t count, unsigned char* scratch,
                   std::int16_t* values) const;
 
@@ -34,6 +37,43 @@ class FrameReader {
   ByteSource& file_;
   std::int64_t dataOffset_;
   SampleLayout layout_;
+};
+
+// The frames of a source that cannot seek, in order, each once. The source
+// stands at the first frame.
+class FrameStream {
+ public:
+  // At most `limit` frames are taken from it: what the header claims.
+  FrameStream(ByteSource& stream, std::size_t frameBytes, std::int64_t limit)
+      : stream_(stream), frameBytes_(frameBytes), limit_(limit) {
+    ok_ = last_.Allocate(frameBytes);
+  }
+  // False when the room for a frame could not be had.
+  bool ok() const { return ok_; }
+
+  // The next `count` frames, packed, into `into`; the number of whole frames
+  // that arrived: fewer once the stream or the limit has ended (a part frame
+  // at the end is dropped).
+  std::int64_t Read(unsigned char* into, std::int64_t count);
+  // Passes over the next `count` frames through `scratch` (`scratchBytes`,
+  // room for a frame at least); the number passed.
+  std::int64_t Skip(std::int64_t count, unsigned char* scratch, std::size_t scratchBytes);
+
+  // Frames read or passed so far.
+  std::int64_t position() const { return position_; }
+  // Whether the stream has given its last frame.
+  bool ended() const { return ended_; }
+  // The frame read or passed last (position() - 1), once there is one.
+  const unsigned char* LastFrame() const { return last_.data(); }
+
+ private:
+  ByteSource& stream_;
+  std::size_t frameBytes_;
+  std::int64_t limit_;
+  std::int64_t position_ = 0;
+  bool ended_ = false;
+  HeapArray<unsigned char> last_;
+  bool ok_ = false;
 };
 
 }  // namespace tobrino

@@ -27,6 +27,12 @@ namespace tobrino {
 struct LowPassLimits {
   std::int64_t keptValues = std::int64_t{1} << 20;
   std::int64_t chunkTaps = std::int64_t{1} << 14;  // a multiple of kLanes
+  // Where at least this many taps of an output fall beyond an end of the
+  // input, on frames that all stand for the same edge frame, they are summed
+  // as one product: their coefficients' sum times that frame (see
+  // LowPass::edgeTaps). A multiple of kLanes; more than any output has below
+  // about 900 kHz.
+  std::int64_t edgeTaps = std::int64_t{1} << 11;
 };
 
 // The half-band filter: its value at the frame of the value it makes is
@@ -66,6 +72,17 @@ class LowPass {
   // Whether a sum is taken in parts of chunkTaps() taps, when taps() is more.
   bool chunked() const { return taps_ > limits_.chunkTaps; }
   std::int64_t chunkTaps() const { return limits_.chunkTaps; }
+  // The edge rule. Of an output's taps, those over frames before the first
+  // that the input reaches (with the rate halved, the values whose every
+  // input frame lies before the first frame) all see the same value, and so
+  // do those past the last. Where such a run holds at least edgeTaps() taps,
+  // its taps up to the last multiple of kLanes from its end towards the
+  // input are left out of the lanes: their coefficients are added up in
+  // double, in order, rounded to single precision and multiplied by that
+  // value, and the product is added to the lanes' sum (the first run's, then
+  // the last's). The work of an output then follows the frames of the input
+  // it reaches, not the taps of a filter far wider than the input.
+  std::int64_t edgeTaps() const { return limits_.edgeTaps; }
   // Outputs this many apart lie at the same fraction of a frame
   // (denominator() / gcd(rate, denominator())), and periodFrames() frames
   // apart.

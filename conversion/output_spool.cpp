@@ -49,6 +49,13 @@ bool OutputSpool::Append(const void* data, std::size_t bytes) {
   return true;
 }
 
+bool OutputSpool::Rewrite(std::uint64_t offset, const void* data, std::size_t bytes) {
+  if (lost_ || offset + bytes > written_) return false;
+  if (file_) return file_->WriteAt(offset, data, bytes);
+  std::memcpy(memory_.data() + offset, data, bytes);
+  return true;
+}
+
 Placing OutputSpool::CopyTo(const std::string& name) {
   Placing failed;
   std::unique_ptr<PendingFile> copy = files_.NewFileFor(name.c_str(), failed.reason);

@@ -26,6 +26,11 @@ class OutputSpool {
   // a file, and the memory for the whole file cannot be had.
   bool Append(const void* data, std::size_t bytes);
 
+  // Writes `bytes` bytes over those appended before from `offset` on (a
+  // header whose sizes are known only at the end); false where they cannot
+  // be (written straight to a stream).
+  bool Rewrite(std::uint64_t offset, const void* data, std::size_t bytes);
+
   // Gives the whole file the name `name`. kPlaced or kFailed (with the
   // platform's reason); a name on another disk gets a copy.
   Placing PutInPlace(const std::string& name);

@@ -28,6 +28,10 @@ class ByteSource {
   // several threads may read at once. Returns the number read (fewer only at
   // the end of the file or on a failure), or -1 when nothing could be read.
   virtual std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) = 0;
+  // False for a stream (a pipe, a terminal, standard input from either): it
+  // can only be read once, in order, with Read; Move, Position, Size and
+  // ReadAt are not used on it.
+  virtual bool Seekable() { return true; }
 };
 
 // Why a file could not be opened for reading.
@@ -68,6 +72,12 @@ class PendingFile {
   virtual Placing PutInPlace(const char* path) = 0;
   // Why the last Write or ReadBack failed, in the platform's own words.
   virtual std::string FailureReason() = 0;
+  // Writes `bytes` bytes over those written before from `offset` on; false
+  // where that cannot be done (a stream written straight: what went out
+  // stays out).
+  virtual bool WriteAt(std::uint64_t /*offset*/, const void* /*data*/, std::size_t /*bytes*/) {
+    return false;
+  }
 };
 
 // A file as the platform tells files apart, whatever names lead to it: the

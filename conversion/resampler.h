@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "conversion/compander.h"
-
 namespace tobrino {
 
 inline constexpr double kOutputRate = 8000.0;
@@ -55,8 +53,11 @@ class FrameMap {
             std::min(frames >= 2 ? LastOutputServed(step_, lastFrame_ - 1) : -1, lastOutput_)) {}
 
   std::int32_t rate() const { return rate_; }
+  double step() const { return step_; }
   std::int64_t lastFrame() const { return lastFrame_; }
   std::int64_t lastOutput() const { return lastOutput_; }
+  // The last output whose frame is not the last frame (-1 when none is).
+  std::int64_t regularEnd() const { return regularEnd_; }
 
   // The frame of output x, from `scaled` = x * rate, without a search.
   //
@@ -103,90 +104,30 @@ inline double InterpolatedValue(std::int64_t x, std::int64_t k, double rate, int
   return v;
 }
 
-// Converts outputs first .. end - 1 of a channel into `out` (output x at
-// out[x * stride]). `samples(k)` gives the channel's sample of frame k for
-// every frame those outputs need: their own and the one after each.
-template <bool kSixteenBit, class Samples>
-void ConvertOutputs(const FrameMap& map, const Samples& samples, std::int64_t first,
-                    std::int64_t end, std::uint8_t* out, std::int64_t stride) {
-  // Outputs are worked out this many at a time, in passes with short
-  // bodies, so that the processor can overlap many outputs.
-  constexpr std::int64_t kBlock = 256;
-  const Compander& compand = Compander::Get();
-  const double rate = map.rate();
-  const std::int64_t intRate = map.rate();
-  double values[kBlock];
-  // x * rate, kept up to date by additions alone: the frame of each output
-  // follows from it with no chain from one output to the next.
-  std::int64_t scaled = first * intRate;
-  for (std::int64_t x = first; x < end; x += kBlock) {
-    const std::int64_t count = std::min(kBlock, end - x);
-    for (std::int64_t i = 0; i < count; ++i, scaled += intRate) {
-      const std::int64_t k = map.FrameOf(x + i, scaled);
-      values[i] = InterpolatedValue<kSixteenBit>(x + i, k, rate, samples(k), samples(k + 1));
-    }
-    for (std::int64_t i = 0; i < count; ++i) out[(x + i) * stride] = compand(values[i]);
-  }
-}
-
-// The frames after which the run is told how far a channel has come: every
-// multiple of kMilestoneFrames, then the last frame. Calls afterFrame(k) for
-// each in order until one returns false; `reach(k)` comes first and makes
-// sure the outputs of frame k are done. False when afterFrame stopped it.
+// The frames after which the run is told how far the conversion has come:
+// every multiple of kMilestoneFrames, then the last frame. Calls
+// afterFrame(k) for each in order until one returns false; `reach(k)` comes
+// first, makes sure the outputs of frames up to k are done and tells whether
+// frame k is there at all (a stream tells its length only by ending);
+// `frames()` gives the number of frames once reach has found one missing.
+// False when afterFrame stopped it.
 //
 // Only these calls can show the user anything: a milestone draws the bar,
 // and an abort request is asked at the first call after it. A request that
 // frame-by-frame calls would ask at frame k + 1 is asked here at the first
 // milestone or last frame from k + 1 on, before that frame's bar: the same
 // bars come before the question and after it.
-template <class Reach, class AfterFrame>
-bool TellMilestones(std::int64_t frames, Reach&& reach, AfterFrame&& afterFrame) {
-  for (std::int64_t k = 0; k < frames; k += kMilestoneFrames) {
-    reach(k);
+template <class Reach, class Frames, class AfterFrame>
+bool TellMilestones(Reach&& reach, Frames&& frames, AfterFrame&& afterFrame) {
+  for (std::int64_t k = 0; reach(k); k += kMilestoneFrames) {
     if (!afterFrame(k)) return false;
   }
-  const std::int64_t last = frames - 1;
-  if (frames >= 1 && last % kMilestoneFrames != 0) {
+  const std::int64_t last = frames() - 1;
+  if (last >= 0 && last % kMilestoneFrames != 0) {
     reach(last);
     if (!afterFrame(last)) return false;
   }
   return true;
-}
-
-// One channel of samples held in memory: `samples` interleaved by
-// `channels`, frames + 1 frames, the last a copy of the one before.
-struct ChannelJob {
-  const std::int16_t* samples = nullptr;
-  std::int64_t frames = 0;         // input frames n, at most kMaxInputFrames
-  std::int32_t channels = 0;       // frame layout of both buffers
-  std::int32_t channel = 0;        // the channel to convert
-  std::int32_t rate = 0;           // input frames per second, at least 1
-  bool sixteenBit = false;         // scale 16-bit values into 0..256
-  std::uint8_t* output = nullptr;  // outputFrames * channels bytes
-  std::int64_t outputFrames = 0;
-};
-
-// Converts one channel of samples in memory. At each call afterFrame(k)
-// (TellMilestones) exactly the outputs of frames up to k are stored.
-template <class AfterFrame>
-bool ConvertChannel(const ChannelJob& job, AfterFrame&& afterFrame) {
-  if (job.frames < 1) return true;
-  const FrameMap map(job.frames, job.rate, job.outputFrames);
-  const std::int16_t* in = job.samples + job.channel;
-  const std::int64_t stride = job.channels;
-  auto samples = [&](std::int64_t k) -> int { return in[k * stride]; };
-  std::uint8_t* out = job.output + job.channel;
-  std::int64_t done = 0;  // outputs stored
-  auto reach = [&](std::int64_t k) {
-    const std::int64_t end = map.FirstOutputOf(k + 1);
-    if (job.sixteenBit) {
-      ConvertOutputs<true>(map, samples, done, end, out, stride);
-    } else {
-      ConvertOutputs<false>(map, samples, done, end, out, stride);
-    }
-    done = end;
-  };
-  return TellMilestones(job.frames, reach, afterFrame);
 }
 
 }  // namespace tobrino

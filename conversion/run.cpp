@@ -6,7 +6,7 @@
 #include <set>
 
 #include "conversion/au_writer.h"
-#include "conversion/channel_pass.h"
+#include "conversion/frame_pass.h"
 #include "conversion/heap_array.h"
 #include "conversion/output_spool.h"
 #include "conversion/resampler.h"
@@ -43,15 +43,22 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
     refused.reason = std::move(wave.reason);
     return refused;
   }
+  // The standard output works in 16-bit steps, an 8-bit file's too.
+  wave.layout.centred =
+      settings.StandardMuLaw && wave.layout.encoding == SampleEncoding::kUnsigned8;
+  // A stream's frames, until it ends, are the most it may give.
   const std::int64_t n = wave.layout.frames;
   const std::int32_t ch = wave.format.channels;
   const std::int32_t rate = wave.format.sampleRate;
 
-  // Limits, all enforced before anything is allocated for the output.
+  // Limits, all enforced before anything is allocated for the output (a
+  // stream's, that depend on its length, once it has ended).
   if (rate < 1) return Refused(wavPath, RunEnding::kRefused, Refusal::kUnsupported);
-  if (n > kMaxInputFrames) return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  if (!wave.stream && n > kMaxInputFrames) {
+    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  }
   const std::int64_t outputFrames = OutputFrameCount(n, rate);
-  if (outputFrames * ch > INT32_MAX) {
+  if (!wave.stream && outputFrames * ch > INT32_MAX) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
   if (outputPath.size() > platform.maxOutputPath) {
@@ -64,49 +71,65 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   }
   std::optional<LowPass> lowPass;
   if (settings.StandardMuLaw) lowPass.emplace(rate);
-  const LowPass* filter = lowPass ? &*lowPass : nullptr;
-  HeapArray<std::uint8_t> OutputBuffer;
-  HeapArray<std::int16_t> SampleBuffer;  // the calling thread's window of the input
-  if (!OutputBuffer.Allocate(static_cast<std::size_t>(outputFrames * ch)) ||
-      !SampleBuffer.Allocate(WindowValues(wave.layout, rate, filter)) ||
-      (lowPass && !lowPass->Prepare())) {
+  std::optional<FrameReader> reader;
+  std::optional<FrameStream> stream;
+  FramePass pass;
+  pass.layout = wave.layout;
+  pass.rate = rate;
+  pass.lowPass = lowPass ? &*lowPass : nullptr;
+  if (wave.stream) {
+    stream.emplace(*wave.file, wave.layout.FrameBytes(), n);
+    pass.stream = &*stream;
+  } else {
+    reader.emplace(*wave.file, wave.dataOffset, wave.layout);
+    pass.reader = &*reader;
+  }
+  if (!PassFits(pass) || (lowPass && !lowPass->Prepare())) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
 
-  const AuHeader header =
+  // A stream's header says what its WAV header claims (as AU does, 0xFFFFFFFF
+  // for a size not known), and is set right once the stream has ended.
+  constexpr std::int64_t kMostBytes = INT32_MAX;
+  const std::int64_t claimedBytes = std::min(outputFrames * ch, kMostBytes);
+  AuHeader header =
       MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch));
-  OutputSpool spool(platform.files, outputPath, 24 + std::uint64_t{header.dataSize});
+  if (wave.stream)
+    header.dataSize = wave.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
+  OutputSpool spool(platform.files, outputPath, 24 + static_cast<std::uint64_t>(claimedBytes));
   const auto headerBytes = AuHeaderBytes(header);
   if (!spool.Append(headerBytes.data(), headerBytes.size())) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
 
   host.Progress(20);
-  const FrameReader reader(*wave.file, wave.dataOffset, wave.layout);
-  ChannelPass pass;
-  pass.reader = &reader;
-  pass.rate = rate;
-  pass.sixteenBit = wave.format.bitsPerSample == 16;
-  pass.output = OutputBuffer.data();
-  pass.outputChannels = ch;
-  pass.outputFrames = outputFrames;
-  pass.lowPass = filter;
-  for (std::int32_t i = 0; i < ch; ++i) {
-    pass.channel = i;
-    const bool done =
-        ConvertChannelPass(pass, platform.threads, SampleBuffer.data(), [&](std::int64_t k) {
-          if (host.StopRequested() && host.ConfirmStop()) return false;
-          if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, i, k, ch));
-          return true;
-        });
-    if (!done) return Ended(wavPath, RunEnding::kAborted);
-  }
-  wave.file.reset();  // every frame has been read: the file is closed
-  SampleBuffer.reset();
-  if (!spool.Append(OutputBuffer.data(), header.dataSize)) {
+  std::int64_t written = 0;
+  const PassOutcome converted = ConvertFrames(
+      pass, platform.threads,
+      [&](const std::uint8_t* bytes, std::size_t count) {
+        // A stream's output may grow past what the header can hold: it ends
+        // the run as too large.
+        written += static_cast<std::int64_t>(count);
+        return written <= claimedBytes && spool.Append(bytes, count);
+      },
+      [&](std::int64_t k) {
+        if (host.StopRequested() && host.ConfirmStop()) return false;
+        if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, k));
+        return true;
+      });
+  if (converted.end == PassEnd::kStopped) return Ended(wavPath, RunEnding::kAborted);
+  if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
-  OutputBuffer.reset();
+  // A stream that ended before its first whole frame holds no sound.
+  if (converted.inputFrames < 1) return Refused(wavPath, RunEnding::kLoadFailed, Refusal::kNotWave);
+  wave.file.reset();  // every frame has been read: the file is closed
+  if (wave.stream) {
+    // Where the AU file goes straight to a stream, what went out stays out.
+    const auto exact = AuHeaderBytes(MakeAuHeader(
+        static_cast<std::uint32_t>(converted.outputFrames), static_cast<std::uint32_t>(ch)));
+    if (exact != headerBytes) spool.Rewrite(0, exact.data(), exact.size());
+  }
   host.Progress(80);
 
   const SaveOutcome saved =

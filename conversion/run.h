@@ -59,11 +59,10 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
 RunOutcome ConversionRun(const RunPlatform& platform, const RunSettings& settings,
                          const std::string& wavPath);
 
-// The bar's percent at input frame k of channel i: the channels' frames
-// share the way from 20 to 80 in turn.
-inline int MilestonePercent(std::int64_t frames, std::int64_t channel, std::int64_t k,
-                            std::int64_t channels) {
-  return static_cast<int>(((frames * channel + k) * 60) / (frames * channels)) + 20;
+// The bar's percent at input frame k: every channel is converted from the
+// same reading of each frame, so the frames alone lead from 20 to 80.
+inline int MilestonePercent(std::int64_t frames, std::int64_t k) {
+  return static_cast<int>((k * 60) / frames) + 20;
 }
 
 }  // namespace tobrino

@@ -6,65 +6,12 @@ namespace tobrino {
 
 namespace {
 
-std::int16_t Le16(const unsigned char* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
 std::uint32_t Le32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
 }
 std::uint64_t Le64(const unsigned char* p) {
   return std::uint64_t{Le32(p)} | std::uint64_t{Le32(p + 4)} << 32;
-}
-
-// Each encoding's sample as the value that stands for it before the mix.
-struct Unsigned8 {
-  static constexpr std::size_t kBytes = 1;
-  static std::int32_t Value(const unsigned char* p) { return p[0]; }
-};
-struct Signed16 {
-  static constexpr std::size_t kBytes = 2;
-  static std::int32_t Value(const unsigned char* p) { return Le16(p); }
-};
-// An arithmetic shift right by 8 or 16 keeps the two top bytes: they are the
-// 16-bit value, read as such.
-struct Signed24 {
-  static constexpr std::size_t kBytes = 3;
-  static std::int32_t Value(const unsigned char* p) { return Le16(p + 1); }
-};
-struct Signed32 {
-  static constexpr std::size_t kBytes = 4;
-  static std::int32_t Value(const unsigned char* p) { return Le16(p + 2); }
-};
-struct Float32 {
-  static constexpr std::size_t kBytes = 4;
-  static std::int32_t Value(const unsigned char* p) {
-    return FloatTo16(std::bit_cast<float>(Le32(p)));
-  }
-};
-struct Float64 {
-  static constexpr std::size_t kBytes = 8;
-  static std::int32_t Value(const unsigned char* p) {
-    return FloatTo16(std::bit_cast<double>(Le64(p)));
-  }
-};
-
-template <class Sample>
-void Decode(const unsigned char* in, std::size_t frames, const SampleLayout& layout,
-            std::int16_t* out) {
-  constexpr std::size_t b = Sample::kBytes;
-  if (layout.mix) {
-    // The two values added as 32-bit integers and halved toward zero.
-    for (std::size_t f = 0; f < frames; ++f) {
-      out[f] = static_cast<std::int16_t>(
-          (Sample::Value(in + 2 * b * f) + Sample::Value(in + 2 * b * f + b)) / 2);
-    }
-  } else {
-    const std::size_t values = frames * static_cast<std::size_t>(layout.channels);
-    for (std::size_t x = 0; x < values; ++x) {
-      out[x] = static_cast<std::int16_t>(Sample::Value(in + b * x));
-    }
-  }
 }
 
 }  // namespace
@@ -80,28 +27,27 @@ std::int16_t FloatTo16(double v) {
   return static_cast<std::int16_t>((scaled + kRounder) - kRounder);
 }
 
-bool DecodesInPlace(const SampleLayout& layout) {
-  return layout.encoding == SampleEncoding::kSigned16 && !layout.mix &&
-         std::endian::native == std::endian::little;
+namespace encoded {
+
+std::int32_t Float32Value(const unsigned char* p) {
+  return FloatTo16(std::bit_cast<float>(Le32(p)));
 }
+std::int32_t Float64Value(const unsigned char* p) {
+  return FloatTo16(std::bit_cast<double>(Le64(p)));
+}
+
+}  // namespace encoded
 
 void DecodeFrames(const unsigned char* in, std::size_t frames, const SampleLayout& layout,
                   std::int16_t* out) {
-  if (DecodesInPlace(layout)) return;
-  switch (layout.encoding) {
-    case SampleEncoding::kUnsigned8:
-      return Decode<Unsigned8>(in, frames, layout, out);
-    case SampleEncoding::kSigned16:
-      return Decode<Signed16>(in, frames, layout, out);
-    case SampleEncoding::kSigned24:
-      return Decode<Signed24>(in, frames, layout, out);
-    case SampleEncoding::kSigned32:
-      return Decode<Signed32>(in, frames, layout, out);
-    case SampleEncoding::kFloat32:
-      return Decode<Float32>(in, frames, layout, out);
-    case SampleEncoding::kFloat64:
-      return Decode<Float64>(in, frames, layout, out);
-  }
+  const auto kept = static_cast<std::int32_t>(layout.KeptChannels());
+  WithSamples(layout, in, [&](const auto& samples) {
+    for (std::size_t f = 0; f < frames; ++f) {
+      for (std::int32_t c = 0; c < kept; ++c) {
+        *out++ = static_cast<std::int16_t>(samples(static_cast<std::int64_t>(f), c));
+      }
+    }
+  });
 }
 
 }  // namespace tobrino

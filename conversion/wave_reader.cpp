@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/resampler.h"
+
 namespace tobrino {
 
 namespace {
@@ -64,6 +66,80 @@ bool EncodingOf(std::uint16_t tag, std::uint16_t bits, SampleEncoding& encoding)
   return false;
 }
 
+// A stream read from its start as a file: the header's fields are read in an
+// order of their own, which moves back over the first bytes (a fmt size
+// below 16, a "fmt " chunk behind others), so those are kept; a move
+// forward is made by reading on at the next read. It reaches nothing it has
+// passed beyond its first bytes.
+class StreamStart final : public ByteSource {
+ public:
+  explicit StreamStart(std::unique_ptr<ByteSource> stream) : stream_(std::move(stream)) {}
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    auto* p = static_cast<unsigned char*>(into);
+    std::size_t done = 0;
+    if (position_ < kept_) {
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(bytes), kept_ - position_));
+      std::memcpy(p, first_ + position_, n);
+      done += n;
+      position_ += static_cast<std::int64_t>(n);
+    }
+    if (done < bytes && !PassTo(position_)) return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    while (done < bytes) {
+      const std::int64_t got = stream_->Read(p + done, bytes - done);
+      if (got <= 0) break;
+      Keep(p + done, static_cast<std::size_t>(got));
+      done += static_cast<std::size_t>(got);
+      position_ += got;
+      read_ += got;
+    }
+    return static_cast<std::int64_t>(done);
+  }
+  bool Move(std::int64_t distance) override {
+    const std::int64_t target = position_ + distance;
+    // Back only as far as the kept bytes reach.
+    if (target < 0 || (target < read_ && read_ > kept_)) return false;
+    position_ = target;
+    return true;
+  }
+  std::int64_t Position() override { return position_; }
+  std::int64_t Size() override { return -1; }
+  std::int64_t ReadAt(std::int64_t, void*, std::size_t) override { return -1; }
+  bool Seekable() override { return false; }
+
+ private:
+  static constexpr std::int64_t kKeep = 64;
+
+  void Keep(const unsigned char* p, std::size_t n) {
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, kKeep - kept_));
+    if (read_ != kept_ || room == 0) return;
+    const std::size_t k = std::min(room, n);
+    std::memcpy(first_ + kept_, p, k);
+    kept_ += static_cast<std::int64_t>(k);
+  }
+  // Reads on and drops what lies before `target`; false when the stream ends
+  // before it.
+  bool PassTo(std::int64_t target) {
+    unsigned char scratch[4096];
+    while (read_ < target) {
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(sizeof scratch), target - read_));
+      const std::int64_t got = stream_->Read(scratch, n);
+      if (got <= 0) return false;
+      Keep(scratch, static_cast<std::size_t>(got));
+      read_ += got;
+    }
+    return true;
+  }
+
+  std::unique_ptr<ByteSource> stream_;
+  unsigned char first_[kKeep];
+  std::int64_t kept_ = 0;      // bytes of the stream's start in first_
+  std::int64_t read_ = 0;      // bytes taken from the stream
+  std::int64_t position_ = 0;  // where the next read begins
+};
+
 // Walks the chunks from the current position, each padded to an even size,
 // up to the "fmt " chunk, and leaves the file at its body. False at the end of
 // the file, or at a "data" chunk, which cannot come before the format.
@@ -86,6 +162,8 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
   if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
   input.reason = std::move(failure.reason);
+  const bool stream = file && !file->Seekable();
+  if (stream) file = std::make_unique<StreamStart>(std::move(file));
   unsigned char header[36];
   if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
   input.reason.clear();
@@ -139,7 +217,9 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
       return Refusal::kUnsupported;
     }
     tag = Le16(guid);
-    if (tag != kTagPcm && tag != kTagFloat) return Refusal::kUnsupported;
+    if (tag != kTagPcm && tag != kTagFloat && tag != kTagALaw && tag != kTagMuLaw) {
+      return Refusal::kUnsupported;
+    }
   }
   SampleEncoding encoding = SampleEncoding::kSigned16;
   if (!EncodingOf(tag, format.bitsPerSample, encoding)) return Refusal::kUnsupported;
@@ -156,31 +236,47 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   }
   if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
   std::uint64_t dataSize = Le32(field);
-  if (rf64 && dataSize == 0xFFFFFFFF) dataSize = longDataSize;
+  const bool longSize = rf64 && dataSize == 0xFFFFFFFF;
+  if (longSize) dataSize = longDataSize;
+  // A recorder that could not come back to write the size leaves 0, or
+  // 0xFFFFFFFF when it wrote to a stream: the samples run to the end.
+  const bool toTheEnd = dataSize == 0 || (!longSize && dataSize == 0xFFFFFFFF);
   // A block align of 0x8000 or more counts as negative, and so no frame.
   if (format.blockAlign < 1) return Refusal::kNotWave;
 
   SampleLayout layout;
   layout.channels = format.channels;
   layout.encoding = encoding;
-  layout.bytesPerSample = format.bitsPerSample / 8;
-  layout.mix = mix && format.channels == 2;
-  // Never more frames than the file holds after the data size.
+  layout.bytesPerSample = encoding == SampleEncoding::kALaw || encoding == SampleEncoding::kMuLaw
+                              ? 1
+                              : format.bitsPerSample / 8;
+  layout.mix = mix && format.channels >= 2;
   const auto frameBytes = static_cast<std::int64_t>(layout.FrameBytes());
-  const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
-  const std::uint64_t claimed = dataSize / static_cast<std::uint64_t>(format.blockAlign);
-  const std::int64_t frames = static_cast<std::int64_t>(
-      std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(present / frameBytes)));
+  const std::uint64_t claimed =
+      toTheEnd ? UINT64_MAX : dataSize / static_cast<std::uint64_t>(format.blockAlign);
+  std::int64_t frames = 0;
+  if (stream) {
+    // As many as the stream gives, up to what the header claims.
+    frames = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(kMaxInputFrames) + 1));
+  } else {
+    // Never more frames than the file holds after the data size.
+    const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
+    frames = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(present / frameBytes)));
+  }
   if (frames < 1) return Refusal::kNotWave;
   layout.frames = frames;
 
-  // Wider samples arrive reduced to 16 bits.
-  if (format.bitsPerSample > 16) format.bitsPerSample = 16;
+  // Wider samples and G.711 bytes arrive as 16-bit values.
+  if (layout.SixteenBit()) format.bitsPerSample = 16;
   if (layout.mix) format.channels = 1;
   input.format = format;
   input.layout = layout;
   input.dataOffset = file->Position();
   input.file = std::move(file);
+  input.stream = stream;
+  input.toTheEnd = toTheEnd;
   return Refusal::kNone;
 }
 

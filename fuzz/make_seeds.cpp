@@ -239,7 +239,13 @@ std::vector<Seed> Seeds() {
   }
   add("refused-block-align-0", with([](WavFields& s) { s.blockAlign = 0; }));
   add("refused-block-align-negative", with([](WavFields& s) { s.blockAlign = 0x8000; }));
-  add("refused-data-size-0", with([](WavFields& s) { s.dataSize = 0; }));
+  // A recorder that stopped before it wrote the sizes: to the end of the file.
+  add("data-size-0-to-the-end", with([](WavFields& s) { s.dataSize = 0; }));
+  add("riff-and-data-size-0", [&] {
+    std::string s = with([](WavFields& w) { w.dataSize = 0; });
+    s.replace(4, 4, std::string(4, '\0'));
+    return s;
+  }());
   add("refused-data-size-2-31-block-align-negative", with([](WavFields& s) {
         s.dataSize = 0x80000000;
         s.blockAlign = 0xFFFE;
@@ -340,6 +346,41 @@ std::vector<Seed> Seeds() {
   add("block-align-huge", with([](WavFields& s) { s.blockAlign = 0x7FFF; }));
   add("riff-size-0", changed(4, std::string(4, '\0')));
   add("one-frame", MakeWav(fields(8, 1, 44100, 1)));
+  // G.711 bytes, plain and extensible.
+  for (const std::uint16_t tag : {6, 7}) {
+    for (int channels : {1, 2, 3}) {
+      for (std::uint32_t rate : {7u, 8000u, 44100u}) {
+        const std::size_t frames = rate < 8000 ? 3 : 90 / channels + 1;
+        control = static_cast<std::uint8_t>(control * 37 + 11);
+        const std::string name = std::string(tag == 6 ? "alaw" : "mulaw") + "-" +
+                                 std::to_string(channels) + "ch-" + std::to_string(rate) + "hz";
+        WavFields g = fields(8, channels, rate, frames);
+        g.formatTag = tag;
+        add("valid-" + name, MakeWav(g),
+            Control(static_cast<std::uint8_t>(control ^ 0x5A), control));
+        g.formatTag = 0xFFFE;
+        g.fmtSize = 40;
+        g.extraFmt = Extension(tag, 8, 0);
+        add("valid-extensible-" + name, MakeWav(g), Control(control, control ^ 0x33));
+      }
+    }
+  }
+  // Few bytes that ask for much work: 32767 channels of two frames at
+  // 2^31 - 1 Hz (one output per channel, whose filter reaches millions of
+  // frames beyond the input), and of 200 frames; the last data byte odd, so
+  // that the standard output runs too, with the mix on and off.
+  for (const std::size_t frames : {2u, 200u}) {
+    for (const bool mono : {false, true}) {
+      WavFields h;
+      h.bits = 8;
+      h.channels = 32767;
+      h.rate = 0x7FFFFFFF;
+      h.data.assign(32767 * frames, '\0');
+      for (std::size_t i = 0; i < h.data.size(); ++i) h.data[i] = static_cast<char>(i * 37 | 1);
+      add("hostile-32767ch-" + std::to_string(frames) + "-frames-" + (mono ? "mixed" : "kept"),
+          MakeWav(h), Control(0x00, mono ? 0x01 : 0x00));
+    }
+  }
   add("rate-1-many-channels", MakeWav(fields(8, 40, 1, 2)));
   add("many-channels", MakeWav(fields(16, 300, 8000, 1)));
   return seeds;

@@ -301,6 +301,39 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   }
 }
 
+// The input as a stream (a pipe) ends as the same input as a file ends: the
+// same refusal, or the same AU file, its header set right at the end. Two
+// more runs of the input: only where they are quick, so that the fuzzer
+// goes on finding new inputs.
+void CheckStream(const std::string& wav, const Script& script, const Reference& expected,
+                 bool standard) {
+  if (expected.refusal == Refusal::kNone && expected.rate >= 1) {
+    const std::int64_t outputs =
+        ExpectedOutputFrames(expected.frames, expected.rate) * expected.channels;
+    const std::int64_t taps = standard ? LowPass(expected.rate).taps() : 1;
+    if (outputs > (std::int64_t{1} << 20) || outputs * taps > (std::int64_t{1} << 24)) return;
+  }
+  auto run = [&](bool stream) {
+    FakePlatform platform;
+    platform.files.files[kInput] = wav;
+    if (stream) platform.files.streams.insert(kInput);
+    RunSettings settings{false, false, script.mono};
+    settings.StandardMuLaw = standard;
+    WindowsRun r(platform, settings);
+    r.ConversionRun(kInput);
+    Check(platform.files.openSources == 0, "the input left open after the run");
+    Check(platform.files.pending == 0, "a pending file left after the run");
+    const auto boxes = Boxes(platform);
+    const auto au = platform.files.files.find(kOutput);
+    return std::make_pair(boxes.empty() ? std::string() : BoxText(boxes.back()),
+                          au == platform.files.files.end() ? std::string("none") : au->second);
+  };
+  const auto file = run(false);
+  const auto stream = run(true);
+  Check(stream.first == file.first, "the stream's message differs from the file's", stream.first);
+  Check(stream.second == file.second, "the stream's AU file differs from the file's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -309,6 +342,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reference expected = tobrino::testing::ReadPlainWave(data, size, script.mono);
   CheckLoad(wav, script, expected);
   CheckRun(wav, script, expected, false);
-  if (script.standard) CheckRun(wav, script, expected, true);
+  // Read once, in order, as from a pipe, where the script asks for a run
+  // that ends by itself.
+  if (!script.abortRequest) CheckStream(wav, script, expected, script.standard);
+  if (script.standard) {
+    // The standard output reads 8-bit samples as 16-bit values before the mix.
+    CheckRun(wav, script, tobrino::testing::ReadPlainWave(data, size, script.mono, true), true);
+  }
   return 0;
 }

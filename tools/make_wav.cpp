@@ -2,7 +2,7 @@
 //
 //   make_wav [options] OUT.wav
 //     --rate N        frames per second (default 44100)
-//     --bits 8|16     bits per sample (default 16)
+//     --bits 8|16|24  bits per sample (default 16)
 //     --channels N    channels (default 2)
 //     --seconds S     length (default 2)
 //     --signal NAME   melody (default), voice, tone, sweep, noise or silence
@@ -171,9 +171,9 @@ int main(int argc, char** argv) {
     else
       out = a;
   }
-  if (out.empty() || rate < 1 || (bits != 8 && bits != 16) || channels < 1) {
+  if (out.empty() || rate < 1 || (bits != 8 && bits != 16 && bits != 24) || channels < 1) {
     std::fprintf(stderr,
-                 "usage: make_wav [--rate N] [--bits 8|16] [--channels N] "
+                 "usage: make_wav [--rate N] [--bits 8|16|24] [--channels N] "
                  "[--seconds S] [--signal melody|voice|tone|sweep|noise|silence] "
                  "[--frequency F] [--level DB] OUT.wav\n");
     return 2;
@@ -227,7 +227,12 @@ int main(int argc, char** argv) {
         noise = noise * 1664525u + 1013904223u;
         s = (static_cast<double>(noise >> 8) / (1 << 24)) * 2 - 1;
       }
-      if (bits == 16) {
+      if (bits == 24) {
+        const auto v = static_cast<std::uint32_t>(std::lround(s * 8388607));
+        buffer.push_back(static_cast<unsigned char>(v));
+        buffer.push_back(static_cast<unsigned char>(v >> 8));
+        buffer.push_back(static_cast<unsigned char>(v >> 16));
+      } else if (bits == 16) {
         const long v = std::lround(s * 32767);
         Put16(buffer, static_cast<std::uint32_t>(v) & 0xFFFF);
       } else {

@@ -175,6 +175,30 @@ class RenamedFile final : public PendingFile {
 
   std::string FailureReason() override { return ReasonOf(error_); }
 
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) override {
+    // A descriptor of its own: where the file was opened again to go on, it
+    // appends, whatever the offset.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error_ = errno;
+      return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    bool ok = true;
+    while (ok && bytes > 0) {
+      const ssize_t put = ::pwrite(fd, p, bytes, static_cast<off_t>(offset));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (!ok) error_ = put < 0 ? errno : ENOSPC;
+      if (ok) {
+        p += put;
+        offset += static_cast<std::uint64_t>(put);
+        bytes -= static_cast<std::size_t>(put);
+      }
+    }
+    return ::close(fd) == 0 && ok;
+  }
+
  private:
   // The file is closed once it has been offered a name; it opens again to go
   // on after a name failed.

@@ -15,10 +15,13 @@ namespace tobrino {
 
 namespace {
 
+// A file, or with `seekable` false a stream (a pipe, a terminal, a device),
+// which is only read in order.
 class PosixSource final : public ByteSource {
  public:
-  explicit PosixSource(int fd) : fd_(fd) {}
+  PosixSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
   ~PosixSource() override { ::close(fd_); }
+  bool Seekable() override { return seekable_; }
 
   std::int64_t Read(void* into, std::size_t bytes) override {
     auto* p = static_cast<char*>(into);
@@ -66,6 +69,7 @@ class PosixSource final : public ByteSource {
 
  private:
   int fd_;
+  bool seekable_;
   std::int64_t position_ = 0;
 };
 
@@ -81,7 +85,23 @@ std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
     return nullptr;
   }
   failure = OpenFailure{};
-  return std::make_unique<PosixSource>(fd);
+  return SourceOnDescriptor(fd);
+}
+
+std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
+  if (fd < 0) return nullptr;
+  // Only a regular file read from its start is read where its frames lie;
+  // anything else (a pipe, a FIFO, a terminal, a device, a file some of
+  // which was read before) is a stream, read once in order.
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  const bool seekable = known && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
+#ifdef F_SETPIPE_SZ
+  // A pipe of 1 MiB instead of 64 KiB: the writer and this reader take turns
+  // a sixteenth as often. Where the system allows less, it stays as it is.
+  if (known && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+  return std::make_unique<PosixSource>(fd, seekable);
 }
 
 bool PosixFileSystem::Exists(const char* path) {

@@ -19,6 +19,11 @@ class PosixFileSystem final : public FileSystem {
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
+// Reads from an open descriptor, which the source then owns and closes: a
+// regular file at its start where its bytes lie, anything else as a stream.
+// nullptr for a descriptor below 0.
+std::unique_ptr<ByteSource> SourceOnDescriptor(int fd);
+
 bool PathExists(const char* path);
 
 // Creates the folder that holds `path`, and the folders above it, where they

@@ -7,49 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace tobrino {
-
-namespace {
-
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
-
-  std::int64_t Read(void* into, std::size_t bytes) override {
-    const std::int64_t n = ReadAt(position_, into, bytes);
-    position_ += n;
-    return n;
-  }
-  // The bytes are only read: any number of threads may do so at once.
-  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
-    const std::size_t size = bytes_.size();
-    const std::size_t from = std::min(static_cast<std::size_t>(offset), size);
-    const std::size_t n = std::min(bytes, size - from);
-    std::memcpy(into, bytes_.data() + from, n);
-    return static_cast<std::int64_t>(n);
-  }
-  bool Move(std::int64_t distance) override {
-    if (distance < -position_) return false;
-    position_ += distance;
-    return true;
-  }
-  std::int64_t Position() override { return position_; }
-  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
-
- private:
-  const std::string& bytes_;
-  std::int64_t position_ = 0;
-};
-
-}  // namespace
-
-std::optional<std::string> ReadStandardInput() {
-  return ReadToEnd(STDIN_FILENO);
-}
 
 bool StandardStreamFiles::IsInput(const char* path) const {
   return input_ && std::strcmp(path, kStandardStream) == 0;
@@ -62,13 +23,15 @@ bool StandardStreamFiles::IsOutput(const char* path) const {
 std::unique_ptr<ByteSource> StandardStreamFiles::OpenForReading(const char* path,
                                                                 OpenFailure& failure) {
   if (IsInput(path)) {
-    if (!inputBytes_) inputBytes_ = ReadStandardInput();
-    if (!inputBytes_) {
+    // A descriptor of its own: closing it leaves the process's stream open.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
       failure.kind = OpenFailure::Kind::kOther;
+      failure.reason = ReasonOf(errno);
       return nullptr;
     }
     failure = OpenFailure{};
-    return std::make_unique<MemorySource>(*inputBytes_);
+    return SourceOnDescriptor(fd);
   }
   return files_.OpenForReading(path, failure);
 }

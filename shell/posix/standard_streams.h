@@ -2,21 +2,16 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "conversion/platform.h"
 
 namespace tobrino {
 
-// Every byte of the standard input, or nullopt when it cannot be read.
-std::optional<std::string> ReadStandardInput();
-
 // The file system of a run, with "-" standing for the standard input and for
-// the standard output, as `input` and `output` say. The input is read whole
-// when it is opened, so that the reader can move about in it as in a file;
-// the output is written as it comes, and nothing written there can be taken
-// back. Every other name goes to `files`.
+// the standard output, as `input` and `output` say. The input is read as it
+// comes, once, in order (where it is a file redirected from its start, where
+// its bytes lie); the output is written as it comes, and nothing written
+// there can be taken back. Every other name goes to `files`.
 class StandardStreamFiles final : public FileSystem {
  public:
   StandardStreamFiles(FileSystem& files, bool input, bool output)
@@ -34,7 +29,6 @@ class StandardStreamFiles final : public FileSystem {
   FileSystem& files_;
   bool input_;
   bool output_;
-  std::optional<std::string> inputBytes_;
 };
 
 }  // namespace tobrino

@@ -49,8 +49,9 @@ TEST_F(BuiltProgram, CarriesNoDebugInformation) {
   EXPECT_EQ(kExe.symbolTable, 0u) << "no COFF symbol table";
   EXPECT_EQ(kExe.symbols, 0u) << "no COFF symbols";
   EXPECT_EQ(kExe.debugDirectorySize, 0u) << "no debug directory";
-  // With its symbols the program takes several megabytes.
-  EXPECT_LT(kExeBytes.size(), 512u * 1024) << "stripped, the program is small";
+  // With its symbols the program takes several megabytes; stripped, about
+  // half of one (the vector kernels for three processor levels among it).
+  EXPECT_LT(kExeBytes.size(), 1024u * 1024) << "stripped, the program is small";
   EXPECT_GE(names.size(), 3u);
 }
 

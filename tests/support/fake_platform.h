@@ -44,6 +44,7 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> noCreate;                 // nothing can be created there (no right)
   std::set<std::string> writeLocked;              // cannot be replaced (read-only, held open)
   std::set<std::string> otherDisk;                // a pending file cannot be moved there
+  std::set<std::string> streams;                  // read as a pipe gives them: once, in order
   std::map<std::string, std::string> sameFileAs;  // a name and the file it leads to
   std::function<void()> onOpen;                   // called when a file is opened for reading
   std::optional<std::size_t> diskSpace;           // bytes that fit before writes fail
@@ -70,10 +71,12 @@ class FakeFileSystem final : public FileSystem {
 
 class FakeFileSystem::Source final : public ByteSource {
  public:
-  Source(FakeFileSystem& fs, std::string data) : fs_(fs), data_(std::move(data)) {
+  Source(FakeFileSystem& fs, std::string data, bool stream = false)
+      : fs_(fs), data_(std::move(data)), stream_(stream) {
     ++fs_.openSources;
   }
   ~Source() override { --fs_.openSources; }
+  bool Seekable() override { return !stream_; }
   std::int64_t Read(void* into, std::size_t bytes) override {
     std::size_t n = 0;
     if (position_ < static_cast<std::int64_t>(data_.size())) {
@@ -85,13 +88,14 @@ class FakeFileSystem::Source final : public ByteSource {
     return static_cast<std::int64_t>(n);
   }
   bool Move(std::int64_t distance) override {
-    if (position_ + distance < 0) return false;
+    if (stream_ || position_ + distance < 0) return false;
     position_ += distance;
     return true;
   }
   std::int64_t Position() override { return position_; }
-  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  std::int64_t Size() override { return stream_ ? -1 : static_cast<std::int64_t>(data_.size()); }
   std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    if (stream_) return -1;
     if (offset < 0 || offset >= static_cast<std::int64_t>(data_.size())) return 0;
     const std::size_t n = std::min(bytes, data_.size() - static_cast<std::size_t>(offset));
     data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(offset));
@@ -102,6 +106,7 @@ class FakeFileSystem::Source final : public ByteSource {
  private:
   FakeFileSystem& fs_;
   std::string data_;
+  bool stream_;
   std::int64_t position_ = 0;
 };
 
@@ -146,6 +151,12 @@ class FakeFileSystem::Pending final : public PendingFile {
     return placing;
   }
   std::string FailureReason() override { return fs_.reason; }
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) override {
+    fs_.log.push_back("write at " + std::to_string(offset) + " " + std::to_string(bytes));
+    if (offset + bytes > staged_.size()) return false;
+    staged_.replace(static_cast<std::size_t>(offset), bytes, static_cast<const char*>(data), bytes);
+    return true;
+  }
 
  private:
   FakeFileSystem& fs_;
@@ -169,7 +180,7 @@ inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* pa
     return nullptr;
   }
   failure = OpenFailure{};
-  return std::make_unique<Source>(*this, it->second);
+  return std::make_unique<Source>(*this, it->second, streams.count(path) > 0);
 }
 
 inline bool FakeFileSystem::Exists(const char* path) {

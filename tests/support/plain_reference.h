@@ -106,6 +106,22 @@ inline int TableMuLawDecoded(std::uint8_t byte) {
   return (character & 0x80) != 0 ? -4 * magnitude : 4 * magnitude;
 }
 
+// The 16-bit value a player gives back for an A-law byte, by the standard's
+// table: the byte is sent with its even bits inverted; then the polarity bit
+// (1 for the positive half), three bits of segment and four of interval. The
+// 12-bit magnitudes run from 0 in segment 0 and from 32 * 2^(s - 1) in
+// segment s, in intervals of 2 in segments 0 and 1 and of 2^s above; the
+// value is the interval's middle, times 8 for 16 bits.
+inline int TableALawDecoded(std::uint8_t byte) {
+  const int code = byte ^ 0x55;
+  const int segment = (code >> 4) & 7;
+  const int interval = code & 15;
+  const int start = segment == 0 ? 0 : 32 << (segment - 1);
+  const int width = segment <= 1 ? 2 : 1 << segment;
+  const int magnitude = start + interval * width + width / 2;
+  return (code & 0x80) != 0 ? 8 * magnitude : -8 * magnitude;
+}
+
 // The standard output of channel `channel`, output by output, the plain way:
 // each output x lies at x * rate / lowPass.denominator() of the filter's
 // frames; its taps are the frames from its frame w less lowPass.before() on;
@@ -115,7 +131,13 @@ inline int TableMuLawDecoded(std::uint8_t byte) {
 // the linear samples (frames outside the input taken as the first or the
 // last), or with the rate halved, the half-band filter's value at each
 // second input frame: the centre's product, then each pair's sum weighed and
-// added, nearest pair first. The coefficients are the filter's own.
+// added, nearest pair first. The coefficients are the filter's own. Where
+// an output has a run of at least lowPass.edgeTaps() taps over frames that
+// all stand for the first frame (or the last), the run's taps up to the
+// last multiple of 8 counted from the output's first tap (from its last tap
+// at the end) are left out of the lanes; their coefficients are summed in
+// double in order, rounded to single, times that frame's value, and added
+// to the lanes' sum: the first run's product, then the last's.
 inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std::int64_t n,
                                  std::int32_t ch, std::int32_t channel, std::int32_t rate,
                                  bool sixteen, const LowPass& lowPass, std::int64_t outputFrames,
@@ -142,18 +164,40 @@ inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std:
   std::vector<float> frames;
   for (std::int64_t m = first; m < last; ++m) frames.push_back(frame(m));
   std::vector<float> scratch(static_cast<std::size_t>(taps));
+  // The filter's frames before headEdge are those whose every input frame
+  // lies before frame 0; those from tailEdge on, after the last.
+  const bool halved = lowPass.halvings() > 0;
+  const std::int64_t headEdge = halved ? -(kHalfBandPairs - 1) : 0;
+  const std::int64_t tailEdge = halved ? (n + 2 * kHalfBandPairs - 1) / 2 : n;
   for (std::int64_t x = 0; x < outputFrames; ++x) {
     const std::int64_t w = x * rate / denominator;
     const std::int64_t part = x * rate % denominator;
     const float* c = lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch.data());
+    const std::int64_t start = w - lowPass.before();
+    const std::int64_t headRun = std::clamp<std::int64_t>(headEdge - start, 0, taps);
+    const std::int64_t tailRun = std::clamp<std::int64_t>(start + taps - tailEdge, 0, taps);
+    const bool head = headRun >= lowPass.edgeTaps();
+    const bool tail = tailRun >= lowPass.edgeTaps();
+    const std::int64_t inner0 = head ? headRun / 8 * 8 : 0;
+    const std::int64_t inner1 = tail ? (taps - tailRun + 7) / 8 * 8 : taps;
+    double headWeight = 0.0, tailWeight = 0.0;
     float lanes[8] = {};
     for (std::int64_t t = 0; t < taps; ++t) {
-      const float product =
-          c[t] * frames[static_cast<std::size_t>(w - lowPass.before() + t - first)];
+      if (t < inner0) {
+        headWeight = headWeight + c[t];
+        continue;
+      }
+      if (t >= inner1) {
+        tailWeight = tailWeight + c[t];
+        continue;
+      }
+      const float product = c[t] * frames[static_cast<std::size_t>(start + t - first)];
       lanes[t % 8] = lanes[t % 8] + product;
     }
-    const float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
-                      ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    if (head) sum = sum + static_cast<float>(headWeight) * frame(headEdge - 1);
+    if (tail) sum = sum + static_cast<float>(tailWeight) * frame(tailEdge);
     const double clamped = std::clamp(static_cast<double>(sum), -32768.0, 32767.0);
     const auto sample = static_cast<std::int16_t>(std::nearbyint(clamped));
     out[static_cast<std::size_t>(x * ch + channel)] = TableMuLaw(sample);
@@ -194,13 +238,17 @@ inline std::int64_t PlainFloorDivide(std::int64_t s, std::int64_t d) {
 
 // SampleBuffer for `frames` packed frames of `channels` samples of `bits` in
 // `data` (8, 16, 24 or 32 bits of integer, or with `floating` 32 or 64 bits
-// of IEEE float), of which only the first `present` bytes arrived (the rest
-// reads as zero), with the stereo mix when `mix`; then the copied last frame.
-// Samples wider than 16 bits are brought to 16 bits first: integers divided
-// by 256 or 65536 rounding down, floats by PlainRound(f * 32768).
+// of IEEE float, or with `g711` 6 or 7 A-law or µ-law bytes), of which only
+// the first `present` bytes arrived (the rest reads as zero), with every
+// channel mixed into one when `mix` (their sum over their count, truncated
+// toward zero); then the copied last frame. Samples wider than 16 bits are
+// brought to 16 bits first: integers divided by 256 or 65536 rounding down,
+// floats by PlainRound(f * 32768), G.711 bytes by the standard's tables;
+// with `centred` 8-bit samples b become (b - 128) * 256, before the mix.
 inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::size_t present,
                                               std::size_t frames, int channels, int bits, bool mix,
-                                              bool floating = false) {
+                                              bool floating = false, bool centred = false,
+                                              int g711 = 0) {
   auto byteAt = [&](std::size_t i) -> std::uint64_t { return i < present ? data[i] : 0; };
   const std::size_t width = static_cast<std::size_t>(bits / 8);
   auto sample = [&](std::size_t index) -> int {
@@ -212,9 +260,11 @@ inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::si
                         32768.0);
     }
     if (floating) return PlainRound(std::bit_cast<double>(u) * 32768.0);
+    if (g711 == 7) return TableMuLawDecoded(static_cast<std::uint8_t>(u));
+    if (g711 == 6) return TableALawDecoded(static_cast<std::uint8_t>(u));
     switch (bits) {
       case 8:
-        return static_cast<int>(u);
+        return centred ? (static_cast<int>(u) - 128) * 256 : static_cast<int>(u);
       case 16:
         return static_cast<int>(u >= 0x8000 ? s - 0x10000 : s);
       case 24:
@@ -228,7 +278,10 @@ inline std::vector<std::int16_t> PlainSamples(const unsigned char* data, std::si
   values.reserve((frames + 1) * kept);
   for (std::size_t f = 0; f < frames; ++f) {
     if (mix) {
-      values.push_back(static_cast<std::int16_t>((sample(2 * f) + sample(2 * f + 1)) / 2));
+      const auto count = static_cast<std::size_t>(channels);
+      int sum = 0;
+      for (std::size_t c = 0; c < count; ++c) sum += sample(f * count + c);
+      values.push_back(static_cast<std::int16_t>(sum / channels));
     } else {
       for (std::size_t c = 0; c < kept; ++c) {
         values.push_back(static_cast<std::int16_t>(sample(f * kept + c)));
@@ -253,11 +306,14 @@ struct PlainWave {
 // chunk first), "WAVE"; "fmt " at byte 12, where its size says where the
 // chunks after it start, whatever it is; else found by walking chunks padded
 // to even sizes (and then at least 16 bytes). Format tag 1 with 8, 16, 24 or
-// 32 bits, 3 with 32 or 64, or 0xFFFE with cbSize 22 or more naming one of
-// those two; then unpadded chunks up to "data"; its size, or the ds64 one
-// when it says 0xFFFFFFFF, over block align gives the frames, at most what
-// the file holds.
-inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mono) {
+// 32 bits, 3 with 32 or 64, 6 or 7 with 8, or 0xFFFE with cbSize 22 or more
+// naming one of those; then unpadded chunks up to "data"; its size, or the
+// ds64 one when it says 0xFFFFFFFF, over block align gives the frames, at
+// most what the file holds (all of it for a size of 0, or of 0xFFFFFFFF
+// outside ds64). With `mono` two channels or more are mixed into one; with
+// `centred` (the standard output) 8-bit samples are 16-bit values first.
+inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mono,
+                               bool centred = false) {
   auto le16 = [&](std::int64_t at) { return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8); };
   auto le32 = [&](std::int64_t at) {
     return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
@@ -313,8 +369,9 @@ inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mon
     formatTag = le16(body + 24);
   }
   const bool floating = formatTag == 3;
+  const bool g711 = formatTag == 6 || formatTag == 7;
   const bool known = (formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-                     (floating && (bits == 32 || bits == 64));
+                     (floating && (bits == 32 || bits == 64)) || (g711 && bits == 8);
   if (!known || channels < 1) return refuse(Refusal::kUnsupported);
 
   std::int64_t at = body + fmtSize;
@@ -329,23 +386,28 @@ inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mon
   }
   if (at + 4 > end) return refuse(Refusal::kNotWave);
   std::uint64_t dataSize = le32(at);
-  if (rf64 && dataSize == 0xFFFFFFFF) dataSize = ds64DataSize;
+  const bool fromDs64 = rf64 && dataSize == 0xFFFFFFFF;
+  if (fromDs64) dataSize = ds64DataSize;
+  // 0, or 0xFFFFFFFF outside ds64: to the end of the file.
+  if (dataSize == 0 || (!fromDs64 && dataSize == 0xFFFFFFFF)) dataSize = UINT64_MAX;
   at += 4;
   if (blockAlign < 1) return refuse(Refusal::kNotWave);
   const std::int64_t frameBytes = std::int64_t{channels} * (bits / 8);
-  const std::uint64_t claimed = dataSize / static_cast<std::uint64_t>(blockAlign);
+  const std::uint64_t claimed =
+      dataSize == UINT64_MAX ? UINT64_MAX : dataSize / static_cast<std::uint64_t>(blockAlign);
   const std::int64_t present = (end > at ? end - at : 0) / frameBytes;
   const std::int64_t frames =
       claimed < static_cast<std::uint64_t>(present) ? static_cast<std::int64_t>(claimed) : present;
   if (frames < 1) return refuse(Refusal::kNotWave);
 
-  const bool mix = mono && channels == 2;
+  const bool mix = mono && channels >= 2;
   r.frames = frames;
   r.channels = mix ? 1 : channels;
   r.rate = rate;
-  r.bits = bits == 8 ? 8 : 16;
+  r.bits = bits == 8 && !g711 && !centred ? 8 : 16;
   r.values = PlainSamples(d + at, static_cast<std::size_t>(frames * frameBytes),
-                          static_cast<std::size_t>(frames), channels, bits, mix, floating);
+                          static_cast<std::size_t>(frames), channels, bits, mix, floating, centred,
+                          g711 ? formatTag : 0);
   return r;
 }
 

@@ -6,10 +6,11 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/wave_reader.h"
 #include "shell/terminal_command.h"
@@ -25,51 +26,88 @@ const struct {
 } kManualPages[] = {{"app/posix/tobrino.1", ".SH OPTIONS"},
                     {"app/posix/ja/tobrino.1", ".SH オプション"}};
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // A manual page as its text reads: roff's escaped minus signs and font
-// changes taken out.
+// changes taken out, its Greek mu as the letter.
 std::string ManualPage(const char* path) {
   std::ifstream in(std::string(TOBRINO_SOURCE_DIR "/") + path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
-  std::string page = std::regex_replace(all.str(), std::regex(R"(\\-)"), "-");
-  return std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+  std::string page = ReplaceAll(all.str(), "\\-", "-");
+  page = ReplaceAll(page, "\\(*m", "μ");
+  for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) page = ReplaceAll(page, font, "");
+  return page;
 }
 
-// The name the documents give each format tag of the reader's table.
-std::string NameOfTag(std::uint16_t tag) {
+// The names the documents give each format tag of the reader's table.
+std::vector<std::string> NamesOfTag(std::uint16_t tag) {
   switch (tag) {
     case kTagPcm:
-      return "PCM";
+      return {"PCM"};
     case kTagFloat:
-      return "float";
+      return {"float"};
+    case kTagALaw:
+      return {"A-law"};
+    case kTagMuLaw:
+      return {"μ-law", "mu-law"};  // the letter, or in English its name
     default:
       ADD_FAILURE() << "format tag " << tag << " has no name in the documents yet";
-      return "?";
+      return {"?"};
   }
 }
 
 // Each format's name with its sample sizes, as the documents write them:
 // "PCM 8/16/24/32".
-std::map<std::string, std::string> TableFormats() {
-  std::map<std::string, std::string> formats;
+std::map<std::uint16_t, std::string> TableFormats() {
+  std::map<std::uint16_t, std::string> formats;
   for (const KnownFormat& f : kKnownFormats) {
-    std::string& bits = formats[NameOfTag(f.tag)];
+    std::string& bits = formats[f.tag];
     if (!bits.empty()) bits += "/";
     bits += std::to_string(f.bits);
   }
   return formats;
 }
 
-void ExpectFormatsNamed(const std::string& document, const char* which) {
-  for (const auto& [name, bits] : TableFormats()) {
-    const std::regex named(name + R"( ([0-9]+(?:/[0-9]+)*))");
-    int found = 0;
-    for (auto m = std::sregex_iterator(document.begin(), document.end(), named);
-         m != std::sregex_iterator(); ++m) {
-      ++found;
-      EXPECT_EQ((*m)[1].str(), bits) << which << ": " << name;
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The sizes written after each "NAME " in a document: "8/16/24" after
+// "PCM " in "PCM 8/16/24-bit".
+std::vector<std::string> SizesAfter(const std::string& document, const std::string& name) {
+  std::vector<std::string> found;
+  const std::string lead = name + " ";
+  for (std::size_t at = document.find(lead); at != std::string::npos;
+       at = document.find(lead, at + 1)) {
+    std::size_t end = at + lead.size();
+    std::size_t digitsEnd = end;
+    while (end < document.size() && (IsDigit(document[end]) || document[end] == '/')) {
+      if (IsDigit(document[end])) digitsEnd = end + 1;
+      ++end;
     }
-    EXPECT_GE(found, 1) << which << " does not name " << name << " " << bits;
+    if (digitsEnd > at + lead.size())
+      found.push_back(document.substr(at + lead.size(), digitsEnd - at - lead.size()));
+  }
+  return found;
+}
+
+void ExpectFormatsNamed(const std::string& document, const char* which) {
+  for (const auto& [tag, bits] : TableFormats()) {
+    int found = 0;
+    for (const std::string& name : NamesOfTag(tag)) {
+      for (const std::string& sizes : SizesAfter(document, name)) {
+        ++found;
+        EXPECT_EQ(sizes, bits) << which << ": " << name;
+      }
+    }
+    EXPECT_GE(found, 1) << which << " does not name " << NamesOfTag(tag).front() << " " << bits;
   }
 }
 
@@ -87,14 +125,26 @@ TEST(Documents, HelpAndManualPageNameEveryFormatOfTheReader) {
 
 // The options a document lists, as "-y --yes" for each entry, from the lines
 // that `entry` picks out.
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 std::set<std::string> Spellings(const std::vector<std::string>& entries) {
   std::set<std::string> out;
-  const std::regex option(R"((^|[\s",])(--?[A-Za-z][-A-Za-z]*))");
   for (const std::string& entry : entries) {
     std::string spelled;
-    for (auto m = std::sregex_iterator(entry.begin(), entry.end(), option);
-         m != std::sregex_iterator(); ++m) {
-      const std::string o = (*m)[2].str();
+    // An option begins a line or follows a blank, a quote or a comma: "-y",
+    // "--yes", "--output=path" as "--output".
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+      const bool starts =
+          i == 0 || std::string_view(" \t\n\r\f\v\",").find(entry[i - 1]) != std::string_view::npos;
+      if (entry[i] != '-' || !starts) continue;
+      std::size_t j = i + 1;
+      if (j < entry.size() && entry[j] == '-') ++j;
+      if (j >= entry.size() || !IsLetter(entry[j])) continue;
+      while (j < entry.size() && (IsLetter(entry[j]) || entry[j] == '-')) ++j;
+      const std::string o = entry.substr(i, j - i);
+      i = j - 1;
       if (spelled.find(o) != std::string::npos) continue;  // --output=path after --output
       spelled += (spelled.empty() ? "" : " ") + o;
     }

@@ -1,5 +1,7 @@
 #include "conversion/resampler.h"
 
+#include "conversion/interpolation.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
 
 namespace tobrino {
@@ -17,26 +20,23 @@ struct Converted {
   std::vector<std::uint8_t> bytes;
 };
 
-// Runs the real loop over `frames` (without the copied frame, which is added).
-Converted Convert(std::vector<std::int16_t> samples, std::int32_t ch, std::int32_t rate,
-                  bool sixteen) {
-  const std::int32_t n = static_cast<std::int32_t>(samples.size()) / ch;
-  for (std::int32_t c = 0; c < ch; ++c) samples.push_back(samples[(n - 1) * ch + c]);
+// Runs the real pass over `samples` (SampleBuffer values without the copied
+// frame), on this thread alone, with `kernel` (nullptr: the one chosen).
+Converted Convert(const std::vector<std::int16_t>& samples, std::int32_t ch, std::int32_t rate,
+                  bool sixteen, const InterpolationKernel* kernel = nullptr) {
+  const std::int64_t n = static_cast<std::int64_t>(samples.size()) / ch;
+  testing::PassSetup setup;
+  setup.layout = testing::PlainLayout(n, ch, sixteen ? 16 : 8);
+  setup.rate = rate;
+  setup.kernel = kernel;
+  testing::NoThreads one;
+  const testing::PassRun run =
+      testing::RunPass(testing::Packed(samples, sixteen ? 16 : 8), setup, one);
+  EXPECT_EQ(run.outcome.end, PassEnd::kDone);
   Converted result;
-  result.outputFrames = OutputFrameCount(n, rate);
-  result.bytes.assign(static_cast<std::size_t>(result.outputFrames * ch), 0);
-  ChannelJob job;
-  job.samples = samples.data();
-  job.frames = n;
-  job.channels = ch;
-  job.rate = rate;
-  job.sixteenBit = sixteen;
-  job.output = result.bytes.data();
-  job.outputFrames = static_cast<std::int32_t>(result.outputFrames);
-  for (std::int32_t c = 0; c < ch; ++c) {
-    job.channel = c;
-    ConvertChannel(job, [](std::int32_t) { return true; });
-  }
+  result.outputFrames = run.outcome.outputFrames;
+  result.bytes = run.bytes;
+  EXPECT_EQ(result.outputFrames, OutputFrameCount(n, rate));
   return result;
 }
 
@@ -63,7 +63,7 @@ TEST(OutputFrameCount, RoundingOfTheProduct) {
   }
 }
 
-TEST(ConvertChannel, KnownMonoSequences) {
+TEST(ChannelLoop, KnownMonoSequences) {
   using ::testing::ElementsAre;
   // 8000 Hz, 8-bit 128, 255, 0, 128: the last byte comes from the copied frame.
   EXPECT_THAT(Convert({128, 255, 0, 128}, 1, 8000, false).bytes,
@@ -78,7 +78,7 @@ TEST(ConvertChannel, KnownMonoSequences) {
   EXPECT_THAT(Convert({64}, 1, 8000, false).bytes, ElementsAre(0x12, 0x12));
 }
 
-TEST(ConvertChannel, PositionJustBelowAFrameKeepsTheLastBit) {
+TEST(ChannelLoop, PositionJustBelowAFrameKeepsTheLastBit) {
   // At 8000 Hz output 1001 lies at 1000.9999999999999: between frames 1000
   // (127) and 1001 (128), so v is just below 128 and the byte is 0x7F.
   std::vector<std::int16_t> samples(1002, 128);
@@ -89,7 +89,7 @@ TEST(ConvertChannel, PositionJustBelowAFrameKeepsTheLastBit) {
   EXPECT_EQ(c.bytes[1000], 0x6D);
 }
 
-TEST(ConvertChannel, LastOutputFrameIsAlwaysComputed) {
+TEST(ChannelLoop, LastOutputFrameIsAlwaysComputed) {
   // 19 frames at 19 Hz: the loop's own last m is 7999; output 8000 is the last
   // frame's value (silence, 0xFF), not the zero fill (0x00, full negative).
   const Converted c = Convert(std::vector<std::int16_t>(19, 0), 1, 19, true);
@@ -97,7 +97,7 @@ TEST(ConvertChannel, LastOutputFrameIsAlwaysComputed) {
   for (std::size_t x = 0; x < c.bytes.size(); ++x) ASSERT_EQ(c.bytes[x], 0xFF) << x;
 }
 
-TEST(ConvertChannel, IndexAtOutputFramesIsNeverStored) {
+TEST(ChannelLoop, IndexAtOutputFramesIsNeverStored) {
   // 88641 frames at 44100 Hz reach m = 16080 = OutputFrames: the buffer holds
   // exactly 16080 bytes and the loop must stay inside it.
   std::vector<std::int16_t> samples(88641, 1000);
@@ -106,7 +106,7 @@ TEST(ConvertChannel, IndexAtOutputFramesIsNeverStored) {
   EXPECT_EQ(c.bytes.back(), CompandDirect(1000 * 0.00390625 + 128.0));
 }
 
-TEST(ConvertChannel, SilenceGivesFFEverywhere) {
+TEST(ChannelLoop, SilenceGivesFFEverywhere) {
   for (bool sixteen : {false, true}) {
     const std::int16_t silence = sixteen ? 0 : 128;
     const Converted c = Convert(std::vector<std::int16_t>(5000, silence), 1, 22050, sixteen);
@@ -114,7 +114,7 @@ TEST(ConvertChannel, SilenceGivesFFEverywhere) {
   }
 }
 
-TEST(ConvertChannel, StereoChannelsInterleave) {
+TEST(ChannelLoop, StereoChannelsInterleave) {
   // Left silent, right full scale negative: bytes alternate FF, 00.
   std::vector<std::int16_t> samples;
   for (int k = 0; k < 100; ++k) {
@@ -128,25 +128,26 @@ TEST(ConvertChannel, StereoChannelsInterleave) {
   }
 }
 
-TEST(ConvertChannel, StopsWhereAfterFrameSaysSo) {
-  std::vector<std::int16_t> samples(30001, 0);
-  std::vector<std::uint8_t> out(30001, 0);
-  ChannelJob job{samples.data(), 30000, 1, 0, 8000, true, out.data(), 30001};
-  std::vector<std::int64_t> seen;
-  const bool done = ConvertChannel(job, [&](std::int64_t k) {
-    seen.push_back(k);
-    return k < 10000;
-  });
-  EXPECT_FALSE(done);
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 10000}));
-  // At 8000 Hz frame k serves outputs up to k + 1.
-  EXPECT_EQ(out[10001], 0xFF);
-  EXPECT_EQ(out[10002], 0x00);  // not reached
+TEST(ChannelLoop, StopsWhereAfterFrameSaysSo) {
+  // 30000 frames of silence at 8000 Hz, stopped at the milestone of frame
+  // 10000: nothing goes to the sink after it, and what went before holds the
+  // outputs of frames up to 10000 (frame k serves outputs up to k + 1).
+  testing::PassSetup setup;
+  setup.layout = testing::PlainLayout(30000, 1, 16);
+  setup.stopAt = 10000;
+  testing::NoThreads one;
+  const testing::PassRun run = testing::RunPass(std::string(60000, '\0'), setup, one);
+  EXPECT_EQ(run.outcome.end, PassEnd::kStopped);
+  EXPECT_EQ(run.calls, (std::vector<std::int64_t>{0, 10000}));
+  EXPECT_GE(run.handedAt[1], 10002);
+  EXPECT_EQ(run.sinkCallsAfterStop, 0);
+  for (const std::uint8_t b : run.bytes) ASSERT_EQ(b, 0xFF);
 }
 
 // The fast loop and table against the plain reference, over random signals
-// at the common rates and some odd ones, 8-bit and 16-bit, 1 to 3 channels.
-TEST(ConvertChannel, MatchesPlainReferenceOverRandomInput) {
+// at the common rates and some odd ones, 8-bit and 16-bit, 1 to 3 channels,
+// with every kernel this processor runs.
+TEST(ChannelLoop, MatchesPlainReferenceOverRandomInput) {
   std::mt19937 random(20261220);
   const std::int32_t rates[] = {1,     7,     19,    4000,  7999,  8000,  8001,  11025,
                                 16000, 22050, 32000, 44100, 48000, 96000, 12345, 192000};
@@ -161,9 +162,13 @@ TEST(ConvertChannel, MatchesPlainReferenceOverRandomInput) {
         }
         std::vector<std::int16_t> withCopy = samples;
         for (std::int32_t c = 0; c < ch; ++c) withCopy.push_back(samples[(n - 1) * ch + c]);
-        const Converted fast = Convert(samples, ch, rate, sixteen);
-        ASSERT_EQ(fast.bytes, testing::PlainOutput(withCopy, n, ch, rate, sixteen))
-            << "rate " << rate << " bits " << (sixteen ? 16 : 8) << " ch " << ch << " n " << n;
+        const std::vector<std::uint8_t> plain =
+            testing::PlainOutput(withCopy, n, ch, rate, sixteen);
+        for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+          ASSERT_EQ(Convert(samples, ch, rate, sixteen, kernel).bytes, plain)
+              << kernel->name << ", rate " << rate << " bits " << (sixteen ? 16 : 8) << " ch " << ch
+              << " n " << n;
+        }
       }
     }
   }

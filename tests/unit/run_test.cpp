@@ -114,20 +114,28 @@ TEST(ConversionRun, ProgressWidthsMonoAndStereo) {
   EXPECT_THAT(mono.Bars(), ElementsAreArray(BarsAt({57, 57, 127, 196, 231, 289})));
   EXPECT_EQ(mono.run->host.ProgressWidth.load(), 289);
 
-  Conversion stereo;
-  WavFields s;
-  s.channels = 2;
-  s.data = Samples16(std::vector<std::int16_t>(50000, 3));
-  stereo.files()["voice.wav"] = MakeWav(s);
-  stereo.Start();
-  EXPECT_THAT(stereo.Bars(), ElementsAreArray(BarsAt({57, 57, 92, 127, 144, 179, 213, 231, 289})));
+  // Every channel is converted from one reading of each frame: the bar
+  // follows the frames of all channels together, as for mono (it moved
+  // through each channel's share in turn while each channel had a pass of
+  // its own: 57; 57, 92, 127; 144, 179, 213; 231, 289).
+  for (const std::uint16_t channels : {2, 6}) {
+    Conversion multi;
+    WavFields s;
+    s.channels = channels;
+    s.data = Samples16(std::vector<std::int16_t>(25000u * channels, 3));
+    multi.files()["voice.wav"] = MakeWav(s);
+    multi.Start();
+    EXPECT_THAT(multi.Bars(), ElementsAreArray(BarsAt({57, 57, 127, 196, 231, 289}))) << channels;
+  }
 }
 
 TEST(ConversionRun, MilestonesFollowAnyFrameWidth) {
-  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 0, 20000, 1)), 196);
-  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 1, 20000, 2)), 213);
+  // 20 + (k * 60) / frames, then the width (right * percent) / 100.
+  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 20000)), 196);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(25000, 10000)), 127);
   // Long inputs: the products pass 32 bits without overflow.
-  EXPECT_EQ(BarWidth(289, MilestonePercent(2147483647, 2, 2147480000, 3)), 228);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(2147483647, 2147480000)), 228);
+  EXPECT_EQ(BarWidth(289, MilestonePercent(std::int64_t{1} << 37, (std::int64_t{1} << 36))), 144);
 }
 
 TEST(ConversionRun, DrawsTheBarWithBlackPenAndBlueBrush) {
@@ -529,8 +537,9 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
     const std::string au = runs[1].files().at("voice.au");
     ASSERT_EQ(au.size(), plainAu.size()) << c.what;
     EXPECT_EQ(au.substr(0, 24), plainAu.substr(0, 24)) << c.what;
+    // The standard output mixes 8-bit samples in 16-bit steps.
     const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
-                                         c.wav.size(), c.settings.ConvertToMono > 0);
+                                         c.wav.size(), c.settings.ConvertToMono > 0, true);
     LowPass lowPass(wave.rate);
     ASSERT_TRUE(lowPass.Prepare());
     const std::vector<std::uint8_t> bytes = PlainStandardOutput(

@@ -155,7 +155,10 @@ TEST(RunThreading, RequestsAnsweredNoLeaveTheFileAsAnUninterruptedRunWritesIt) {
     std::string wav;
     int questions;  // at least: one before the first frame, one after each milestone
   } cases[] = {
-      {"16-bit stereo, 25000 frames", StereoInput(), 1 + 6},
+      // Both channels come from one reading of the frames: the milestones
+      // at frames 0, 10000 and 20000, once (once for each channel while each
+      // had a pass of its own).
+      {"16-bit stereo, 25000 frames", StereoInput(), 1 + 3},
       {"8-bit mono, a million outputs", LongMonoInput(), 1 + 14},
   };
   for (const auto& c : cases) {

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "conversion/compander.h"
+#include "conversion/interpolation.h"
 #include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
+#include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
 #include "tests/support/wav_builder.h"
 
@@ -86,6 +88,95 @@ TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
 }
 
 // ---------------------------------------------------------------------------
+// The channel loop's kernels: every one the processor runs gives the plain
+// kernel's frames, fractions and bytes, to the last bit.
+
+TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
+  const std::vector<const InterpolationKernel*> kernels = RunnableInterpolationKernels();
+  ASSERT_EQ(std::string(kernels.front()->name), "plain");
+  const std::int32_t rates[] = {1,     3,     19,     7999,   8000,    8001,      11025,
+                                22050, 44100, 48000, 96000, 176400, 1000003, 2147483647};
+  std::mt19937_64 random(31);
+  for (const std::int32_t rate : rates) {
+    // The longest input, whose last outputs lie near 2^50 / rate, and a
+    // short one whose last outputs come from its last frame.
+    for (const std::int64_t frames : {kMaxInputFrames, std::int64_t{1000}}) {
+      const FrameMap map(frames, rate, OutputFrameCount(frames, rate));
+      const std::int64_t last = map.lastOutput();
+      const std::int64_t period = 8000 / std::gcd(8000, rate);
+      std::vector<std::int64_t> starts = {0, std::max<std::int64_t>(0, last - 300),
+                                          std::max<std::int64_t>(0, last / period * period - 256)};
+      for (int i = 0; i < 40; ++i) {
+        starts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
+      }
+      for (const std::int64_t x : starts) {
+        const int count =
+            static_cast<int>(std::min<std::int64_t>(kInterpolationBlock, last + 1 - x));
+        const std::int64_t base = map.FrameOf(x, x * rate);
+        std::int32_t plainFrame[kInterpolationBlock], frame[kInterpolationBlock];
+        double plainFraction[kInterpolationBlock], fraction[kInterpolationBlock];
+        kernels.front()->positions(map, x, count, base, plainFrame, plainFraction);
+        for (const InterpolationKernel* kernel : kernels) {
+          kernel->positions(map, x, count, base, frame, fraction);
+          for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(frame[i], plainFrame[i])
+                << kernel->name << " at " << rate << " Hz, output " << x + i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(fraction[i]),
+                      std::bit_cast<std::uint64_t>(plainFraction[i]))
+                << kernel->name << " at " << rate << " Hz, output " << x + i;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
+  // Values on either side of every place where the compander's byte
+  // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
+  // sample and the next, and the fraction that lands between them on each.
+  const Compander& compand = Compander::Get();
+  std::vector<double> targets = {-1e9, -1.0, -1e-300, 0.0, 1e-300, 127.99609375, 128.0,
+                                 128.00390625, 255.0, 255.00000000000003, 255.5, 256.0, 1e9};
+  for (int b = 0; b < 256; ++b) {
+    double limit = compand.Limit(static_cast<std::uint8_t>(b));
+    if (std::isinf(limit)) continue;
+    for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
+    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9)) targets.push_back(limit);
+  }
+  for (const bool sixteen : {false, true}) {
+    std::vector<double> fraction;
+    std::vector<std::int32_t> l, r;
+    for (const double t : targets) {
+      // 16-bit: v = ((f * d) + l) / 256 + 128 lands on t when l + f d = 256 (t - 128).
+      const double u = sixteen ? (t - 128.0) * 256.0 : t;
+      const double low = std::floor(std::clamp(u, -40000.0, 40000.0));
+      l.push_back(static_cast<std::int32_t>(low));
+      r.push_back(static_cast<std::int32_t>(low) + 1);
+      fraction.push_back(u - low);
+    }
+    for (std::size_t from = 0; from < targets.size(); from += kInterpolationBlock) {
+      const int count =
+          static_cast<int>(std::min<std::size_t>(kInterpolationBlock, targets.size() - from));
+      for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+        std::uint8_t bytes[2 * kInterpolationBlock] = {};
+        kernel->bytes(fraction.data() + from, l.data() + from, r.data() + from, count, sixteen,
+                      bytes, 2);
+        for (int i = 0; i < count; ++i) {
+          const std::size_t at = from + static_cast<std::size_t>(i);
+          const double left = l[at];
+          double v = (fraction[at] * (static_cast<double>(r[at]) - left)) + left;
+          if (sixteen) v = (v * 0.00390625) + 128.0;
+          ASSERT_EQ(bytes[2 * i], CompandDirect(v))
+              << kernel->name << (sixteen ? " 16-bit" : " 8-bit") << ", v " << v;
+          ASSERT_EQ(bytes[2 * i + 1], 0) << kernel->name << ": stored beyond its stride";
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The channel loop and its calls after frames.
 
 struct Call {
@@ -120,52 +211,43 @@ std::vector<std::int16_t> NonZeroSignal(std::int32_t frames, std::int32_t ch, bo
   return s;
 }
 
-// The frames the run is told of: the multiples of 10000, then the last.
-std::vector<std::int64_t> Milestones(std::int64_t frames) {
-  std::vector<std::int64_t> m;
-  for (std::int64_t k = 0; k < frames; k += 10000) m.push_back(k);
-  if ((frames - 1) % 10000 != 0) m.push_back(frames - 1);
-  return m;
-}
-
-TEST(ConvertChannel, CallsAtMilestonesFindTheOutputsOfThePlainLoop) {
+// The whole pass on this thread alone: at each call after a frame at least
+// the outputs the plain loop had stored after that frame have gone to the
+// sink, and at most a window's worth more; in the end exactly the plain
+// loop's bytes. Every channel is converted from the same reading of its
+// frames, so the calls follow the frames once, not once per channel.
+TEST(ChannelLoop, CallsAtMilestonesFindTheOutputsOfThePlainLoop) {
   std::mt19937 random(11);
+  NoThreads one;
   for (const LoopCase& c : kLoopCases) {
+    const std::string what =
+        "rate " + std::to_string(c.rate) + " frames " + std::to_string(c.frames);
     const std::vector<std::int16_t> samples =
         NonZeroSignal(c.frames, c.channels, c.sixteen, random);
     const std::int64_t outputFrames = OutputFrameCount(c.frames, c.rate);
     const auto bytes = static_cast<std::size_t>(outputFrames * c.channels);
-    std::vector<std::uint8_t> plain(bytes, 0), fast(bytes, 0);
+    std::vector<std::uint8_t> plain(bytes, 0);
+    std::vector<std::int64_t> plainStored;  // the same for every channel
     for (std::int32_t channel = 0; channel < c.channels; ++channel) {
-      const std::string what = "rate " + std::to_string(c.rate) + " frames " +
-                               std::to_string(c.frames) + " channel " + std::to_string(channel);
-      std::vector<std::int64_t> plainStored;
+      plainStored.clear();
       PlainChannel(samples, c.frames, c.channels, channel, c.rate, c.sixteen, outputFrames, plain,
                    &plainStored);
-
-      ChannelJob job{samples.data(), c.frames,  c.channels,  channel,
-                     c.rate,         c.sixteen, fast.data(), outputFrames};
-      std::vector<Call> calls;
-      std::int64_t cursor = 0;  // outputs of this channel stored so far
-      ASSERT_TRUE(ConvertChannel(job, [&](std::int64_t k) {
-        while (cursor < outputFrames &&
-               fast[static_cast<std::size_t>(cursor * c.channels + channel)] != 0) {
-          ++cursor;
-        }
-        calls.push_back({k, cursor});
-        return true;
-      })) << what;
-
-      std::vector<std::int64_t> frames;
-      for (const Call& call : calls) frames.push_back(call.frame);
-      ASSERT_EQ(frames, Milestones(c.frames)) << what;
-      // At each call exactly what the plain loop had stored after that frame.
-      for (const Call& call : calls) {
-        ASSERT_EQ(call.stored, plainStored[static_cast<std::size_t>(call.frame)])
-            << what << ": frame " << call.frame;
-      }
     }
-    EXPECT_EQ(fast, plain) << "rate " << c.rate << " frames " << c.frames;
+    PassSetup setup;
+    setup.layout = PlainLayout(c.frames, c.channels, c.sixteen ? 16 : 8);
+    setup.rate = c.rate;
+    const std::vector<std::int16_t> values(samples.begin(),
+                                           samples.end() - static_cast<std::ptrdiff_t>(c.channels));
+    const PassRun run = RunPass(Packed(values, c.sixteen ? 16 : 8), setup, one);
+    ASSERT_EQ(run.calls, Milestones(c.frames)) << what;
+    // The pass's windows: at most 2^16 outputs each.
+    for (std::size_t i = 0; i < run.calls.size(); ++i) {
+      const std::int64_t stored = plainStored[static_cast<std::size_t>(run.calls[i])];
+      ASSERT_GE(run.handedAt[i], stored) << what << ": frame " << run.calls[i];
+      ASSERT_LE(run.handedAt[i], std::min(outputFrames, stored + 65536))
+          << what << ": frame " << run.calls[i];
+    }
+    EXPECT_EQ(run.bytes, plain) << what;
   }
 }
 
@@ -200,7 +282,7 @@ std::vector<std::string> SeenFrameByFrame(std::int64_t frames, std::int64_t k) {
   return seen;
 }
 
-TEST(ConvertChannel, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
+TEST(ChannelLoop, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
   for (const LoopCase& c : kLoopCases) {
     const std::vector<std::int64_t> told = Milestones(c.frames);
     for (std::int64_t k = -1; k < c.frames; ++k) {
@@ -210,28 +292,31 @@ TEST(ConvertChannel, AnAbortRequestMeetsTheBarsOfFrameByFrameCalls) {
   }
 }
 
-TEST(ConvertChannel, StoppingAtACallLeavesExactlyTheOutputsBeforeIt) {
+TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
   std::mt19937 random(12);
   const std::vector<std::int16_t> samples = NonZeroSignal(50000, 1, true, random);
   const std::int64_t outputFrames = OutputFrameCount(50000, 44100);
   std::vector<std::uint8_t> whole(static_cast<std::size_t>(outputFrames), 0);
   std::vector<std::int64_t> plainStored;
   PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
+  const std::vector<std::int16_t> values(samples.begin(), samples.end() - 1);
+  NoThreads one;
+  StdThreads many;
   for (const std::int64_t stopAt : {0, 10000, 20000, 40000, 49999}) {
-    std::vector<std::uint8_t> out(whole.size(), 0);
-    ChannelJob job{samples.data(), 50000, 1, 0, 44100, true, out.data(), outputFrames};
-    std::vector<std::int64_t> calls;
-    const bool done = ConvertChannel(job, [&](std::int64_t k) {
-      calls.push_back(k);
-      return k < stopAt;
-    });
-    ASSERT_FALSE(done);
-    ASSERT_EQ(calls.back(), stopAt);  // no call after the one that stopped it
-    const std::int64_t expected = plainStored[static_cast<std::size_t>(stopAt)];
-    for (std::int64_t x = 0; x < outputFrames; ++x) {
-      ASSERT_EQ(out[static_cast<std::size_t>(x)],
-                x < expected ? whole[static_cast<std::size_t>(x)] : 0)
-          << "stopped after frame " << stopAt << ", output " << x;
+    for (Threads* threads : {static_cast<Threads*>(&one), static_cast<Threads*>(&many)}) {
+      PassSetup setup;
+      setup.layout = PlainLayout(50000, 1, 16);
+      setup.rate = 44100;
+      setup.stopAt = stopAt;
+      const PassRun run = RunPass(Packed(values, 16), setup, *threads);
+      ASSERT_EQ(run.outcome.end, PassEnd::kStopped);
+      ASSERT_EQ(run.calls.back(), stopAt);  // no call after the one that stopped it
+      EXPECT_EQ(run.sinkCallsAfterStop, 0) << "stopped after frame " << stopAt;
+      ASSERT_GE(static_cast<std::int64_t>(run.bytes.size()),
+                plainStored[static_cast<std::size_t>(stopAt)]);
+      // What went to the sink is the start of the whole output.
+      EXPECT_TRUE(std::equal(run.bytes.begin(), run.bytes.end(), whole.begin()))
+          << "stopped after frame " << stopAt;
     }
   }
 }

@@ -113,7 +113,6 @@ TEST(LoadWave, RefusesEachBadHeaderWithItsMessage) {
       {"fmt size far below 16",
        WavWith([](WavFields& s) { s.fmtSize = static_cast<std::uint32_t>(-100); }), kNotWave},
       {"block align 0", WavWith([](WavFields& s) { s.blockAlign = 0; }), kNotWave},
-      {"data size 0", WavWith([](WavFields& s) { s.dataSize = 0; }), kNotWave},
       {"data size below one frame", WavWith([](WavFields& s) { s.dataSize = 1; }), kNotWave},
       {"data size of 2^31 or more, negative block align", WavWith([](WavFields& s) {
          s.dataSize = 0x80000000;
@@ -286,7 +285,7 @@ TEST(LoadWave, StereoMixTruncates) {
   EXPECT_THAT(sixteen.Values(), ElementsAre(-1, 32767, -32768, 1, 1));
 }
 
-TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
+TEST(LoadWave, MixTakesTheMeanOfEveryChannel) {
   Loader mono;
   ASSERT_EQ(mono.Load(WavWith([](WavFields& s) {
                         s.data = Samples16({5, 6});
@@ -295,15 +294,31 @@ TEST(LoadWave, MixAppliesToTwoChannelsOnly) {
             Refusal::kNone);
   EXPECT_THAT(mono.Values(), ElementsAre(5, 6, 6));
 
+  // The sum of the frame's samples over their count, truncated toward zero
+  // as two channels always were: (1 + 2 + 3) / 3, (4 + 5 + 6) / 3,
+  // (-1 - 1 + 0) / 3 is 0, (-3 - 3 - 2) / 3 is -2, full scale stays whole.
   Loader three;
   ASSERT_EQ(three.Load(WavWith([](WavFields& s) {
                          s.channels = 3;
-                         s.data = Samples16({1, 2, 3, 4, 5, 6});
+                         s.data = Samples16({1, 2, 3, 4, 5, 6, -1, -1, 0, -3, -3, -2, -32768,
+                                             -32768, -32768, 32767, 32767, 32767});
                        }),
                        true),
             Refusal::kNone);
-  EXPECT_EQ(three.wave.format.channels, 3);
-  EXPECT_THAT(three.Values(), ElementsAre(1, 2, 3, 4, 5, 6, 4, 5, 6));
+  EXPECT_EQ(three.wave.format.channels, 1);
+  EXPECT_THAT(three.Values(), ElementsAre(2, 5, 0, -2, -32768, 32767, 32767));
+
+  // Six 8-bit channels: unsigned bytes, their sum over six.
+  Loader six;
+  ASSERT_EQ(six.Load(WavWith([](WavFields& s) {
+                       s.channels = 6;
+                       s.bits = 8;
+                       s.data = Samples8({0, 255, 255, 255, 255, 255, 1, 2, 3, 4, 5, 6});
+                     }),
+                     true),
+            Refusal::kNone);
+  EXPECT_EQ(six.wave.format.channels, 1);
+  EXPECT_THAT(six.Values(), ElementsAre(212, 3, 3));
 
   Loader stereoKept;
   ASSERT_EQ(stereoKept.Load(WavWith([](WavFields& s) {
@@ -688,17 +703,6 @@ TEST(LoadWave, RefusesTheLayoutsItStillDoesNotRead) {
          s.dataSize = 0xFFFFFFFF;
        }),
        kNotWave},
-      {"RF64, ds64 says no data", with([](WavFields& s) {
-         s.riffId = "RF64";
-         s.chunksFirst = Ds64Chunk(0);
-         s.dataSize = 0xFFFFFFFF;
-       }),
-       kNotWave},
-      {"RIFF with a ds64 data size of its own", with([](WavFields& s) {
-         s.chunksFirst = Ds64Chunk(8);
-         s.dataSize = 0;
-       }),
-       kNotWave},
   };
   for (const auto& c : cases) {
     Loader l;
@@ -791,6 +795,108 @@ TEST(ConversionRun, EveryLayoutOfTheSameSamplesWritesTheSameBytes) {
       EXPECT_TRUE(ConvertedBytes(t.wav, mono) == expected) << t.what << (mono ? ", mixed" : "");
     }
   }
+}
+
+// G.711 bytes, plain (format tags 7 and 6) and extensible, become the
+// 16-bit values of the standard's tables, every one of the 256, and are
+// converted as 16-bit samples are.
+TEST(LoadWave, G711BytesBecomeTheValuesOfTheStandardsTables) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const struct {
+    const char* what;
+    std::uint16_t tag;
+    bool extensible;
+    int (*decoded)(std::uint8_t);
+  } cases[] = {
+      {"µ-law", 7, false, TableMuLawDecoded},
+      {"A-law", 6, false, TableALawDecoded},
+      {"extensible µ-law", 7, true, TableMuLawDecoded},
+      {"extensible A-law", 6, true, TableALawDecoded},
+  };
+  for (const auto& c : cases) {
+    WavFields s = c.extensible ? ExtensibleFields(c.tag, 8, 1) : WavFields{};
+    s.formatTag = c.extensible ? 0xFFFE : c.tag;
+    s.bits = 8;
+    s.data = all;
+    const std::string wav = MakeWav(s);
+    Loader l;
+    ASSERT_EQ(l.Load(wav), Refusal::kNone) << c.what;
+    EXPECT_EQ(l.wave.format.bitsPerSample, 16) << c.what;
+    const std::vector<std::int16_t> values = l.Values();
+    ASSERT_EQ(values.size(), 257u) << c.what;
+    for (int b = 0; b < 256; ++b) {
+      ASSERT_EQ(values[static_cast<std::size_t>(b)], c.decoded(static_cast<std::uint8_t>(b)))
+          << c.what << ", byte " << b;
+    }
+    const PlainWave plain =
+        ReadPlainWave(reinterpret_cast<const std::uint8_t*>(wav.data()), wav.size(), false);
+    EXPECT_EQ(plain.values, values) << c.what;
+
+    // The AU file is that of the same values as 16-bit samples.
+    WavFields pcm;
+    pcm.data = Samples16(std::vector<std::int16_t>(values.begin(), values.end() - 1));
+    Loader same;
+    same.platform.files.files["in.wav"] = MakeWav(pcm);
+    same.RunWhole("in.wav");
+    l.RunWhole("in.wav");
+    EXPECT_EQ(l.platform.files.files.at("in.au"), same.platform.files.files.at("in.au")) << c.what;
+  }
+  // The tables' ends and centre, as players know them.
+  EXPECT_EQ(TableMuLawDecoded(0x00), -32124);
+  EXPECT_EQ(TableMuLawDecoded(0x80), 32124);
+  EXPECT_EQ(TableMuLawDecoded(0xFF), 0);
+  EXPECT_EQ(TableALawDecoded(0xD5), 8);
+  EXPECT_EQ(TableALawDecoded(0x55), -8);
+  EXPECT_EQ(TableALawDecoded(0xAA), 32256);
+}
+
+// A recorder that stopped before it could write the sizes leaves 0 in them
+// (or 0xFFFFFFFF, writing to a stream): the data runs to the end of the
+// file, whole frames, whatever the RIFF size says.
+TEST(LoadWave, ARecordingLeftWithoutItsSizesIsReadToTheEnd) {
+  const struct {
+    const char* what;
+    std::uint32_t riffSize;
+    std::uint32_t dataSize;
+  } cases[] = {
+      {"both sizes 0", 0, 0},
+      {"data size 0", 4000, 0},
+      {"data size 0xFFFFFFFF", 0xFFFFFFFF, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    WavFields s;
+    s.channels = 2;
+    s.data = Samples16({1, -2, 3, -4, 5, -6}) + "\x07";  // three frames and a byte
+    s.dataSize = c.dataSize;
+    std::string wav = MakeWav(s);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>(c.riffSize >> (8 * i));
+    Loader l;
+    ASSERT_EQ(l.Load(wav), Refusal::kNone) << c.what;
+    EXPECT_EQ(l.wave.layout.frames, 3) << c.what;
+    EXPECT_THAT(l.Values(), ElementsAre(1, -2, 3, -4, 5, -6, 5, -6)) << c.what;
+    const PlainWave plain =
+        ReadPlainWave(reinterpret_cast<const std::uint8_t*>(wav.data()), wav.size(), false);
+    EXPECT_EQ(plain.values, l.Values()) << c.what;
+  }
+  // RF64 whose ds64 says 0, and a RIFF file whose data size is 0 behind a
+  // ds64 chunk of its own: to the end as well.
+  for (const bool rf64 : {true, false}) {
+    WavFields s;
+    s.riffId = rf64 ? "RF64" : "RIFF";
+    s.chunksFirst = Ds64Chunk(rf64 ? 0 : 8);
+    s.dataSize = rf64 ? 0xFFFFFFFF : 0;
+    s.data = Samples16({9, 8, 7});
+    Loader l;
+    ASSERT_EQ(l.Load(MakeWav(s)), Refusal::kNone) << rf64;
+    EXPECT_THAT(l.Values(), ElementsAre(9, 8, 7, 7)) << rf64;
+  }
+  // With no whole frame after the data size, it is still no sound at all.
+  WavFields empty;
+  empty.dataSize = 0;
+  empty.data = "\x01";
+  Loader l;
+  EXPECT_EQ(l.Load(MakeWav(empty)), Refusal::kNotWave);
 }
 
 TEST(FloatTo16, RoundsAsTheRuleAtEveryStepAndTie) {

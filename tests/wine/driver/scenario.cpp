@@ -283,13 +283,13 @@ BarReading ReadBar(HWND frame) {
   return bar;
 }
 
-std::vector<int> BarWidths(long long frames, long long channels, int right) {
+std::vector<int> BarWidths(long long frames, long long /*channels*/, int right) {
+  // Every channel is converted from one reading of each frame: the
+  // milestones follow the frames alone, whatever the channels.
   std::vector<int> widths{right / 5};
-  for (long long i = 0; i < channels; ++i) {
-    for (long long k = 0; k < frames; k += 10000) {
-      const long long p = ((frames * i + k) * 60) / (frames * channels);
-      widths.push_back(static_cast<int>((right * (p + 20)) / 100));
-    }
+  for (long long k = 0; k < frames; k += 10000) {
+    const long long p = (k * 60) / frames;
+    widths.push_back(static_cast<int>((right * (p + 20)) / 100));
   }
   widths.push_back(static_cast<int>((static_cast<long long>(right) * 4) / 5));
   widths.push_back(right);
