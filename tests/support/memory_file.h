@@ -1,8 +1,10 @@
 // A file held in memory that several threads may read at once, for the
-// conversion's pass over the sample data without a file system.
+// conversion's pass over the sample data without a file system; it counts
+// the bytes read from it.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,8 +24,10 @@ class MemoryFile final : public ByteSource {
     if (at >= bytes_.size()) return 0;
     const std::size_t n = std::min(bytes, bytes_.size() - at);
     bytes_.copy(static_cast<char*>(into), n, at);
+    bytesRead += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
+  std::atomic<std::int64_t> bytesRead{0};
 
  private:
   const std::string bytes_;

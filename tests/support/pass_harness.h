@@ -62,28 +62,6 @@ class StreamOfBytes final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// A file in memory that counts the bytes read from it, from any thread.
-class CountingFile final : public ByteSource {
- public:
-  explicit CountingFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::int64_t Read(void*, std::size_t) override { return -1; }
-  bool Move(std::int64_t) override { return false; }
-  std::int64_t Position() override { return 0; }
-  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
-  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
-    const auto at = static_cast<std::size_t>(offset);
-    if (at >= bytes_.size()) return 0;
-    const std::size_t n = std::min(bytes, bytes_.size() - at);
-    bytes_.copy(static_cast<char*>(into), n, at);
-    bytesRead += static_cast<std::int64_t>(n);
-    return static_cast<std::int64_t>(n);
-  }
-  std::atomic<std::int64_t> bytesRead{0};
-
- private:
-  const std::string bytes_;
-};
-
 struct PassRun {
   PassOutcome outcome;
   std::vector<std::uint8_t> bytes;     // every output, as the sink received them
@@ -112,7 +90,7 @@ inline PassRun RunPass(const std::string& data, const PassSetup& setup, Threads&
   pass.rate = setup.rate;
   pass.lowPass = setup.lowPass;
   pass.kernel = setup.kernel;
-  std::optional<CountingFile> file;
+  std::optional<MemoryFile> file;
   std::optional<StreamOfBytes> streamBytes;
   std::optional<FrameReader> reader;
   std::optional<FrameStream> stream;
