@@ -7,21 +7,29 @@
 # bits (and mixed to mono, as every coder mixes the stereo inputs).
 # bench/quality.py does the arithmetic and prints the table.
 #
-#   bench/quality.sh [--dir DIR] [--build-dir DIR]
+#   bench/quality.sh [--dir DIR] [--build-dir DIR] [--no-record]
 #
 #   --dir DIR        scratch folder (default /tmp/tobrino-quality)
 #   --build-dir DIR  the Release tree to build tobrino and make_wav in
 #                    (default build-bench/)
+#   --no-record      leave bench/quality.md as it is
+#
+# Prints the table and leaves it in DIR/results.md; unless --no-record, also
+# in bench/quality.md, stamped with the date, the commit and this command
+# line, so that no figure of it is ever copied by hand.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+command_line="bench/quality.sh${*:+ $*}"
 scratch=/tmp/tobrino-quality
 build=$root/build-bench
+record=1
 while [ $# -gt 0 ]; do
   case $1 in
     --dir) scratch=$2; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--dir DIR] [--build-dir DIR]" >&2; exit 2 ;;
+    --no-record) record=0; shift ;;
+    *) echo "usage: $0 [--dir DIR] [--build-dir DIR] [--no-record]" >&2; exit 2 ;;
   esac
 done
 for tool in cmake sox ffmpeg python3; do
@@ -102,3 +110,17 @@ printf '%s\n' "$(sox --version 2>&1 | sed 's/^sox: *//')" "$(ffmpeg -version | h
 
 python3 "$root/bench/quality.py" "$scratch" | tee "$scratch/results.md"
 echo "(also in $scratch/results.md)" >&2
+if [ "$record" = 1 ]; then
+  commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  {
+    printf '# How the AU files sound
+
+'
+    printf 'Written by `bench/quality.sh`; do not edit. Measured on %s at commit %s by `%s`.
+
+' \
+      "$(date -u '+%Y-%m-%d %H:%M UTC')" "$commit" "$command_line"
+    cat "$scratch/results.md"
+  } >"$root/bench/quality.md"
+  echo "(recorded in bench/quality.md)" >&2
+fi
