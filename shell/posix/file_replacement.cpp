@@ -1,5 +1,6 @@
 #include "shell/posix/file_replacement.h"
 
+#include "shell/posix/pending_file.h"
 #include "shell/posix/posix_files.h"
 
 #include <fcntl.h>
@@ -14,25 +15,6 @@
 namespace tobrino {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Creates a new, empty file in `folder` that no one else has; -1 on failure.
-int CreateBeside(const std::string& folder, mode_t mode, std::string& name) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder + "/.tobrino-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           ".tmp";
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 // Copies everything from `from` (read from its start) to `to`.
 bool CopyAll(int from, int to) {
@@ -155,7 +137,7 @@ std::unique_ptr<ByteSink> OpenReplacement(const std::string& path, const Replace
   const std::string folder = FolderOf(target);
   std::string other;
   // A new file gets the permissions the user's file creation mask allows.
-  const int beside = CreateBeside(folder, exists ? 0600 : 0666, other);
+  const int beside = CreatePendingIn(folder, exists ? 0600 : 0666, other);
   if (exists && st.st_nlink > 1 && beside >= 0) {
     const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     const bool copied = old >= 0 && CopyAll(old, beside) && ::fsync(beside) == 0;

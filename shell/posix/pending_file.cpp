@@ -1,5 +1,7 @@
 #include "shell/posix/pending_file.h"
 
+#include "shell/posix/posix_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -19,29 +21,6 @@ namespace {
 
 constexpr char kPrefix[] = ".tobrino-";
 constexpr char kSuffix[] = ".tmp";
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes every byte; the error of a failed write in `error`.
-bool WriteEvery(int fd, const void* data, std::size_t bytes, int& error) {
-  const auto* p = static_cast<const char*>(data);
-  while (bytes > 0) {
-    const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, std::size_t{1} << 30));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : ENOSPC;
-      return false;
-    }
-    p += put;
-    bytes -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // Files a process of this user left behind before it could remove them (it
 // was killed): the process no longer runs, so nothing will ever name them.
@@ -67,18 +46,6 @@ void RemoveStale(const std::string& folder) {
   ::closedir(dir);
 }
 
-// A new file in `folder` that no one else has; -1, with errno, on failure.
-int CreateIn(const std::string& folder, std::string& name) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder + "/" + kPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           kSuffix;
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 class RenamedFile final : public PendingFile {
  public:
   RenamedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -89,7 +56,9 @@ class RenamedFile final : public PendingFile {
 
   bool Write(const void* data, std::size_t bytes) override {
     if (!Open()) return false;
-    return WriteEvery(fd_, data, bytes, error_);
+    if (WriteAll(fd_, data, bytes)) return true;
+    error_ = errno;
+    return false;
   }
 
   bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) override {
@@ -225,7 +194,9 @@ class StraightFile final : public PendingFile {
   }
 
   bool Write(const void* data, std::size_t bytes) override {
-    return WriteEvery(fd_, data, bytes, error_);
+    if (WriteAll(fd_, data, bytes)) return true;
+    error_ = errno;
+    return false;
   }
   bool ReadBack(std::uint64_t, void*, std::size_t) override {
     error_ = ESPIPE;
@@ -255,6 +226,24 @@ class StraightFile final : public PendingFile {
 };
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int CreatePendingIn(const std::string& folder, mode_t mode, std::string& name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder + "/" + kPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           kSuffix;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
 
 bool IsPendingName(const std::string& name, long& pid) {
   const std::size_t prefix = sizeof kPrefix - 1;
@@ -295,7 +284,7 @@ std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, std::stri
   const std::string folder = FolderOf(target);
   RemoveStale(folder);
   std::string name;
-  const int fd = CreateIn(folder, name);
+  const int fd = CreatePendingIn(folder, 0666, name);
   if (fd < 0) {
     reason = ReasonOf(errno);
     return nullptr;

@@ -5,6 +5,8 @@
 // is written straight instead.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -26,6 +28,14 @@ std::unique_ptr<PendingFile> PendingOnDescriptor(int fd, std::string name);
 std::string ReasonOf(int error);
 
 // Whether `name` is a pending file's name: ".tobrino-PID-N.tmp"; `pid` is set.
+
+// The folder of `path`: "." for a bare name.
+std::string FolderOf(const std::string& path);
+
+// A new file in `folder` under a pending file's name that no one else has,
+// created with `mode` (as the umask leaves it); its path in `name`. -1, with
+// errno, on failure.
+int CreatePendingIn(const std::string& folder, mode_t mode, std::string& name);
 bool IsPendingName(const std::string& name, long& pid);
 
 }  // namespace tobrino

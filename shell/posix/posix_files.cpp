@@ -146,7 +146,10 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
   while (bytes > 0) {
     const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, 1 << 30));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
     p += put;
     bytes -= static_cast<std::size_t>(put);
   }

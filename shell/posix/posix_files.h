@@ -32,7 +32,8 @@ bool PathExists(const char* path);
 bool MakeFoldersFor(const std::string& path, unsigned mode = 0700);
 
 // Writes every byte to the descriptor, going on after an interrupt; false
-// when a write fails or writes nothing.
+// when a write fails or writes nothing, with errno saying why (ENOSPC for a
+// write of nothing).
 bool WriteAll(int fd, const void* data, std::size_t bytes);
 
 // Everything the descriptor gives up to its end, going on after an

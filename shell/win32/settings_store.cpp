@@ -5,6 +5,7 @@
 
 #include "shell/settings_store.h"
 #include "shell/win32/file_replacement.h"
+#include "shell/win32/ui/ui.h"
 
 namespace tobrino {
 
@@ -12,16 +13,6 @@ namespace {
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// The path as the ANSI functions take it (au.ini's path comes from them).
-std::wstring WideFromAnsi(const std::string& path) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
 }
 
 }  // namespace
@@ -54,7 +45,9 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
 
 bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
   const std::unique_ptr<ByteSink> file =
-      win32::OpenReplacement(WideFromAnsi(path), win32::ReplaceOptions{.durable = true});
+      // au.ini's path comes from the ANSI functions.
+      win32::OpenReplacement(win32::WideFromCodePage(CP_ACP, path),
+                             win32::ReplaceOptions{.durable = true});
   if (!file) return false;
   const bool written = file->Write(content.data(), content.size());
   return file->Close() && written;

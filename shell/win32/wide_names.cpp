@@ -28,11 +28,7 @@ std::string EncodeUnit(char16_t unit) {
 }
 
 std::u16string DecodeBytes(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), n);
+  const std::wstring wide = WideFromCodePage(CP_ACP, bytes);
   return std::u16string(wide.begin(), wide.end());
 }
 

@@ -22,21 +22,6 @@ class Batch : public Cli {
     WriteFile(work() / "b c.wav", kB);
     WriteFile(work() / "d.wav", kD);
   }
-  // What a run of this input alone writes.
-  std::string Alone(const std::string& wav) {
-    const fs::path folder = root_ / "alone";
-    fs::create_directories(folder);
-    WriteFile(folder / "x.wav", wav);
-    const Finished f = RunDetached(folder.string(), Command({"x.wav"}));
-    EXPECT_EQ(f.exitCode, 0) << f.err;
-    const std::string au = ReadFile(folder / "x.au");
-    fs::remove_all(folder);
-    return au;
-  }
-  void ExpectConverted(const char* au, const std::string& wav) {
-    ASSERT_TRUE(fs::exists(work() / au)) << au;
-    EXPECT_TRUE(ReadFile(work() / au) == Alone(wav)) << au;
-  }
   // Waits (up to 30 s) until the file exists.
   bool WaitForFile(const fs::path& path) {
     for (int i = 0; i < 3000 && !fs::exists(path); ++i) {

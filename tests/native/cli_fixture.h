@@ -97,6 +97,23 @@ class Cli : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // What a run of this input alone writes.
+  std::string Alone(const std::string& wav) {
+    const fs::path folder = root_ / "alone";
+    fs::create_directories(folder);
+    WriteFile(folder / "x.wav", wav);
+    const Finished f = RunDetached(folder.string(), Command({"x.wav"}));
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    const std::string au = ReadFile(folder / "x.au");
+    fs::remove_all(folder);
+    return au;
+  }
+  // The AU file at `au` below the work folder is what a run of `wav` alone
+  // writes.
+  void ExpectConverted(const fs::path& au, const std::string& wav) {
+    ASSERT_TRUE(fs::exists(work() / au)) << au;
+    EXPECT_TRUE(ReadFile(work() / au) == Alone(wav)) << au;
+  }
   std::string Soxi(const std::string& flag, const std::string& file) {
     return Output("soxi " + flag + " '" + (work() / file).string() + "' 2>/dev/null");
   }

@@ -35,21 +35,6 @@ class Inputs : public Cli {
     fs::create_directories(work() / "empty" / "below");
     WriteFile(work() / "empty" / "below" / "readme.txt", "nothing to convert");
   }
-  // What a run of this input alone writes.
-  std::string Alone(const std::string& wav) {
-    const fs::path folder = root_ / "alone";
-    fs::create_directories(folder);
-    WriteFile(folder / "x.wav", wav);
-    const Finished f = RunDetached(folder.string(), Command({"x.wav"}));
-    EXPECT_EQ(f.exitCode, 0) << f.err;
-    const std::string au = ReadFile(folder / "x.au");
-    fs::remove_all(folder);
-    return au;
-  }
-  void ExpectConverted(const fs::path& au, const std::string& wav) {
-    ASSERT_TRUE(fs::exists(work() / au)) << au;
-    EXPECT_TRUE(ReadFile(work() / au) == Alone(wav)) << au;
-  }
   // The AU files below the work folder.
   std::vector<std::string> AuFiles() const {
     std::vector<std::string> names;

@@ -29,13 +29,17 @@ bool HasFace(const std::wstring& face) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+std::wstring WideFromCodePage(UINT codePage, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  if (n > 0) MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), n);
   return wide;
+}
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  return WideFromCodePage(CP_UTF8, utf8);
 }
 
 HFONT CreateUiFont() {

@@ -10,6 +10,10 @@
 
 namespace tobrino::win32 {
 
+// Bytes in a code page (CP_ACP for the ANSI functions' own strings) as the
+// wide functions take them.
+std::wstring WideFromCodePage(UINT codePage, std::string_view bytes);
+
 // A text of the tables (UTF-8) as the wide functions take it.
 std::wstring WideFromUtf8(std::string_view utf8);
 

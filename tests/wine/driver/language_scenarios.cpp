@@ -30,29 +30,26 @@ struct Texts {
   std::wstring aboutCaption, titleLine, description, authorNotice;
 };
 
-Texts JapaneseTexts() {
-  namespace e = expected;
-  return {WideOf(e::kCaption),          WideOf(e::kAbortQuestion), WideOf(e::kFinished),
-          WideOf(e::kNotFoundSuffix),   WideOf(e::kCannotRead),    WideOf(e::kNotWave),
-          WideOf(e::kUnsupported),      WideOf(e::kExistsSuffix),  WideOf(e::kAccessSuffix),
-          WideOf(e::kSaveAsTitle),      WideOf(e::kSaveAsFilter),  WideOf(e::kAbortButton),
-          WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox),    WideOf(e::kConvertToMonoBox),
-          WideOf(e::kVersionButton),    WideOf(e::kOkButton),      WideOf(e::kCancelButton),
-          WideOf(e::kApplyButton),      WideOf(e::kAboutCaption),  WideOf(e::kTitleLine),
-          WideOf(e::kDescription),      WideOf(e::kAuthorNotice)};
-}
+// The texts of one language's namespace of expected texts, in Texts' order.
+#define TOBRINO_TEXTS_OF(e)                                                                 \
+  Texts {                                                                                   \
+    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                   \
+        WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead), WideOf(e::kNotWave),            \
+        WideOf(e::kUnsupported), WideOf(e::kExistsSuffix), WideOf(e::kAccessSuffix),        \
+        WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter), WideOf(e::kAbortButton),         \
+        WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox), WideOf(e::kConvertToMonoBox), \
+        WideOf(e::kVersionButton), WideOf(e::kOkButton), WideOf(e::kCancelButton),          \
+        WideOf(e::kApplyButton), WideOf(e::kAboutCaption), WideOf(e::kTitleLine),           \
+        WideOf(e::kDescription), WideOf(e::kAuthorNotice)                                   \
+  }
 
-Texts EnglishTexts() {
-  namespace e = english;
-  return {WideOf(e::kCaption),          WideOf(e::kAbortQuestion), WideOf(e::kFinished),
-          WideOf(e::kNotFoundSuffix),   WideOf(e::kCannotRead),    WideOf(e::kNotWave),
-          WideOf(e::kUnsupported),      WideOf(e::kExistsSuffix),  WideOf(e::kAccessSuffix),
-          WideOf(e::kSaveAsTitle),      WideOf(e::kSaveAsFilter),  WideOf(e::kAbortButton),
-          WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox),    WideOf(e::kConvertToMonoBox),
-          WideOf(e::kVersionButton),    WideOf(e::kOkButton),      WideOf(e::kCancelButton),
-          WideOf(e::kApplyButton),      WideOf(e::kAboutCaption),  WideOf(e::kTitleLine),
-          WideOf(e::kDescription),      WideOf(e::kAuthorNotice)};
+Texts JapaneseTexts() {
+  return TOBRINO_TEXTS_OF(expected);
 }
+Texts EnglishTexts() {
+  return TOBRINO_TEXTS_OF(english);
+}
+#undef TOBRINO_TEXTS_OF
 
 // A path of the scratch folders (ASCII) as UTF-16.
 std::wstring Wide(const std::string& ascii) {
