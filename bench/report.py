@@ -287,6 +287,36 @@ class Verdict:
     value: str = "-"  # the measured quantity alone, for the README's table
 
 
+def _ratio_verdict(
+    m: Measurements,
+    command: str,
+    other: str,
+    command_on_top: bool,
+    holds: Callable[[float], bool],
+    name: str,
+    modes: tuple[str, ...],
+) -> Verdict:
+    """command ÷ other (or other ÷ command) on `name` holding in every one of
+    `modes`, with both medians beside each ratio."""
+    parts, values, met = [], [], True
+    for mode in modes:
+        r = (
+            m.ratio(name, mode, command, other)
+            if command_on_top
+            else m.ratio(name, mode, other, command)
+        )
+        if r is None:
+            return Verdict("not measured", f"no {other} or no {command} on {name}")
+        met = met and holds(r)
+        values.append(times_x(r))
+        label = f"mix {MODE_LABEL[mode]}: " if len(modes) > 1 else ""
+        parts.append(
+            f"{label}{times_x(r)}; medians {command} {secs(m.median(name, mode, command))} s,"
+            f" {other} {secs(m.median(name, mode, other))} s"
+        )
+    return Verdict("met" if met else "not met", "; ".join(parts), ", ".join(values))
+
+
 def faster_than(
     m: Measurements,
     peer: str,
@@ -296,19 +326,7 @@ def faster_than(
     modes: tuple[str, ...] = ("mix",),
 ) -> Verdict:
     """peer ÷ command at least `at_least` on `name`, in every one of `modes`."""
-    parts, values, met = [], [], True
-    for mode in modes:
-        r = m.ratio(name, mode, peer, command)
-        if r is None:
-            return Verdict("not measured", f"no {peer} or no {command} on {name}")
-        met = met and r >= at_least
-        values.append(times_x(r))
-        label = f"mix {MODE_LABEL[mode]}: " if len(modes) > 1 else ""
-        parts.append(
-            f"{label}{times_x(r)}; medians {command} {secs(m.median(name, mode, command))} s,"
-            f" {peer} {secs(m.median(name, mode, peer))} s"
-        )
-    return Verdict("met" if met else "not met", "; ".join(parts), ", ".join(values))
+    return _ratio_verdict(m, command, peer, False, lambda r: r >= at_least, name, modes)
 
 
 def at_most_times(
@@ -320,19 +338,7 @@ def at_most_times(
     modes: tuple[str, ...] = ("mix",),
 ) -> Verdict:
     """command ÷ base at most `at_most` on `name`, in every one of `modes`."""
-    parts, values, met = [], [], True
-    for mode in modes:
-        r = m.ratio(name, mode, command, base)
-        if r is None:
-            return Verdict("not measured", f"no {base} or no {command} on {name}")
-        met = met and r <= at_most
-        values.append(times_x(r))
-        label = f"mix {MODE_LABEL[mode]}: " if len(modes) > 1 else ""
-        parts.append(
-            f"{label}{times_x(r)}; medians {command} {secs(m.median(name, mode, command))} s,"
-            f" {base} {secs(m.median(name, mode, base))} s"
-        )
-    return Verdict("met" if met else "not met", "; ".join(parts), ", ".join(values))
+    return _ratio_verdict(m, command, base, True, lambda r: r <= at_most, name, modes)
 
 
 def within_reading(m: Measurements, at_most: float) -> Verdict:
