@@ -18,6 +18,8 @@ DIR is run.sh's scratch folder; run.sh leaves there
                 versions, skipped commands
   stat-before, stat-after   /proc/stat around the timed rounds
   core.csv      Google Benchmark's CSV of the core alone (when it ran)
+  threads.tsv   run, "thread" or "function", perf's share, process id:command
+                (and the function): where the time goes (when perf ran)
 """
 
 from __future__ import annotations
@@ -495,6 +497,7 @@ class Bench:
     stat_before: str = ""
     stat_after: str = ""
     core_csv: str = ""
+    threads_tsv: str = ""
 
     def value(self, key: str, default: str = "") -> str:
         return self.meta.get(key, [default])[0]
@@ -746,6 +749,44 @@ def core_table(text: str) -> list[str]:
     ] + table(["benchmark", "time per pass", "items per second", "outputs per second"], rows)
 
 
+PROFILED = {
+    "tobrino": "the command",
+    "standard": "`--standard`",
+    "pipe": "the pipe (`cat` and the command)",
+}
+
+
+def threads_table(text: str) -> list[str]:
+    """perf's shares of each profiled run: by thread (process id), then the
+    functions most sampled."""
+    threads: dict[str, list[str]] = defaultdict(list)
+    functions: dict[str, list[str]] = defaultdict(list)
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 4:
+            continue
+        run, kind, share, who = fields
+        _, _, rest = who.partition(":")
+        # The program's names without its namespace; a C++ operator's "|"
+        # kept inside the table.
+        rest = rest.replace("tobrino::(anonymous namespace)::", "").replace("tobrino::", "")
+        rest = rest.replace("|", "\\|")
+        entry = f"{rest} {share}" if kind == "thread" else f"{share} {rest}"
+        (threads if kind == "thread" else functions)[run].append(entry)
+    rows = [
+        [PROFILED.get(run, run), ", ".join(threads[run]), "; ".join(functions[run])]
+        for run in threads
+    ]
+    if not rows:
+        return []
+    return [
+        "Where the time goes: perf's samples of the hour with the mix on, on the pinned CPUs;"
+        " each thread by its own share; a function by its thread, [k] in the kernel, [.] in the"
+        " program (its names without the namespace tobrino):",
+        "",
+    ] + table(["run", "threads", "the most sampled functions (thread, kind, name)"], rows)
+
+
 def render(b: Bench) -> str:
     blocks = [
         ["# Benchmark results"],
@@ -760,6 +801,7 @@ def render(b: Bench) -> str:
         start_up_table(b),
         all_cpus_lines(b),
         target_lines(b),
+        threads_table(b.threads_tsv),
         core_table(b.core_csv),
     ]
     return "\n\n".join("\n".join(block) for block in blocks if block) + "\n"
@@ -876,6 +918,7 @@ def load(folder: str) -> Bench:
         stat_before=read_text(os.path.join(folder, "stat-before")),
         stat_after=read_text(os.path.join(folder, "stat-after")),
         core_csv=read_text(os.path.join(folder, "core.csv")),
+        threads_tsv=read_text(os.path.join(folder, "threads.tsv")),
     )
 
 

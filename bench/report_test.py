@@ -209,6 +209,23 @@ class TargetTest(unittest.TestCase):
         )
         self.assertEqual(report.core_name("BM_DotKernel/avx2/taps:400"), "filter sums, avx2 kernel, 400 taps")
 
+    def test_where_the_time_goes_by_thread_and_function(self):
+        tsv = (
+            "pipe\tthread\t37.31%\t11755:cat\n"
+            "pipe\tthread\t33.32%\t11756:tobrino\n"
+            "pipe\tfunction\t11.54%\t11755:cat [k] _copy_from_iter\n"
+            "pipe\tfunction\t6.66%\t11757:tobrino [.] tobrino::(anonymous namespace)::BytesAvx512\n"
+            "pipe\tfunction\t1.00%\t11757:tobrino [.] tobrino::operator|\n"
+            "a line that is not one of perf's\n"
+        )
+        lines = report.threads_table(tsv)
+        self.assertEqual(
+            lines[-1],
+            "| the pipe (`cat` and the command) | cat 37.31%, tobrino 33.32% | 11.54% cat [k]"
+            " _copy_from_iter; 6.66% tobrino [.] BytesAvx512; 1.00% tobrino [.] operator\\| |",
+        )
+        self.assertEqual(report.threads_table(""), [])
+
     def test_speed_targets_without_figures_are_not_measured(self):
         m = measurements([(1, "s44", "mix", "sox", 3.0)])
         self.assertEqual(report.faster_than(m, "sox", 15).state, "not measured")

@@ -394,6 +394,31 @@ if [ "$core" = 1 ]; then
     --benchmark_report_aggregates_only=true --benchmark_format=csv >"$scratch/core.csv" 2>/dev/null
 fi
 
+# Where the time goes: perf's samples of the hour with the mix on, on the
+# pinned CPUs, by thread and by function, for the command, its standard
+# output and the pipe; only where perf is installed (Debian's linux-perf)
+# and may record.
+rm -f "$scratch/threads.tsv"
+profile() {  # profile NAME COMMAND...
+  local name=$1
+  shift
+  perf record -q -o "$tmp/perf.data" -- taskset -c "$cpus" "$@" >/dev/null 2>&1 || return 0
+  perf report -i "$tmp/perf.data" --sort pid --stdio 2>/dev/null |
+    awk -v n="$name" '$1 ~ /%$/ { printf "%s\tthread\t%s\t%s\n", n, $1, $2 }' >>"$scratch/threads.tsv"
+  perf report -i "$tmp/perf.data" --sort pid,sym --stdio 2>/dev/null |
+    awk -v n="$name" '$1 ~ /%$/ && shown < 8 {
+      share = $1; who = $2; sub(/^ *[^ ]+ +[^ ]+ +/, "")
+      printf "%s\tfunction\t%s\t%s %s\n", n, share, who, $0; ++shown }' >>"$scratch/threads.tsv"
+}
+if command -v perf >/dev/null && [ -f "$scratch/s44.wav" ] &&
+  perf record -q -o "$tmp/perf.data" -- true >/dev/null 2>&1; then
+  echo "== where the time goes (perf)" >&2
+  profile tobrino "$scratch/bin-mix/tobrino" "$scratch/s44.wav"
+  profile standard "$scratch/bin-mix/tobrino" --standard "$scratch/s44.wav"
+  profile pipe "$root/bench/through_pipe.sh" "$scratch/bin-mix/tobrino" "$scratch/s44.wav" "$tmp/pipe.au"
+  rm -f "$tmp/perf.data" "$tmp/perf.data.old"
+fi
+
 python3 "$root/bench/report.py" "$scratch" | tee "$scratch/results.md"
 echo "(also in $scratch/results.md)" >&2
 if [ "$record" = 1 ]; then
