@@ -13,6 +13,7 @@ if [ "$what" = test ]; then
     sox ffmpeg                                             # independent AU readers, benchmark peers
     clang libclang-rt-14-dev                               # fuzzing and sanitizers
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
+    linux-perf                                             # the benchmark's profile by thread
     fonts-ipafont-gothic fonts-wine                        # Japanese text and caption buttons under Wine
     unzip                                                  # an independent reader of the release archive
     man-db                                                 # the manual page checked with man --warnings
