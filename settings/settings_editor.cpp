@@ -1,8 +1,8 @@
 #include "settings/settings_editor.h"
 
-#include "shell/au_ini.h"
-#include "shell/ini_file.h"
-#include "shell/run_texts.h"
+#include "frontend/run_texts.h"
+#include "settings_file/au_ini.h"
+#include "settings_file/ini_file.h"
 
 namespace tobrino {
 

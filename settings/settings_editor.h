@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "conversion/run_settings.h"
-#include "shell/settings_store.h"
-#include "shell/user_texts.h"
+#include "frontend/user_texts.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino {
 

@@ -1,9 +1,9 @@
 #include "settings/settings_screen.h"
 
+#include "frontend/terminal_host.h"
+#include "frontend/texts.h"
 #include "settings/settings_editor.h"
 #include "settings/texts.h"
-#include "shell/terminal_host.h"
-#include "shell/texts.h"
 
 namespace tobrino {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "conversion/run_settings.h"
-#include "shell/language.h"
-#include "shell/settings_store.h"
-#include "shell/terminal.h"
+#include "frontend/language.h"
+#include "frontend/terminal.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino {
 

@@ -1,9 +1,9 @@
 // The settings editor's user-interface texts, each in Japanese and in English
-// (shell/language.h), kept once here in UTF-8. The English texts keep to
+// (frontend/language.h), kept once here in UTF-8. The English texts keep to
 // ASCII.
 #pragma once
 
-#include "shell/language.h"
+#include "frontend/language.h"
 #include "tobrino_version.h"
 
 namespace tobrino::text {

@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "conversion/run.h"
+#include "frontend/inputs.h"
+#include "frontend/language.h"
+#include "frontend/terminal_command.h"
+#include "frontend/terminal_host.h"
+#include "frontend/texts.h"
+#include "platform/posix/input_files.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/posix/std_threads.h"
+#include "platform/posix/tty.h"
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
-#include "shell/au_ini.h"
-#include "shell/inputs.h"
-#include "shell/language.h"
-#include "shell/posix/input_files.h"
-#include "shell/posix/posix_files.h"
-#include "shell/posix/standard_streams.h"
-#include "shell/posix/std_threads.h"
-#include "shell/posix/tty.h"
-#include "shell/settings_location.h"
-#include "shell/terminal_command.h"
-#include "shell/terminal_host.h"
-#include "shell/texts.h"
+#include "settings_file/au_ini.h"
+#include "settings_file/settings_location.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <string>
 
 #include "conversion/run.h"
+#include "frontend/command_line.h"
+#include "frontend/inputs.h"
+#include "frontend/language.h"
+#include "frontend/texts.h"
+#include "frontend/window_host.h"
+#include "platform/win32/input_files.h"
+#include "platform/win32/progress_window.h"
+#include "platform/win32/ui/ui.h"
+#include "platform/win32/wide_names.h"
+#include "platform/win32/win32_host.h"
 #include "settings/win32/settings_window.h"
-#include "shell/au_ini.h"
-#include "shell/command_line.h"
-#include "shell/inputs.h"
-#include "shell/language.h"
-#include "shell/settings_store.h"
-#include "shell/texts.h"
-#include "shell/win32/input_files.h"
-#include "shell/win32/progress_window.h"
-#include "shell/win32/ui/ui.h"
-#include "shell/win32/wide_names.h"
-#include "shell/win32/win32_host.h"
-#include "shell/window_host.h"
+#include "settings_file/au_ini.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino::win32 {
 namespace {

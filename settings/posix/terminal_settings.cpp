@@ -4,14 +4,14 @@
 
 #include <cstdio>
 
+#include "frontend/terminal_host.h"
+#include "frontend/texts.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/tty.h"
 #include "settings/settings_editor.h"
 #include "settings/settings_screen.h"
-#include "shell/au_ini.h"
-#include "shell/posix/posix_files.h"
-#include "shell/posix/tty.h"
-#include "shell/settings_store.h"
-#include "shell/terminal_host.h"
-#include "shell/texts.h"
+#include "settings_file/au_ini.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/language.h"
+#include "frontend/language.h"
 
 namespace tobrino {
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
+#include "frontend/texts.h"
+#include "platform/win32/ui/ui.h"
 #include "settings/texts.h"
-#include "shell/texts.h"
-#include "shell/win32/ui/ui.h"
 
 namespace tobrino::win32 {
 

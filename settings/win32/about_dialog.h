@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "shell/language.h"
+#include "frontend/language.h"
 
 namespace tobrino::win32 {
 

@@ -2,13 +2,13 @@
 
 #include <iterator>
 
+#include "frontend/run_texts.h"
+#include "platform/win32/ui/ui.h"
+#include "platform/win32/wide_names.h"
 #include "settings/settings_editor.h"
 #include "settings/texts.h"
 #include "settings/win32/about_dialog.h"
-#include "shell/run_texts.h"
-#include "shell/settings_store.h"
-#include "shell/win32/ui/ui.h"
-#include "shell/win32/wide_names.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino::win32 {
 

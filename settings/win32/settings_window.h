@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/language.h"
+#include "frontend/language.h"
 
 namespace tobrino::win32 {
 

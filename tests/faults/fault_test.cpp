@@ -30,7 +30,7 @@
 
 #include "conversion/compander.h"
 #include "conversion/run.h"
-#include "shell/posix/pending_file.h"
+#include "platform/posix/pending_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"

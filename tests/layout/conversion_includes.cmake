@@ -1,5 +1,5 @@
 # Fails when a file in conversion/ includes anything but the C++ standard
-# library and conversion/ itself: no OS or compiler header, nothing of shell/,
+# library and conversion/ itself: no OS or compiler header, nothing of frontend/, settings_file/, platform/,
 # settings/ or app/. Run as cmake -DSOURCE_DIR=... -P conversion_includes.cmake
 set(standard
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "shell/posix/pending_file.h"
+#include "platform/posix/pending_file.h"
 #include "tests/native/cli_fixture.h"
 #include "tests/support/expected_texts.h"
 

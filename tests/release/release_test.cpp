@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/run_texts.h"
+#include "frontend/texts.h"
 #include "settings/texts.h"
-#include "shell/run_texts.h"
-#include "shell/texts.h"
 #include "tests/support/files.h"
 #include "tests/support/zip_reading.h"
 

@@ -17,9 +17,9 @@
 
 #include "conversion/platform.h"
 #include "conversion/run.h"
-#include "shell/posix/std_threads.h"
-#include "shell/window_calls.h"
-#include "shell/window_host.h"
+#include "frontend/window_calls.h"
+#include "frontend/window_host.h"
+#include "platform/posix/std_threads.h"
 
 namespace tobrino::testing {
 

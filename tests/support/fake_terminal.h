@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/terminal.h"
+#include "frontend/terminal.h"
 
 namespace tobrino::testing {
 

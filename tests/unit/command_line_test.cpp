@@ -6,9 +6,9 @@
 
 #include <set>
 
-#include "shell/command_line.h"
-#include "shell/settings_location.h"
-#include "shell/terminal_command.h"
+#include "frontend/command_line.h"
+#include "frontend/terminal_command.h"
+#include "settings_file/settings_location.h"
 
 namespace tobrino {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "conversion/wave_reader.h"
-#include "shell/terminal_command.h"
-#include "shell/texts.h"
+#include "frontend/terminal_command.h"
+#include "frontend/texts.h"
 
 namespace tobrino::testing {
 namespace {

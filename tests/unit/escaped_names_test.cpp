@@ -1,7 +1,7 @@
 // File names as the Windows program carries them: the ANSI code page's bytes,
 // with the UTF-16 units it lacks escaped. Here code page 932 comes from iconv,
 // as the platform's own table would give it.
-#include "shell/escaped_names.h"
+#include "frontend/escaped_names.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,6 +1,6 @@
 // Replacing a file whole, on a real folder: what each name sees afterwards,
 // when the new bytes were all written and when they were not.
-#include "shell/posix/file_replacement.h"
+#include "platform/posix/file_replacement.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

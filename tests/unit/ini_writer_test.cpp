@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/ini_file.h"
+#include "settings_file/ini_file.h"
 #include "tests/support/utf16.h"
 
 namespace tobrino {

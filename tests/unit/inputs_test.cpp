@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "shell/inputs.h"
+#include "frontend/inputs.h"
 
 namespace tobrino {
 namespace {

@@ -1,7 +1,7 @@
 // How each front end finds the user's language.
 #include <gtest/gtest.h>
 
-#include "shell/language.h"
+#include "frontend/language.h"
 
 namespace tobrino {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/run_texts.h"
 #include "settings/settings_editor.h"
-#include "shell/au_ini.h"
-#include "shell/run_texts.h"
+#include "settings_file/au_ini.h"
 #include "tests/support/utf16.h"
 #include "tests/unit/settings_fakes.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/settings_editor.h"
-#include "shell/settings_store.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino::testing {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/run_texts.h"
 #include "settings/settings_screen.h"
-#include "shell/run_texts.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/unit/settings_fakes.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "shell/settings_store.h"
+#include "settings_file/settings_store.h"
 
 namespace tobrino {
 namespace {

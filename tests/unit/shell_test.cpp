@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/au_ini.h"
-#include "shell/command_line.h"
-#include "shell/ini_file.h"
+#include "frontend/command_line.h"
+#include "settings_file/au_ini.h"
+#include "settings_file/ini_file.h"
 #include "tests/support/utf16.h"
 
 namespace tobrino {

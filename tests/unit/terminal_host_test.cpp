@@ -1,4 +1,4 @@
-#include "shell/terminal_host.h"
+#include "frontend/terminal_host.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "conversion/run.h"
-#include "shell/posix/std_threads.h"
+#include "platform/posix/std_threads.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_terminal.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The texts in both languages (shell/language.h's Text).
+// The texts in both languages (frontend/language.h's Text).
 #define TOBRINO_TEXTS(X)                                                                          \
   X(kAbortQuestion)                                                                               \
   X(kFinished)                                                                                    \
@@ -12,7 +12,8 @@
   X(kCannotRead)                                                                                  \
   X(kNotWave)                                                                                     \
   X(kUnsupported)                                                                                 \
-  X(kOutOfMemory) X(kNameTooLongSuffix) X(kExistsSuffix) X(kAccessSuffix) X(kSameOutputSuffix)    \
+  X(kOutOfMemory)                                                                                 \
+  X(kNameTooLongSuffix) X(kExistsSuffix) X(kAccessSuffix) X(kSameOutputSuffix)                    \
       X(kNoWaveFilesSuffix) X(kFolderUnreadableSuffix) X(kSaveAsTitle) X(kSaveAsFilter)           \
           X(kCreateFailed) X(kAbortButton) X(kUsage) X(kUnknownOption) X(kOptionNeedsValue)       \
               X(kOptionTakesNoValue) X(kNoFiles) X(kOutputNeedsOneFile) X(kStandardInputToFolder) \

@@ -5,9 +5,9 @@
 #include "tests/unit/text_list.h"
 
 namespace shift_jis {
+#include "frontend/run_texts.h"
+#include "frontend/texts.h"
 #include "settings/texts.h"
-#include "shell/run_texts.h"
-#include "shell/texts.h"
 }  // namespace shift_jis
 
 namespace tobrino::testing {

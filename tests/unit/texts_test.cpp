@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "frontend/run_texts.h"
+#include "frontend/texts.h"
 #include "settings/texts.h"
-#include "shell/run_texts.h"
-#include "shell/texts.h"
 #include "tests/unit/text_list.h"
 
 namespace tobrino::testing {

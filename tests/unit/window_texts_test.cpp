@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "conversion/run.h"
-#include "shell/escaped_names.h"
-#include "shell/refusal_text.h"
+#include "frontend/escaped_names.h"
+#include "frontend/refusal_text.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/wav_builder.h"
@@ -88,7 +88,7 @@ TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {
 
 // An encoding of the texts that is not UTF-8, as the Windows program's file
 // names are: the code page 932 of a Japanese system, each character the code
-// page has not escaped as shell/escaped_names.h writes it.
+// page has not escaped as frontend/escaped_names.h writes it.
 std::string FromUtf8ToShiftJis(const char* utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
   std::string in = utf8;

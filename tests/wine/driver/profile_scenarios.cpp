@@ -1,4 +1,4 @@
-// The program's own au.ini reader and writer (shell/ini_file.cpp, compiled
+// The program's own au.ini reader and writer (settings_file/ini_file.cpp, compiled
 // into the driver) against the platform's private-profile functions, on the
 // same files: ANSI, UTF-8 with a byte-order mark, UTF-16 either way round,
 // values in quotes. Then tobrino.exe itself with such files: the settings
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "box_styles.h"
+#include "settings_file/ini_file.h"
 #include "settings_window.h"
-#include "shell/ini_file.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/utf16.h"
 

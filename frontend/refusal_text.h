@@ -1,0 +1,17 @@
+// The one table that turns a reason for refusing a file into the text the
+// user sees.
+#pragma once
+
+#include <string>
+
+#include "conversion/refusal.h"
+#include "frontend/user_texts.h"
+
+namespace tobrino {
+
+// The message for `reason` about the WAV file at `path`, in the user's
+// language and the encoding of `texts`. A path is shortened at a character
+// boundary where the message's buffer needs it.
+std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts);
+
+}  // namespace tobrino

@@ -1,0 +1,186 @@
+#include "platform/posix/posix_files.h"
+
+#include "platform/posix/pending_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace tobrino {
+
+namespace {
+
+// A file, or with `seekable` false a stream (a pipe, a terminal, a device),
+// which is only read in order.
+class PosixSource final : public ByteSource {
+ public:
+  PosixSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
+  ~PosixSource() override { ::close(fd_); }
+  bool Seekable() override { return seekable_; }
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const ssize_t got = ::read(fd_, p + done, chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+  }
+
+  bool Move(std::int64_t distance) override {
+    const std::int64_t target = position_ + distance;
+    if (target < 0 || ::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return false;
+    position_ = target;
+    return true;
+  }
+
+  std::int64_t Position() override { return position_; }
+
+  std::int64_t Size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  }
+
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const ssize_t got = ::pread(fd_, p + done, chunk,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+ private:
+  int fd_;
+  bool seekable_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
+                                                            OpenFailure& failure) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failure.kind = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Kind::kNotFound
+                                                         : OpenFailure::Kind::kOther;
+    failure.reason = ReasonOf(errno);
+    return nullptr;
+  }
+  failure = OpenFailure{};
+  return SourceOnDescriptor(fd);
+}
+
+std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
+  if (fd < 0) return nullptr;
+  // Only a regular file read from its start is read where its frames lie;
+  // anything else (a pipe, a FIFO, a terminal, a device, a file some of
+  // which was read before) is a stream, read once in order.
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  const bool seekable = known && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
+#ifdef F_SETPIPE_SZ
+  // A pipe of 1 MiB instead of 64 KiB: the writer and this reader take turns
+  // a sixteenth as often. Where the system allows less, it stays as it is.
+  if (known && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+  return std::make_unique<PosixSource>(fd, seekable);
+}
+
+bool PosixFileSystem::Exists(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return PathExists(path);  // a link to nowhere is something
+  return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::unique_ptr<PendingFile> PosixFileSystem::NewFileFor(const char* target, std::string& reason) {
+  return NewPendingFile(target, reason);
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool PathExists(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
+}
+
+bool MakeFoldersFor(const std::string& path, unsigned mode) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;  // the working folder, or /
+  const std::string folder = path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!MakeFoldersFor(folder, mode)) return false;
+  return ::mkdir(folder.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  const auto* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, 1 << 30));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    p += put;
+    bytes -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::optional<std::string> ReadToEnd(int fd) {
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content = ReadToEnd(fd);
+  ::close(fd);
+  return content;
+}
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace tobrino

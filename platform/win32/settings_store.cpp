@@ -1,0 +1,60 @@
+// au.ini on Windows: read whole, replaced whole.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/file_replacement.h"
+#include "platform/win32/ui/ui.h"
+#include "settings_file/settings_store.h"
+
+namespace tobrino {
+
+namespace {
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
+  SettingsFileRead read;
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    read.status = IsMissing(GetLastError()) ? SettingsFileRead::Status::kMissing
+                                            : SettingsFileRead::Status::kUnreadable;
+    return read;
+  }
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      CloseHandle(file);
+      read.status = SettingsFileRead::Status::kUnreadable;
+      read.content.clear();
+      return read;
+    }
+    if (got == 0) break;
+    read.content.append(buffer, got);
+  }
+  CloseHandle(file);
+  read.status = SettingsFileRead::Status::kRead;
+  return read;
+}
+
+bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
+  const std::unique_ptr<ByteSink> file =
+      // au.ini's path comes from the ANSI functions.
+      win32::OpenReplacement(win32::WideFromCodePage(CP_ACP, path),
+                             win32::ReplaceOptions{.durable = true});
+  if (!file) return false;
+  const bool written = file->Write(content.data(), content.size());
+  return file->Close() && written;
+}
+
+std::string_view SettingsFileLineEnd() {
+  return "\r\n";
+}
+
+}  // namespace tobrino

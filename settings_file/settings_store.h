@@ -1,0 +1,64 @@
+// Reading au.ini whole and replacing it whole. Each platform provides the two
+// functions (platform/posix/settings_store.cpp, platform/win32/settings_store.cpp);
+// the settings editor reaches them through SettingsStore, so that its logic can
+// be tested with a scripted store.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tobrino {
+
+// What reading the settings file found.
+struct SettingsFileRead {
+  enum class Status {
+    kRead,        // `content` holds the whole file
+    kMissing,     // there is no such file (or no such folder)
+    kUnreadable,  // the file is there but cannot be read
+  };
+  Status status = Status::kMissing;
+  std::string content;
+};
+
+// Reads the whole file at `path`.
+SettingsFileRead ReadSettingsFileStatus(const std::string& path);
+
+// The whole file, or nullopt when it is missing or cannot be read.
+inline std::optional<std::string> ReadSettingsFile(const std::string& path) {
+  SettingsFileRead read = ReadSettingsFileStatus(path);
+  if (read.status != SettingsFileRead::Status::kRead) return std::nullopt;
+  return std::move(read.content);
+}
+
+// Replaces the file at `path` with `content`, all or nothing: the bytes go to a
+// new file in the same folder, which is flushed to the disk, closed and then
+// renamed over `path`. On any failure the new file is removed, `path` keeps its
+// previous content whole, and the result is false. A read-only file is not
+// replaced.
+bool ReplaceSettingsFile(const std::string& path, std::string_view content);
+
+// The line ending of a settings file that this platform creates.
+std::string_view SettingsFileLineEnd();
+
+// The settings file as the editor's logic sees it.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual SettingsFileRead Read(const std::string& path) = 0;
+  virtual bool Replace(const std::string& path, std::string_view content) = 0;
+  // The line ending of a file that Replace creates.
+  virtual std::string_view LineEnd() = 0;
+};
+
+// The platform's settings file.
+class FileSettingsStore final : public SettingsStore {
+ public:
+  SettingsFileRead Read(const std::string& path) override { return ReadSettingsFileStatus(path); }
+  bool Replace(const std::string& path, std::string_view content) override {
+    return ReplaceSettingsFile(path, content);
+  }
+  std::string_view LineEnd() override { return SettingsFileLineEnd(); }
+};
+
+}  // namespace tobrino
