@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/exit_code.h"
 #include "frontend/refusal_text.h"
 #include "frontend/run_texts.h"
 
@@ -173,7 +174,7 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
     calls_.window.Hide(progressWindow_);
     if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
   }
-  exitCode_.store(outcome.AllDone(static_cast<std::size_t>(count_)) ? 0 : 1,
+  exitCode_.store(RunExitCode(outcome, static_cast<std::size_t>(count_)),
                   std::memory_order_release);
   FinishRun();
   ReleaseSurface();

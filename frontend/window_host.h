@@ -55,8 +55,7 @@ class WindowsHost final : public RunHost {
   void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
 
-  // The program's exit code once the run has finished: 0 when every file
-  // was written or kept at the user's request, else 1.
+  // The program's exit code once the run has finished (RunExitCode).
   int exitCode() const { return exitCode_.load(std::memory_order_acquire); }
 
  private:
