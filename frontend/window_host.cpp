@@ -94,7 +94,7 @@ std::string WithReason(std::string text, const std::string& reason) {
 
 void WindowsHost::RunStarting(int count) {
   count_ = count;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
 }
 
 void WindowsHost::FileStarting(int index, int count, const std::string& wavPath) {
@@ -121,12 +121,12 @@ void WindowsHost::Progress(int percent) {
 }
 
 bool WindowsHost::StopRequested() {
-  return RunFlag.load(std::memory_order_relaxed) == 0;
+  return stopRequested.load(std::memory_order_relaxed);
 }
 
 bool WindowsHost::ConfirmStop() {
   if (Box(AboutTheFile(texts_(text::kAbortQuestion)), box::kYesNo) == box::kIdYes) return true;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
   return false;
 }
 

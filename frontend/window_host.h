@@ -36,11 +36,12 @@ class WindowsHost final : public RunHost {
   WindowRef progressWindow() const { return progressWindow_; }
   WindowRef progressFrame() const { return progressFrame_; }
 
-  // Shared with the progress window's thread. RunFlag is 1 while the run
-  // may go on and 0 once an abort request has been made; the window writes
-  // 0 for each request. ProgressWidth is the bar's right edge in the frame's
-  // client coordinates, which the window's repaint draws up to.
-  std::atomic<std::int32_t> RunFlag{0};
+  // Shared with the progress window's thread. stopRequested is true once an
+  // abort request has been made (the window sets it for each request), until
+  // the user answers to go on or the next run starts. ProgressWidth is the
+  // bar's right edge in the frame's client coordinates, which the window's
+  // repaint draws up to.
+  std::atomic<bool> stopRequested{false};
   std::atomic<std::int32_t> ProgressWidth{0};
 
   void RunStarting(int count) override;

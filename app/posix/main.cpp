@@ -74,7 +74,7 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
   FolderMakingFiles files(streams, outputFolder.value_or(""));
   StdThreads threads;
-  InstallAbortSignals(host.RunFlag);
+  InstallAbortSignals(host.stopRequested);
   const RunOutcome outcome =
       ConvertFiles(RunPlatform{host, files, threads, kMaxPath,
                                [](const std::string& path) {
