@@ -46,9 +46,6 @@ std::u16string Utf16FromName(std::string_view name, const CodePage& codePage);
 // The unit of the escape that starts at `text` (`available` bytes), if one does.
 std::optional<char16_t> EscapeAt(const unsigned char* text, std::size_t available);
 
-// Whether the name holds an escape, so that only the wide functions can show it.
-bool HoldsEscape(std::string_view name);
-
 // The width of the character at `text`: an escape is one character of five
 // bytes; anything else is as `plain`, the code page's own, says.
 std::size_t EscapedCharWidth(const unsigned char* text, std::size_t available, CharWidthFn plain);

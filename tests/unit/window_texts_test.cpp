@@ -11,6 +11,7 @@
 #include "frontend/refusal_text.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
