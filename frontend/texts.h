@@ -1,4 +1,4 @@
-// The shell's user-interface texts, each in Japanese and in English
+// The front end's own user-interface texts, each in Japanese and in English
 // (frontend/language.h), kept once here in UTF-8. The English texts keep to
 // ASCII, so that every code page and every terminal shows them as they are.
 #pragma once

@@ -1,7 +1,7 @@
-// The Windows program's rendering of the run's intents: each becomes the
-// window system's calls that the program has always made, with the same
-// texts, styles, owners, order, bar rectangles and pause. It is portable
-// code over the calls of frontend/window_calls.h, so that natively a recording
+// The Windows program's rendering of the run's intents: each becomes a fixed
+// sequence of the window system's calls, with their exact texts, styles,
+// owners and order, the bar's rectangles and the pause. It is portable code
+// over the calls of frontend/window_calls.h, so that natively a recording
 // fake checks every call; platform/win32/ forwards them to Win32.
 #pragma once
 
