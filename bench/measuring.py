@@ -27,6 +27,7 @@ from figures import (
     command_row,
     meta_row,
     read_description,
+    read_text,
     times_row,
 )
 
@@ -104,7 +105,7 @@ def make_inputs(make_wav: str, scratch: str, inputs: list[tuple[str, str]], say:
     for name, args in inputs:
         wav, description, stamp_path = (os.path.join(scratch, name + suffix) for suffix in (".wav", ".json", ".stamp"))
         stamp = f"{generator} {args}\n"
-        if not (os.path.exists(wav) and os.path.exists(description) and read_or_empty(stamp_path) == stamp):
+        if not (os.path.exists(wav) and os.path.exists(description) and read_text(stamp_path) == stamp):
             say(f"== making {name}.wav ({args})")
             if os.path.exists(stamp_path):
                 os.remove(stamp_path)
@@ -116,14 +117,6 @@ def make_inputs(make_wav: str, scratch: str, inputs: list[tuple[str, str]], say:
             write_text(stamp_path, stamp)
         rows.append(f"{name}\t{name}.json\n")
     write_text(os.path.join(scratch, "inputs.tsv"), "".join(rows))
-
-
-def read_or_empty(path: str) -> str:
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
 
 
 def write_text(path: str, text: str) -> None:
@@ -230,11 +223,11 @@ def measure(argv: tuple[str, ...], pinning: list[str], tmp: str, tries: int = 1)
             break
         if attempt == tries:
             raise Failed(
-                f"failed with status {status}: {shlex.join(argv)}\n{read_or_empty(errors)}{read_or_empty(usage)}"
+                f"failed with status {status}: {shlex.join(argv)}\n{read_text(errors)}{read_text(usage)}"
             )
         print(f"bench: status {status}, once more: {shlex.join(argv)}", file=sys.stderr)
     # GNU time puts a line of its own before the figures when the status is not 0.
-    kib, user, system = read_or_empty(usage).splitlines()[-1].split()
+    kib, user, system = read_text(usage).splitlines()[-1].split()
     return Sample(seconds, int(kib), float(user) + float(system))
 
 
@@ -282,7 +275,7 @@ class Rounds:
 def channels_of(scratch: str, inputs: list[str]) -> dict[str, int]:
     """Each input's channels, as make_wav described the file it made."""
     return {
-        name: read_description(read_or_empty(os.path.join(scratch, f"{name}.json")), f"{name}.json").channels
+        name: read_description(read_text(os.path.join(scratch, f"{name}.json")), f"{name}.json").channels
         for name in inputs
     }
 
