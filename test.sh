@@ -25,6 +25,9 @@ run_ctest() {  # run_ctest FOLDER ARGS...
 sanitizer_env=(env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
+# Every label runs in some stage: the native stage and the sanitizers' take
+# all but wine (unit, settings, resources, cli, faults, bench), the Windows
+# stage exe and wine, the last release.
 echo "== native build and tests"
 configure native -DCMAKE_BUILD_TYPE=Release
 cmake --build "$out/native" -j"$jobs"
@@ -57,11 +60,13 @@ find "$root/fuzz/corpus" "$out/fuzz/seeds" -type f -print0 | sort -z |
     -artifact_prefix="$out/fuzz/"
 
 echo "== the Windows program: the built file, and end to end under Wine"
+# The cross build makes the driver of the tests under Wine too, and takes the
+# release archive's zip writer from the native build.
 cmake -S "$root" -B "$out/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DTOBRINO_WINE_DRIVER=ON -DTOBRINO_HOST_BUILD_DIR="$out/native" >/dev/null
 cmake --build "$out/win" -j"$jobs"
 configure wine -DCMAKE_BUILD_TYPE=Release -DTOBRINO_WIN_BUILD_DIR="$out/win"
-cmake --build "$out/wine" -j"$jobs" --target tobrino wine_driver exe_tests release_tests
+cmake --build "$out/wine" -j"$jobs" --target tobrino wine_inputs exe_tests release_tests
 run_ctest wine -L exe
 run_ctest wine -L wine
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/command_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
 
@@ -33,12 +34,9 @@ std::string Wav() {
 class Kills : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tobrino-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(work());
-    fs::copy_file(TOBRINO_BINARY, root_ / "tobrino");
-    WriteFile(root_ / "au.ini", "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\n");
+    ASSERT_NO_FATAL_FAILURE(folder_.Make("kill", TOBRINO_BINARY, {.bin = {}, .work = true}));
+    root_ = folder_.root();
+    WriteFile(folder_.ini(), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\n");
     WriteFile(work() / "voice.wav", Wav());
     // What the AU file is when nothing goes wrong.
     ASSERT_EQ(RunWith("").exitCode, 0);
@@ -46,9 +44,9 @@ class Kills : public ::testing::Test {
     fs::remove(work() / "voice.au");
     ASSERT_GT(fresh_.size(), 100000u);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.Remove(); }
 
-  fs::path work() const { return root_ / "work"; }
+  fs::path work() const { return folder_.work(); }
 
   Finished RunWith(const std::string& killAt) {
     std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" KILL_AT_LIBRARY,
@@ -56,7 +54,7 @@ class Kills : public ::testing::Test {
                                         // A sanitizer's runtime need not come first here.
                                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     if (!killAt.empty()) command.push_back("TOBRINO_KILL_AT=" + killAt);
-    command.push_back((root_ / "tobrino").string());
+    command.push_back(folder_.binary().string());
     command.push_back("voice.wav");
     return RunDetached(work().string(), command);
   }
@@ -109,7 +107,8 @@ class Kills : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  CommandFolder folder_;
+  fs::path root_;  // folder_'s root
   std::string fresh_;
 };
 
