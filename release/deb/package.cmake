@@ -14,6 +14,15 @@ install(FILES ${completion}/_tobrino DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/si
 set(TOBRINO_DEB_MAINTAINER "The Tobrino developers <tobrino@example.org>" CACHE STRING
   "the Maintainer field of the Debian package: a name and an address")
 
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_architecture
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT deb_architecture)
+  set(deb_architecture amd64)
+endif()
+set(deb ${PROJECT_BINARY_DIR}/tobrino_${PROJECT_VERSION}_${deb_architecture}.deb)
+# Where the release's tests find it.
+set_property(GLOBAL PROPERTY TOBRINO_DEB ${deb})
+
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   add_custom_target(deb
     COMMAND ${CMAKE_COMMAND} -E echo
@@ -23,15 +32,9 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   return()
 endif()
 
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_architecture
-  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT deb_architecture)
-  set(deb_architecture amd64)
-endif()
-set(TOBRINO_DEB ${PROJECT_BINARY_DIR}/tobrino_${PROJECT_VERSION}_${deb_architecture}.deb)
 add_custom_target(deb
   COMMAND ${PROJECT_SOURCE_DIR}/release/deb/make_deb.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
-    ${PROJECT_VERSION} ${TOBRINO_DEB_MAINTAINER} ${TOBRINO_RELEASE_TIME} ${TOBRINO_DEB}
-  BYPRODUCTS ${TOBRINO_DEB}
+    ${PROJECT_VERSION} ${TOBRINO_DEB_MAINTAINER} ${TOBRINO_RELEASE_TIME} ${deb}
+  BYPRODUCTS ${deb}
   VERBATIM)
 add_dependencies(deb tobrino)
