@@ -125,6 +125,8 @@ inline ShellLink ReadShellLink(std::string_view b) {
     for (std::size_t i = 0; i < count; ++i, at += static_cast<std::size_t>(unit)) {
       text += static_cast<char16_t>(Number(b, at, unit));
     }
+    // Some writers count a terminating zero too; it is no part of the text.
+    if (!text.empty() && text.back() == 0) text.pop_back();
   }
   return link;
 }

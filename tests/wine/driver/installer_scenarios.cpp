@@ -40,9 +40,12 @@ std::string Installer() {
   return msi;
 }
 
+// The folder's path, whether it is there or not (the uninstall removes the
+// folders it leaves empty, a fresh prefix's Send To among them).
 std::string KnownFolder(int csidl) {
   char path[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+  if (SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,
+                       path) != S_OK) {
     throw Fatal{"the system names no folder " + std::to_string(csidl)};
   }
   return path;
@@ -165,7 +168,9 @@ std::string Ansi(const std::u16string& text) {
   return ansi;
 }
 
-bool SamePath(const std::u16string& a, const std::string& b) {
+// The same path in any letter case, a folder with a final backslash or without.
+bool SamePath(std::u16string a, const std::string& b) {
+  if (a.size() > 3 && a.back() == u'\\') a.pop_back();
   const std::wstring wa(a.begin(), a.end());
   return lstrcmpiW(wa.c_str(), Wide(b).c_str()) == 0;
 }
@@ -250,7 +255,8 @@ SCENARIO(installer) {
   const ShellLink startMenu =
       ExpectShortcut(places.startMenuLink, places, "the Start menu's shortcut");
   Expect(SamePath(startMenu.workingDir, places.folder),
-         "the Start menu's shortcut starts in the program's folder");
+         "the Start menu's shortcut starts in the program's folder (" + Ansi(startMenu.workingDir) +
+             ")");
   const ShellLink sendTo = ExpectShortcut(places.sendToLink, places, "the Send To shortcut");
 
   {
