@@ -204,7 +204,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   platform.afterCall = [&](const std::string& call) {
     if (call.rfind("bar ", 0) == 0 && script.abortRequest && !requested) {
       requested = true;
-      run.RunFlag.store(0, std::memory_order_relaxed);
+      run.stopRequested.store(true, std::memory_order_relaxed);
     }
     const std::string text = BoxText(call);
     if (text == tobrino::expected::kAbortQuestion) {

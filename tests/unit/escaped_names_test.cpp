@@ -8,6 +8,8 @@
 
 #include "conversion/run.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/name_escapes.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {

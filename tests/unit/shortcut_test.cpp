@@ -94,7 +94,7 @@ TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
 TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
   const std::vector<const InterpolationKernel*> kernels = RunnableInterpolationKernels();
   ASSERT_EQ(std::string(kernels.front()->name), "plain");
-  const std::int32_t rates[] = {1,     3,     19,     7999,   8000,    8001,      11025,
+  const std::int32_t rates[] = {1,     3,     19,    7999,  8000,   8001,    11025,
                                 22050, 44100, 48000, 96000, 176400, 1000003, 2147483647};
   std::mt19937_64 random(31);
   for (const std::int32_t rate : rates) {
@@ -107,7 +107,8 @@ TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
       std::vector<std::int64_t> starts = {0, std::max<std::int64_t>(0, last - 300),
                                           std::max<std::int64_t>(0, last / period * period - 256)};
       for (int i = 0; i < 40; ++i) {
-        starts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
+        starts.push_back(
+            static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
       }
       for (const std::int64_t x : starts) {
         const int count =
@@ -136,13 +137,15 @@ TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
   // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
   // sample and the next, and the fraction that lands between them on each.
   const Compander& compand = Compander::Get();
-  std::vector<double> targets = {-1e9, -1.0, -1e-300, 0.0, 1e-300, 127.99609375, 128.0,
-                                 128.00390625, 255.0, 255.00000000000003, 255.5, 256.0, 1e9};
+  std::vector<double> targets = {-1e9,         -1.0,  -1e-300,      0.0,   1e-300,
+                                 127.99609375, 128.0, 128.00390625, 255.0, 255.00000000000003,
+                                 255.5,        256.0, 1e9};
   for (int b = 0; b < 256; ++b) {
     double limit = compand.Limit(static_cast<std::uint8_t>(b));
     if (std::isinf(limit)) continue;
     for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
-    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9)) targets.push_back(limit);
+    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9))
+      targets.push_back(limit);
   }
   for (const bool sixteen : {false, true}) {
     std::vector<double> fraction;
@@ -542,7 +545,7 @@ TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
   OneFileRun r;
   r.host.answers = {box::kIdYes};
   r.host.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,57,25") r.run->RunFlag.store(0);
+    if (call == "bar 0,0,57,25") r.run->stopRequested.store(true);
   };
   r.Start(input, RunSettings{0, 0, 1});
   EXPECT_EQ(r.run->ending, RunEnding::kAborted);
