@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the native unit, settings, command and fault
 # tests, the same under the sanitizers, the fuzzing corpus, the Windows
-# program (the built file, and end to end under Wine) and its release
-# archive. Builds in build-test/, a tree of its own. A stage that finds no
-# test fails.
+# program (the built file, and end to end under Wine) and the release: the
+# archive, the Windows installer and the Debian package. Builds in
+# build-test/, a tree of its own. A stage that finds no test fails.
 #   ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -70,6 +70,7 @@ cmake --build "$out/wine" -j"$jobs" --target tobrino wine_inputs exe_tests relea
 run_ctest wine -L exe
 run_ctest wine -L wine
 
-echo "== the release archive: its contents, made again in another folder, unpacked and run under Wine"
-cmake --build "$out/win" -j"$jobs" --target release
+echo "== the release: the archive, the installer and the Debian package, made by one command;" \
+  "their contents, made again in other folders, installed under Wine and by dpkg"
+"$root/release/release.sh" "$out/wine" "$out/win"
 run_ctest wine -L release
