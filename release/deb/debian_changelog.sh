@@ -12,7 +12,8 @@ set -euo pipefail
 changelog=$1 package=$2 version=$3 maintainer=$4 date=$5
 
 printf '%s (%s) unstable; urgency=medium\n\n' "$package" "$version"
-# From the first section on: "## T" is a starred line; "- " starts an item,
+# From the first section on: "## T" is a starred line; "### D" (a date) a
+# line "D:" below it; "- " starts an item,
 # "  - " an item within it; a line at the margin that is no item (such as
 # "Added:") a paragraph of its own; any other line goes on with what came
 # before it. Bold marks are dropped.
@@ -36,6 +37,7 @@ awk -v width=78 '
   !started { next }
   { gsub(/\*\*/, "") }
   /^## / { if (sections++) { flush(); print "" } start("  * ", "    ", substr($0, 4)); next }
+  /^### / { start("    ", "    ", substr($0, 5) ":"); next }
   /^- / { start("    - ", "      ", substr($0, 3)); next }
   /^  - / { start("      + ", "        ", substr($0, 5)); next }
   /^$/ { flush(); next }
