@@ -9,8 +9,8 @@ namespace tobrino {
 
 namespace {
 
-// The plain forms: the frame by FrameMap's integer rule, the value by
-// InterpolatedValue, the byte by the compander's own lookup.
+// The plain forms: the frame by FrameMap's integer rule, the value by the
+// channel loop's formula, the byte by the compander's own lookup.
 void PositionsPlain(const FrameMap& map, std::int64_t x, int count, std::int64_t base,
                     std::int32_t* frame, double* fraction) {
   const std::int64_t rate = map.rate();
@@ -69,11 +69,6 @@ template <>
 struct Lanes<4> {
   using Doubles = double __attribute__((vector_size(32)));
   using Ints = int __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes<8> {
-  using Doubles = double __attribute__((vector_size(64)));
-  using Ints = int __attribute__((vector_size(32)));
 };
 
 // One output, the scalar way: the tails of the blocks.

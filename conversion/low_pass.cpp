@@ -135,11 +135,11 @@ LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
   }
 }
 
-bool LowPass::Prepare() {
-  if (keptRows_ == 0) return true;
-  if (!kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_))) return false;
+void LowPass::Prepare() {
+  if (keptRows_ == 0) return;
+  kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_));
   if (rows_ == Rows::kKept) {
-    if (!rowStart_.Allocate(static_cast<std::size_t>(denominator_))) return false;
+    rowStart_.Allocate(static_cast<std::size_t>(denominator_));
     for (std::int64_t part = 0; part < denominator_; ++part) {
       rowStart_[static_cast<std::size_t>(part)] = (part / commonStep_) * taps_;
     }
@@ -149,7 +149,6 @@ bool LowPass::Prepare() {
     const double fraction = static_cast<double>(r * partStep) / static_cast<double>(denominator_);
     WorkOut(fraction, Sum(fraction), 0, taps_, kept_.data() + r * taps_);
   }
-  return true;
 }
 
 double LowPass::Tap(std::int64_t t, double fraction) const {

@@ -35,10 +35,19 @@ struct LowPassLimits {
   std::int64_t edgeTaps = std::int64_t{1} << 11;
 };
 
+// The highest input rate the standard output takes. Above some MHz each
+// output's coefficients are worked out as it is made, hundreds of thousands
+// of them, and beyond this rate a window of the filter's frames takes so
+// much memory that fewer threads share the work: such input would be
+// converted more slowly than 20 MiB a second.
+inline constexpr std::int32_t kMaxStandardRate = 200000000;
+
 // The half-band filter: its value at the frame of the value it makes is
 // kHalfBand[0]; kHalfBand[j] weighs the two frames 2j - 1 before and after,
 // each pair added first. The frames 2, 4, ... away weigh nothing.
 inline constexpr int kHalfBandPairs = 7;
+// The input frames on either side of a half-band value that it reaches.
+inline constexpr std::int64_t kHalfBandReach = 2 * kHalfBandPairs - 1;
 
 class LowPass {
  public:
@@ -51,8 +60,9 @@ class LowPass {
 
   explicit LowPass(std::int32_t rate, const LowPassLimits& limits = LowPassLimits{});
 
-  // Works out the kept rows; false when their memory cannot be had.
-  bool Prepare();
+  // Works out the kept rows; throws std::bad_alloc when their memory cannot
+  // be had.
+  void Prepare();
 
   // 1 when the half-band filter halves the rate first, else 0. The windowed
   // sinc then works on its values: "frames" below are those values, at half

@@ -163,7 +163,7 @@ void CheckAuFile(const std::string& au, std::int64_t frames, std::int32_t channe
 // plain way.
 void CheckStandardBytes(const std::string& au, const Reference& expected) {
   LowPass lowPass(expected.rate);
-  Check(lowPass.Prepare(), "no memory for the filter's rows");
+  lowPass.Prepare();
   const std::int64_t outputs = (static_cast<std::int64_t>(au.size()) - 24);
   const std::int64_t work = outputs * lowPass.taps() * (lowPass.halvings() ? 16 : 1);
   if (work > (std::int64_t{1} << 22)) return;

@@ -118,7 +118,7 @@ struct Measured {
 // it is halved) after the half-band filter.
 Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits& limits = {}) {
   LowPass lowPass(rate, limits);
-  EXPECT_TRUE(lowPass.Prepare());
+  lowPass.Prepare();
   const std::int64_t taps = lowPass.taps();
   std::vector<float> scratch(static_cast<std::size_t>(taps));
   const double nyquist = rate / 2.0;
@@ -196,8 +196,8 @@ TEST(LowPass, RowsWorkedOutForEachOutputAreTheKeptOnes) {
   for (const std::int32_t rate : {44100, 11025, 7999, 1, 96000}) {
     LowPass kept(rate);
     LowPass workedOut(rate, LowPassLimits{0, LowPassLimits{}.chunkTaps});
-    ASSERT_TRUE(kept.Prepare());
-    ASSERT_TRUE(workedOut.Prepare());
+    kept.Prepare();
+    workedOut.Prepare();
     ASSERT_EQ(kept.rows(), LowPass::Rows::kKept);
     ASSERT_EQ(workedOut.rows(), LowPass::Rows::kWorkedOut);
     const std::int64_t taps = kept.taps();
@@ -221,8 +221,8 @@ TEST(LowPass, RowsBetweenPhasesStayCloseToTheirOwn) {
   // the position's own by far less than the stopband.
   LowPass between(47999);
   LowPass own(47999, LowPassLimits{0, LowPassLimits{}.chunkTaps});
-  ASSERT_TRUE(between.Prepare());
-  ASSERT_TRUE(own.Prepare());
+  between.Prepare();
+  own.Prepare();
   ASSERT_EQ(between.rows(), LowPass::Rows::kBetweenPhases);
   const std::int64_t taps = between.taps();
   std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
@@ -277,7 +277,7 @@ TEST(LowPass, RowsFollowThePrototypeAndSumInSinglePrecisionWithinAStepsHundredth
   std::uniform_int_distribution<int> sample(-32768, 32767);
   for (const std::int32_t rate : {44100, 48000, 11025, 8000, 6000}) {
     LowPass lowPass(rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const std::int64_t taps = lowPass.taps();
     const std::int64_t denominator = lowPass.denominator();
     const double scale = rate > 8000 ? static_cast<double>(denominator) / rate : 1.0;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
@@ -541,7 +541,7 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
     const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
                                          c.wav.size(), c.settings.ConvertToMono > 0, true);
     LowPass lowPass(wave.rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const std::vector<std::uint8_t> bytes = PlainStandardOutput(
         wave.values, wave.frames, wave.channels, wave.rate, wave.bits == 16, lowPass);
     EXPECT_EQ(au.substr(24), std::string(bytes.begin(), bytes.end())) << c.what;

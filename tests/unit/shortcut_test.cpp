@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "conversion/compander.h"
+#include "conversion/frame_map.h"
 #include "conversion/interpolation.h"
-#include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/compander_decisions.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
@@ -94,7 +95,7 @@ TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
 TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
   const std::vector<const InterpolationKernel*> kernels = RunnableInterpolationKernels();
   ASSERT_EQ(std::string(kernels.front()->name), "plain");
-  const std::int32_t rates[] = {1,     3,     19,     7999,   8000,    8001,      11025,
+  const std::int32_t rates[] = {1,     3,     19,    7999,  8000,   8001,    11025,
                                 22050, 44100, 48000, 96000, 176400, 1000003, 2147483647};
   std::mt19937_64 random(31);
   for (const std::int32_t rate : rates) {
@@ -107,7 +108,8 @@ TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
       std::vector<std::int64_t> starts = {0, std::max<std::int64_t>(0, last - 300),
                                           std::max<std::int64_t>(0, last / period * period - 256)};
       for (int i = 0; i < 40; ++i) {
-        starts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
+        starts.push_back(
+            static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
       }
       for (const std::int64_t x : starts) {
         const int count =
@@ -135,14 +137,16 @@ TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
   // Values on either side of every place where the compander's byte
   // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
   // sample and the next, and the fraction that lands between them on each.
-  const Compander& compand = Compander::Get();
-  std::vector<double> targets = {-1e9, -1.0, -1e-300, 0.0, 1e-300, 127.99609375, 128.0,
-                                 128.00390625, 255.0, 255.00000000000003, 255.5, 256.0, 1e9};
+  const CompanderDecisions& decisions = CompanderDecisions::Get();
+  std::vector<double> targets = {-1e9,         -1.0,  -1e-300,      0.0,   1e-300,
+                                 127.99609375, 128.0, 128.00390625, 255.0, 255.00000000000003,
+                                 255.5,        256.0, 1e9};
   for (int b = 0; b < 256; ++b) {
-    double limit = compand.Limit(static_cast<std::uint8_t>(b));
+    double limit = decisions.limit[static_cast<std::size_t>(b)];
     if (std::isinf(limit)) continue;
     for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
-    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9)) targets.push_back(limit);
+    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9))
+      targets.push_back(limit);
   }
   for (const bool sixteen : {false, true}) {
     std::vector<double> fraction;
@@ -325,11 +329,12 @@ TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
 // The compander's limits.
 
 TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
-  const Compander& c = Compander::Get();
+  const CompanderDecisions& c = CompanderDecisions::Get();
+  const Compander& table = Compander::Get();
   int finite = 0;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    const double limit = c.Limit(byte);
+    const double limit = c.limit[byte];
     if (std::isinf(limit)) {
       // The top of the range: 255 and everything up to it give 0x80.
       EXPECT_EQ(b, 0x80);
@@ -337,15 +342,18 @@ TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
       continue;
     }
     ++finite;
-    EXPECT_EQ(CompandDirect(limit), c.Following(byte)) << "byte " << b;
+    EXPECT_EQ(CompandDirect(limit), c.following[byte]) << "byte " << b;
     EXPECT_EQ(CompandDirect(std::nextafter(limit, 0.0)), b) << "byte " << b;
+    // The compander's own tables change the byte at the same place.
+    EXPECT_EQ(table(limit), c.following[byte]) << "byte " << b;
+    EXPECT_EQ(table(std::nextafter(limit, 0.0)), b) << "byte " << b;
     // Below the centre the byte rises by one, above it falls by one, and at
     // the centre 0x7F gives way to 0xFF.
     const int expected = b < 0x7F ? b + 1 : (b == 0x7F ? 0xFF : b - 1);
-    EXPECT_EQ(c.Following(byte), expected) << "byte " << b;
+    EXPECT_EQ(c.following[byte], expected) << "byte " << b;
   }
   EXPECT_EQ(finite, 255);
-  EXPECT_EQ(c.Limit(0x7F), 128.0);
+  EXPECT_EQ(c.limit[0x7F], 128.0);
 }
 
 // ---------------------------------------------------------------------------
