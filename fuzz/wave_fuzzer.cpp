@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/low_pass.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
@@ -245,7 +246,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   const bool loaded = expected.refusal == Refusal::kNone;
   if (!loaded) {
     refusal = RefusalMessage(expected.refusal);
-  } else if (expected.rate < 1) {
+  } else if (expected.rate < 1 || (standard && expected.rate > kMaxStandardRate)) {
     refusal = tobrino::expected::kUnsupported;
   } else {
     outputFrames = ExpectedOutputFrames(expected.frames, expected.rate);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -103,6 +104,34 @@ TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
       EXPECT_TRUE(run.bytes == plain) << c.what;
       EXPECT_EQ(run.calls, milestones) << c.what;
     }
+  }
+}
+
+TEST(FramePass, AnExceptionAfterAFrameLeavesOnceEveryThreadHasStopped) {
+  // An allocation that fails in the run's work after a frame (the host's
+  // texts, the spool's memory) ends the pass while the other threads still
+  // convert: they stop, and the exception reaches the run.
+  StdThreads threads;
+  const PassCase c = kCases[0];
+  const Input in = MakeInput(c);
+  FramePass pass;
+  pass.layout = PlainLayout(c.frames, c.channels, c.bits, c.mix);
+  pass.rate = c.rate;
+  MemoryFile file(in.data);
+  const FrameReader reader(file, 0, pass.layout);
+  pass.reader = &reader;
+  for (const std::int64_t at : {0, 20000, 1000000}) {
+    int calls = 0;
+    EXPECT_THROW(ConvertFrames(
+                     pass, threads, [](const std::uint8_t*, std::size_t) { return true; },
+                     [&](std::int64_t k) {
+                       ++calls;
+                       if (k >= at) throw std::bad_alloc();
+                       return true;
+                     }),
+                 std::bad_alloc)
+        << "after frame " << at;
+    EXPECT_EQ(calls, at / 10000 + 1) << "after frame " << at;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "conversion/frame_map.h"
+#include "conversion/low_pass.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
@@ -473,6 +474,39 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
   fits.files()[path] = Mono16(10);
   fits.Start(path);
   EXPECT_EQ(fits.files().count(std::string(1020, 'n') + ".au"), 1u);
+}
+
+// The standard output takes rates up to kMaxStandardRate: above it each
+// output's filter is so wide that the file would take long to convert. The
+// default output takes any rate.
+TEST(ConversionRun, TheStandardOutputRefusesRatesAboveItsHighest) {
+  const struct {
+    std::uint32_t rate;
+    bool standard;
+    bool refused;
+  } cases[] = {
+      {kMaxStandardRate, true, false},
+      {kMaxStandardRate + 1u, true, true},
+      {0x7FFFFFFF, true, true},
+      {0x7FFFFFFF, false, false},
+  };
+  for (const auto& c : cases) {
+    Conversion conversion;
+    conversion.settings.StandardMuLaw = c.standard;
+    conversion.files()["voice.wav"] = Mono16(300, c.rate);
+    conversion.Start();
+    const std::string what = std::to_string(c.rate) + (c.standard ? " Hz, standard" : " Hz");
+    if (c.refused) {
+      EXPECT_THAT(conversion.platform.calls,
+                  ElementsAre(Box(0x30, expected::kUnsupported), "end 0x100"))
+          << what;
+      EXPECT_EQ(conversion.run->ending, RunEnding::kRefused) << what;
+      EXPECT_EQ(conversion.files().size(), 1u) << what;
+    } else {
+      EXPECT_EQ(conversion.run->ending, RunEnding::kFinished) << what;
+      EXPECT_EQ(conversion.files().at("voice.au").size(), 24u + 1u) << what;
+    }
+  }
 }
 
 // With StandardMuLaw on, everything but the sample bytes is as without it:
