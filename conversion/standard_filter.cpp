@@ -74,6 +74,26 @@ void StandardFilter::Allocate(FilterRoom& room) const {
   room.floats.Allocate(
       static_cast<std::size_t>(FilterRoomFloats() + RowRoom() + kHalvingRoom + 16));
   room.lanes.Allocate(static_cast<std::size_t>(kept_) * (kLanes + 2));
+  if (PartByPart()) {
+    room.span.Allocate(static_cast<std::size_t>(SpanFloats()));
+    room.weights.Allocate(static_cast<std::size_t>(3 * perWindow_));
+    room.places.Allocate(static_cast<std::size_t>(4 * perWindow_));
+  }
+}
+
+// The filter's frames that one part of the taps of a window's outputs
+// reach: the window's outputs lie at most this far apart, and a part holds
+// at most chunkTaps() taps.
+std::int64_t StandardFilter::SpanFrames() const {
+  return (perWindow_ - 1) * rate_ / lowPass_.denominator() + 2 + lowPass_.chunkTaps();
+}
+std::int64_t StandardFilter::SpanFloats() const {
+  return kept_ * (SpanFrames() + perWindow_ * kLanes);
+}
+bool StandardFilter::PartByPart() const {
+  // About 4 MiB a thread at most: many channels at high rates take each
+  // output's parts in turn instead.
+  return lowPass_.chunked() && SpanFloats() <= (std::int64_t{1} << 20);
 }
 
 StandardFilter::Room StandardFilter::RoomOf(FilterRoom& room) const {
@@ -171,7 +191,11 @@ void StandardFilter::Convert(const HeldFrames& in, std::int64_t n, FrameRange ou
   const std::int64_t before = lowPass_.before();
   const std::int64_t taps = lowPass_.taps();
   if (lowPass_.chunked()) {
-    FilterEachOutput(in, n, outputs, room, out);
+    if (PartByPart()) {
+      FilterPartByPart(in, n, outputs, room, out);
+    } else {
+      FilterEachOutput(in, n, outputs, room, out);
+    }
     return;
   }
   // The outputs whose taps the edge rule splits come first and last.
@@ -216,7 +240,9 @@ void StandardFilter::FilterChannel(const HeldFrames& in, std::int64_t n, std::in
   const std::int64_t* rowStart = kept ? lowPass.KeptRowStarts() : nullptr;
   auto row = [&](std::int64_t part, float* scratch) {
     if (kept) return keptValues + rowStart[part];
-    return lowPass.Coefficients(part, lowPass.RowSum(part), 0, taps, scratch);
+    double sum = 0.0;
+    lowPass.PassRowSums(&part, 1, &sum);
+    return lowPass.PassCoefficients(part, sum, 0, taps, scratch);
   };
   const std::int64_t period = lowPass.period();
   const std::int64_t periodFrames = lowPass.periodFrames();
@@ -277,7 +303,17 @@ void StandardFilter::FilterEachOutput(const HeldFrames& in, std::int64_t n, Fram
   bool headsLoaded = false, tailsLoaded = false;
   const DotKernel kernel = dot_;
   Position at(rate_, lp.denominator(), outputs.first);
+  // The rows' sums, four outputs' at a time.
+  double sums[4] = {};
   for (std::int64_t x = outputs.first; x < outputs.end; ++x, at.Advance()) {
+    const auto lane = static_cast<int>((x - outputs.first) % 4);
+    if (lane == 0) {
+      std::int64_t parts[4];
+      const int count = static_cast<int>(std::min<std::int64_t>(4, outputs.end - x));
+      Position next = at;
+      for (int j = 0; j < count; ++j, next.Advance()) parts[j] = next.part();
+      lp.PassRowSums(parts, count, sums);
+    }
     const std::int64_t start = at.whole() - before;
     const EdgeSplit split = SplitOf(start, n);
     if (split.head > 0 && !headsLoaded) {
@@ -293,11 +329,11 @@ void StandardFilter::FilterEachOutput(const HeldFrames& in, std::int64_t n, Fram
       tailsLoaded = true;
     }
     std::fill(lanes, lanes + static_cast<std::size_t>(kept_) * kLanes, 0.0f);
-    const double sum = lp.RowSum(at.part());
+    const double sum = sums[lane];
     double headWeight = 0.0, tailWeight = 0.0;
     for (std::int64_t t0 = 0; t0 < taps; t0 += chunk) {
       const std::int64_t t1 = std::min(taps, t0 + chunk);
-      const float* co = lp.Coefficients(at.part(), sum, t0, t1, room.rows);
+      const float* co = lp.PassCoefficients(at.part(), sum, t0, t1, room.rows);
       // The taps of the part before split.head, within, and from split.tail.
       const std::int64_t in0 = std::clamp(split.head, t0, t1);
       const std::int64_t in1 = std::clamp(split.tail, in0, t1);
@@ -315,6 +351,97 @@ void StandardFilter::FilterEachOutput(const HeldFrames& in, std::int64_t n, Fram
       float v = SumLanes(lanes + static_cast<std::size_t>(c) * kLanes);
       if (split.head > 0) v = v + static_cast<float>(headWeight) * heads[c];
       if (split.tail < taps) v = v + static_cast<float>(tailWeight) * tails[c];
+      byte[c] = StandardByte(v);
+    }
+  }
+}
+
+// Outputs `outputs` as FilterEachOutput makes them, their sums in parts
+// taken a part at a time for all of them: each channel's frames of a part
+// loaded once for every output that reaches them, each output's lanes and
+// edge weights carried from part to part, so that each output adds up the
+// same products in the same order.
+void StandardFilter::FilterPartByPart(const HeldFrames& in, std::int64_t n, FrameRange outputs,
+                                      FilterRoom& filterRoom, std::uint8_t* out) const {
+  if (outputs.first >= outputs.end) return;
+  const LowPass& lp = lowPass_;
+  const std::int64_t taps = lp.taps();
+  const std::int64_t chunk = lp.chunkTaps();
+  const std::int64_t count = outputs.end - outputs.first;
+  const Room room = RoomOf(filterRoom);
+  float* frames = filterRoom.span.data();
+  const std::int64_t spanFrames = SpanFrames();
+  float* lanes = frames + kept_ * spanFrames;  // output i's, channel c's at (i * kept + c) * kLanes
+  double* weights = filterRoom.weights.data();      // sum, head, tail of output i at 3i
+  std::int64_t* places = filterRoom.places.data();  // start, part, head, tail of output i at 4i
+  float* heads = filterRoom.lanes.data() + static_cast<std::size_t>(kept_) * kLanes;
+  float* tails = heads + kept_;
+  bool anyHead = false, anyTail = false;
+  Position at(rate_, lp.denominator(), outputs.first);
+  for (std::int64_t i = 0; i < count; ++i, at.Advance()) {
+    const std::int64_t start = at.whole() - lp.before();
+    const EdgeSplit split = SplitOf(start, n);
+    places[4 * i] = start;
+    places[4 * i + 1] = at.part();
+    places[4 * i + 2] = split.head;
+    places[4 * i + 3] = split.tail;
+    anyHead = anyHead || split.head > 0;
+    anyTail = anyTail || split.tail < taps;
+    weights[3 * i + 1] = weights[3 * i + 2] = 0.0;
+  }
+  for (std::int64_t i = 0; i < count; i += 4) {
+    std::int64_t parts[4];
+    double sums[4];
+    const int group = static_cast<int>(std::min<std::int64_t>(4, count - i));
+    for (int j = 0; j < group; ++j) parts[j] = places[4 * (i + j) + 1];
+    lp.PassRowSums(parts, group, sums);
+    for (int j = 0; j < group; ++j) weights[3 * (i + j)] = sums[j];
+  }
+  for (std::int32_t c = 0; c < kept_; ++c) {
+    if (anyHead) LoadFilterFrames(in, n, c, HeadEdge() - 1, HeadEdge(), heads + c, room.halving);
+    if (anyTail) LoadFilterFrames(in, n, c, TailEdge(n), TailEdge(n) + 1, tails + c, room.halving);
+  }
+  std::fill(lanes, lanes + count * kept_ * kLanes, 0.0f);
+  const DotKernel kernel = dot_;
+  for (std::int64_t t0 = 0; t0 < taps; t0 += chunk) {
+    const std::int64_t t1 = std::min(taps, t0 + chunk);
+    // The frames this part's taps reach within the edges, of every output.
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t in0 = std::clamp(places[4 * i + 2], t0, t1);
+      const std::int64_t in1 = std::clamp(places[4 * i + 3], in0, t1);
+      if (in0 >= in1) continue;
+      lo = std::min(lo, places[4 * i] + in0);
+      hi = std::max(hi, places[4 * i] + in1);
+    }
+    for (std::int32_t c = 0; c < kept_ && lo < hi; ++c) {
+      LoadFilterFrames(in, n, c, lo, hi, frames + c * spanFrames, room.halving);
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t start = places[4 * i];
+      const float* co = lp.PassCoefficients(places[4 * i + 1], weights[3 * i], t0, t1, room.rows);
+      // The taps of the part before the head split, within, and from the tail split.
+      const std::int64_t in0 = std::clamp(places[4 * i + 2], t0, t1);
+      const std::int64_t in1 = std::clamp(places[4 * i + 3], in0, t1);
+      double& headWeight = weights[3 * i + 1];
+      double& tailWeight = weights[3 * i + 2];
+      for (std::int64_t t = t0; t < in0; ++t) headWeight = headWeight + co[t - t0];
+      for (std::int64_t t = in1; t < t1; ++t) tailWeight = tailWeight + co[t - t0];
+      if (in0 >= in1) continue;
+      for (std::int32_t c = 0; c < kept_; ++c) {
+        kernel.accumulate(lanes + (i * kept_ + c) * kLanes, co + (in0 - t0),
+                          frames + c * spanFrames + (start + in0 - lo), in1 - in0);
+      }
+    }
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint8_t* byte = out + i * kept_;
+    const bool head = places[4 * i + 2] > 0;
+    const bool tail = places[4 * i + 3] < taps;
+    for (std::int32_t c = 0; c < kept_; ++c) {
+      float v = SumLanes(lanes + (i * kept_ + c) * kLanes);
+      if (head) v = v + static_cast<float>(weights[3 * i + 1]) * heads[c];
+      if (tail) v = v + static_cast<float>(weights[3 * i + 2]) * tails[c];
       byte[c] = StandardByte(v);
     }
   }

@@ -25,6 +25,13 @@ struct HeldFrames {
 struct FilterRoom {
   HeapArray<float> floats;
   HeapArray<float> lanes;
+  // Sums in parts taken a part at a time for all of a window's outputs:
+  // each channel's frames of the part, then each output's lanes of each
+  // channel; each output's row sum and edge weights; its first frame, part
+  // and edge split.
+  HeapArray<float> span;
+  HeapArray<double> weights;
+  HeapArray<std::int64_t> places;
 };
 
 class StandardFilter {
@@ -67,6 +74,13 @@ class StandardFilter {
   void FilterChannel(const HeldFrames& in, std::int64_t n, std::int32_t c, FrameRange outputs,
                      const Room& room, std::uint8_t* out) const;
   void FilterEachOutput(const HeldFrames& in, std::int64_t n, FrameRange outputs,
+                        FilterRoom& filterRoom, std::uint8_t* out) const;
+  // Floats of FilterRoom::span for a window, and whether they are few
+  // enough to sum in parts a part at a time.
+  std::int64_t SpanFrames() const;
+  std::int64_t SpanFloats() const;
+  bool PartByPart() const;
+  void FilterPartByPart(const HeldFrames& in, std::int64_t n, FrameRange outputs,
                         FilterRoom& filterRoom, std::uint8_t* out) const;
 
   const SampleLayout& layout_;

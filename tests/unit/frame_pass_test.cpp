@@ -187,6 +187,15 @@ const StandardCase kStandardCases[] = {
      {0, 32, 8}},
     {{"48 kHz 16-bit mono shorter than the filter, the edge rule from 16", 48000, 40, 1, 16, false},
      {1 << 20, 1 << 14, 16}},
+    // Sums in parts a part at a time for all of a window's outputs, over
+    // several channels, the edge rule among them; and each output's parts
+    // in turn, where a window's channels take too much room for that.
+    {{"22050 Hz 16-bit three channels, parts of 64 taps, the edge rule from 64", 22050, 5000, 3, 16,
+      false},
+     {0, 64, 64}},
+    {{"48 kHz 8-bit six channels, parts of 64 taps, each output's in turn", 48000, 20000, 6, 8,
+      false},
+     {1 << 20, 64}},
 };
 
 TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
