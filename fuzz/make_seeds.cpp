@@ -372,7 +372,7 @@ std::vector<Seed> Seeds() {
   // reaches hundreds of thousands of frames beyond the input), and of 200
   // frames; the last data byte odd, so that the standard output runs too,
   // with the mix on and off.
-  for (const std::int32_t rate : {std::int32_t{0x7FFFFFFF}, kMaxStandardRate}) {
+  for (const std::int32_t rate : {std::int32_t{0x7FFFFFFF}, tobrino::kMaxStandardRate}) {
     for (const std::size_t frames : {2u, 200u}) {
       for (const bool mono : {false, true}) {
         WavFields h;
