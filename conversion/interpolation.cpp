@@ -116,9 +116,8 @@ template <int kWidth>
 }
 
 // The bytes: the values in a loop the compiler vectorises, then the
-// compander's own lookup one value at a time. (Gathering the lookups into
-// vectors was measured slower: a processor's gathers take longer than its
-// loads from the small tables.)
+// compander's own lookup one value at a time: a processor's gathers into
+// vectors take longer than its loads from the small tables.
 [[gnu::always_inline]] inline void BytesBody(const double* __restrict fraction,
                                              const std::int32_t* __restrict l,
                                              const std::int32_t* __restrict r, int count,
