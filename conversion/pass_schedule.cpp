@@ -91,9 +91,14 @@ bool PassSchedule::TakeOneWithoutWaiting(std::int64_t delivered) {
 }
 
 void PassSchedule::WaitForWindow(std::int64_t w) {
-  Slot& slot = SlotOf(w);
-  while (slot.window.load(std::memory_order_acquire) != w) {
-    const std::int64_t seen = finishedCount_ ? finished_.load(std::memory_order_acquire) : 0;
+  const Slot& slot = SlotOf(w);
+  for (;;) {
+    // The count first, then the slot: a window that finishes in between
+    // has raised the count past `seen`, so that the wait below returns.
+    // (Read the other way round, the last window finishing in between
+    // would leave it waiting for one more that never comes.)
+    const std::int64_t seen = finished_.load(std::memory_order_acquire);
+    if (slot.window.load(std::memory_order_acquire) == w) return;
     if (!TakeOneWithoutWaiting(w) && finishedCount_) finishedCount_->WaitFor(seen + 1);
   }
 }
