@@ -15,10 +15,10 @@
 
 #include "conversion/compander.h"
 #include "conversion/dot_product.h"
+#include "conversion/frame_map.h"
 #include "conversion/frame_pass.h"
 #include "conversion/interpolation.h"
 #include "conversion/low_pass.h"
-#include "conversion/resampler.h"
 #include "tests/support/memory_file.h"
 
 namespace tobrino {
@@ -94,10 +94,7 @@ void PassBench(benchmark::State& state, const InterpolationKernel* kernel, bool 
   std::optional<LowPass> lowPass;
   if (standard) {
     lowPass.emplace(rate);
-    if (!lowPass->Prepare()) {
-      state.SkipWithError("no memory for the filter");
-      return;
-    }
+    lowPass->Prepare();
     pass.lowPass = &*lowPass;
   }
   // Stands for the run's work after a frame: one relaxed read of the abort

@@ -37,48 +37,38 @@ const Compander& Compander::Get() {
 }
 
 Compander::Compander() {
-  // All values here are non-negative, so their bit patterns order as they do.
-  for (int i = 0; i < kBuckets; ++i) {
-    const double first = static_cast<double>(i) / kBucketsPerUnit;
-    const double last = std::nextafter(static_cast<double>(i + 1) / kBucketsPerUnit, 0.0);
-    Bucket& bucket = buckets_[i];
-    bucket = Bucket{};
-    bucket.before = CompandDirect(first);
-    bucket.after = CompandDirect(last);
-    if (bucket.before == bucket.after) {
-      bucket.threshold = std::numeric_limits<double>::infinity();
-      continue;
-    }
-    std::uint64_t lo = Bits(first);  // gives `before`
-    std::uint64_t hi = Bits(last);   // gives `after`
-    while (hi - lo > 1) {
-      const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (CompandDirect(FromBits(mid)) == bucket.after) {
-        hi = mid;
-      } else {
-        lo = mid;
-      }
-    }
-    bucket.threshold = FromBits(hi);
-  }
-
   // Walk up through the buckets: each change of byte, inside a bucket or at
   // the start of one, ends the range of the byte before it.
   limit_.fill(std::numeric_limits<double>::infinity());
   for (int b = 0; b < 256; ++b) outcome_[b] = {static_cast<std::uint8_t>(b), 0};
-  std::uint8_t current = buckets_[0].before;
+  std::uint8_t current = CompandDirect(0.0);
   for (int i = 0; i < kBuckets; ++i) {
-    const Bucket& bucket = buckets_[i];
-    start_[i] = bucket.before;
-    if (bucket.before != current) {
-      limit_[current] = static_cast<double>(i) / kBucketsPerUnit;
-      outcome_[current][1] = bucket.before;
+    const double first = static_cast<double>(i) / kBucketsPerUnit;
+    const double last = std::nextafter(static_cast<double>(i + 1) / kBucketsPerUnit, 0.0);
+    const std::uint8_t before = CompandDirect(first);
+    const std::uint8_t after = CompandDirect(last);
+    start_[static_cast<std::size_t>(i)] = before;
+    if (before != current) {
+      limit_[current] = first;
+      outcome_[current][1] = before;
     }
-    if (bucket.after != bucket.before) {
-      limit_[bucket.before] = bucket.threshold;
-      outcome_[bucket.before][1] = bucket.after;
+    if (after != before) {
+      // The first value of the bucket that gives `after`, by bisection: all
+      // values here are non-negative, so their bit patterns order as they do.
+      std::uint64_t lo = Bits(first);  // gives `before`
+      std::uint64_t hi = Bits(last);   // gives `after`
+      while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (CompandDirect(FromBits(mid)) == after) {
+          hi = mid;
+        } else {
+          lo = mid;
+        }
+      }
+      limit_[before] = FromBits(hi);
+      outcome_[before][1] = after;
     }
-    current = bucket.after;
+    current = after;
   }
 }
 

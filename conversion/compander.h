@@ -35,27 +35,13 @@ class Compander {
   static constexpr int kBucketsPerUnit = 64;
   static constexpr int kBuckets = 256 * kBucketsPerUnit;
 
-  // 16 bytes, so that vector code gathers the threshold and the two bytes
-  // (as one 64-bit value) of a bucket from one line.
-  struct Bucket {
-    double threshold;  // the first value that gives `after`
-    std::uint8_t before;
-    std::uint8_t after;
-    std::uint8_t unused[6];
-  };
-  const std::array<Bucket, kBuckets>& buckets() const { return buckets_; }
-
-  // The first value above byte b's range, and the byte found there; infinity
-  // for the byte of the range's top end.
-  double Limit(std::uint8_t b) const { return limit_[b]; }
-  std::uint8_t Following(std::uint8_t b) const { return outcome_[b][1]; }
-
  private:
   Compander();
-  std::array<Bucket, kBuckets> buckets_;
-  std::array<std::uint8_t, kBuckets> start_;
+  std::array<std::uint8_t, kBuckets> start_;  // the byte at the start of each bucket
+  // The first value above byte b's range (infinity for the byte of the
+  // range's top end), and b itself, then the byte found there.
   std::array<double, 256> limit_;
-  std::array<std::array<std::uint8_t, 2>, 256> outcome_;  // b itself, then the next byte
+  std::array<std::array<std::uint8_t, 2>, 256> outcome_;
 };
 
 }  // namespace tobrino

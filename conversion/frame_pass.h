@@ -35,7 +35,7 @@ struct FramePass {
 enum class PassEnd {
   kDone,      // every output has gone to the sink
   kStopped,   // afterFrame stopped it
-  kNoMemory,  // the windows' memory could not be had, or the sink could keep no more
+  kNoMemory,  // a window would hold more than kMaxWindowInput, or the sink could keep no more
 };
 
 struct PassOutcome {
@@ -59,8 +59,10 @@ bool PassFits(const FramePass& pass);
 
 // Converts the input. Its windows are read and converted by the calling
 // thread and up to Concurrency() - 1 more threads of `threads`, and handed to
-// `sink` on the calling thread in order. afterFrame(k) is called on the
-// calling thread, in order, at each milestone frame and the last frame
+// `sink` on the calling thread in order. Throws std::bad_alloc, before any
+// window is converted, when the windows' memory cannot be had; an exception
+// from `sink` or `afterFrame` leaves it once every other thread has stopped. afterFrame(k) is
+// called on the calling thread, in order, at each milestone frame and the last frame
 // (TellMilestones), once the outputs of frames up to k have gone to the sink.
 // Returns as soon as afterFrame returns false, when every other thread has
 // stopped.

@@ -23,12 +23,6 @@ void FrameReader::ReadFrames(std::int64_t first, std::int64_t count, unsigned ch
   }
 }
 
-void FrameReader::ReadValues(std::int64_t first, std::int64_t count, unsigned char* scratch,
-                             std::int16_t* values) const {
-  ReadFrames(first, count, scratch);
-  DecodeFrames(scratch, static_cast<std::size_t>(count), layout_, values);
-}
-
 std::int64_t FrameStream::Read(unsigned char* into, std::int64_t count) {
   count = std::max<std::int64_t>(0, std::min(count, limit_ - position_));
   if (ended_ || count == 0) {
@@ -59,6 +53,20 @@ std::int64_t FrameStream::Skip(std::int64_t count, unsigned char* scratch,
     if (n == 0) break;
   }
   return passed;
+}
+
+HeldStream::HeldStream(FrameStream& stream, std::size_t frameBytes, std::int64_t most) {
+  bytes_.Allocate(static_cast<std::size_t>(most) * frameBytes);
+  frames_ = stream.Read(bytes_.data(), most);
+}
+
+std::int64_t HeldStream::ReadAt(std::int64_t offset, void* into, std::size_t bytes) {
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  if (offset < 0 || offset >= size) return 0;
+  const auto n = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(bytes), size - offset));
+  std::memcpy(into, bytes_.data() + offset, n);
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace tobrino

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "conversion/heap_array.h"
 #include "conversion/platform.h"
@@ -27,12 +28,6 @@ class FrameReader {
   // (it may have shrunk since it was opened) reads as zero.
   void ReadFrames(std::int64_t first, std::int64_t count, unsigned char* into) const;
 
-  // The same frames as SampleBuffer values: kept channels, interleaved, the
-  // channels mixed where the layout says so. `scratch` holds count *
-  // FrameBytes() bytes.
-  void ReadValues(std::int64_t first, std::int64_t count, unsigned char* scratch,
-                  std::int16_t* values) const;
-
  private:
   ByteSource& file_;
   std::int64_t dataOffset_;
@@ -44,12 +39,11 @@ class FrameReader {
 class FrameStream {
  public:
   // At most `limit` frames are taken from it: what the header claims.
+  // Throws std::bad_alloc when the room for a frame cannot be had.
   FrameStream(ByteSource& stream, std::size_t frameBytes, std::int64_t limit)
       : stream_(stream), frameBytes_(frameBytes), limit_(limit) {
-    ok_ = last_.Allocate(frameBytes);
+    last_.Allocate(frameBytes);
   }
-  // False when the room for a frame could not be had.
-  bool ok() const { return ok_; }
 
   // The next `count` frames, packed, into `into`; the number of whole frames
   // that arrived: fewer once the stream or the limit has ended (a part frame
@@ -73,7 +67,29 @@ class FrameStream {
   std::int64_t position_ = 0;
   bool ended_ = false;
   HeapArray<unsigned char> last_;
-  bool ok_ = false;
+};
+
+// The first frames of a stream, held in memory and read as a file's are:
+// for a stream whose windows might need more frames at once than a window
+// may hold, so that it is refused exactly where the same bytes in a file are.
+class HeldStream final : public ByteSource {
+ public:
+  // Reads up to `most` frames of `stream`; throws std::bad_alloc when their
+  // memory cannot be had.
+  HeldStream(FrameStream& stream, std::size_t frameBytes, std::int64_t most);
+
+  // The frames that arrived.
+  std::int64_t frames() const { return frames_; }
+
+  std::int64_t Read(void*, std::size_t) override { return -1; }
+  bool Move(std::int64_t) override { return false; }
+  std::int64_t Position() override { return 0; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override;
+
+ private:
+  HeapArray<unsigned char> bytes_;
+  std::int64_t frames_ = 0;
 };
 
 }  // namespace tobrino

@@ -1,22 +1,26 @@
 // A zero-filled array on the run time's heap, released by reset() or on
-// destruction. Allocation failure is reported by an empty array, not thrown.
+// destruction. Large arrays cost nothing until they are touched: calloc
+// hands out pages that the system fills with zeros as they are first used.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace tobrino {
 
 template <class T>
 class HeapArray {
  public:
-  // Replaces the contents with `count` zero-filled elements; false when the
-  // memory cannot be had (the array is then empty).
+  // Replaces the contents with `count` zero-filled elements. Memory that
+  // cannot be had throws std::bad_alloc, as the standard containers do, so
+  // that the result is always true.
   bool Allocate(std::size_t count) {
     data_.reset(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
     size_ = data_ ? count : 0;
-    return data_ != nullptr;
+    if (!data_) throw std::bad_alloc();
+    return true;
   }
   void reset() {
     data_.reset();

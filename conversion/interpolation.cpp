@@ -9,8 +9,8 @@ namespace tobrino {
 
 namespace {
 
-// The plain forms: the frame by FrameMap's integer rule, the value by
-// InterpolatedValue, the byte by the compander's own lookup.
+// The plain forms: the frame by FrameMap's integer rule, the value by the
+// channel loop's formula, the byte by the compander's own lookup.
 void PositionsPlain(const FrameMap& map, std::int64_t x, int count, std::int64_t base,
                     std::int32_t* frame, double* fraction) {
   const std::int64_t rate = map.rate();
@@ -70,11 +70,6 @@ struct Lanes<4> {
   using Doubles = double __attribute__((vector_size(32)));
   using Ints = int __attribute__((vector_size(16)));
 };
-template <>
-struct Lanes<8> {
-  using Doubles = double __attribute__((vector_size(64)));
-  using Ints = int __attribute__((vector_size(32)));
-};
 
 // One output, the scalar way: the tails of the blocks.
 [[gnu::always_inline]] inline void PositionOf(const PositionsSetup& s, int i, std::int32_t* frame,
@@ -121,9 +116,8 @@ template <int kWidth>
 }
 
 // The bytes: the values in a loop the compiler vectorises, then the
-// compander's own lookup one value at a time. (Gathering the lookups into
-// vectors was measured slower: a processor's gathers take longer than its
-// loads from the small tables.)
+// compander's own lookup one value at a time: a processor's gathers into
+// vectors take longer than its loads from the small tables.
 [[gnu::always_inline]] inline void BytesBody(const double* __restrict fraction,
                                              const std::int32_t* __restrict l,
                                              const std::int32_t* __restrict r, int count,

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
 
 namespace tobrino {
 

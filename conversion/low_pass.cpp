@@ -73,8 +73,10 @@ struct PrototypeTable {
     }
     value[kPoints] = 0.0;  // the window ends there
     value[kPoints + 1] = 0.0;
+    for (std::int64_t i = 0; i <= kPoints; ++i) step[i] = value[i + 1] - value[i];
   }
   double value[kPoints + 2];
+  double step[kPoints + 1];  // value[i + 1] - value[i], as Tap works it out
 };
 
 const PrototypeTable& Table() {
@@ -99,8 +101,10 @@ LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
       halvings_(rate >= kHalvingRate ? 1 : 0),
       denominator_(std::int64_t{8000} << halvings_),
       scale_(rate > 8000 ? static_cast<double>(denominator_) / rate : 1.0),
-      commonStep_(std::gcd(std::int64_t{rate}, denominator_)) {
-  Table();  // made here, before any thread of the pass needs it
+      commonStep_(std::gcd(std::int64_t{rate}, denominator_)),
+      rowKernel_(ChosenRowKernel()) {
+  // The table is made here, before any thread of the pass needs it.
+  const PrototypeTable& table = Table();
   // The half-band filter, its odd taps scaled to add up to one half with
   // the centre's one half: a constant passes unchanged.
   double pairs[kHalfBandPairs + 1];
@@ -122,6 +126,8 @@ LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
   const std::int64_t reach = kHalfWidth * faster / denominator_ + 2;
   before_ = reach - 1;
   taps_ = (2 * reach + kLanes - 1) / kLanes * kLanes;
+  shape_ = RowShape{table.value, table.step, kPoints, static_cast<double>(kPointsPerPeriod),
+                    scale_,      before_,    taps_};
   const std::int64_t positions = denominator_ / commonStep_;
   if (positions * taps_ <= limits_.keptValues) {
     rows_ = Rows::kKept;
@@ -135,11 +141,11 @@ LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
   }
 }
 
-bool LowPass::Prepare() {
-  if (keptRows_ == 0) return true;
-  if (!kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_))) return false;
+void LowPass::Prepare() {
+  if (keptRows_ == 0) return;
+  kept_.Allocate(static_cast<std::size_t>(keptRows_ * taps_));
   if (rows_ == Rows::kKept) {
-    if (!rowStart_.Allocate(static_cast<std::size_t>(denominator_))) return false;
+    rowStart_.Allocate(static_cast<std::size_t>(denominator_));
     for (std::int64_t part = 0; part < denominator_; ++part) {
       rowStart_[static_cast<std::size_t>(part)] = (part / commonStep_) * taps_;
     }
@@ -149,16 +155,10 @@ bool LowPass::Prepare() {
     const double fraction = static_cast<double>(r * partStep) / static_cast<double>(denominator_);
     WorkOut(fraction, Sum(fraction), 0, taps_, kept_.data() + r * taps_);
   }
-  return true;
 }
 
 double LowPass::Tap(std::int64_t t, double fraction) const {
-  const double d = static_cast<double>(t - before_) - fraction;
-  const double u = (std::fabs(d) * scale_) * static_cast<double>(kPointsPerPeriod);
-  if (!(u < static_cast<double>(kPoints))) return 0.0;
-  const auto i = static_cast<std::int64_t>(u);
-  const double* v = Table().value;
-  return v[i] + (v[i + 1] - v[i]) * (u - static_cast<double>(i));
+  return TapOf(shape_, t, fraction);
 }
 
 double LowPass::Sum(double fraction) const {
@@ -170,6 +170,26 @@ double LowPass::Sum(double fraction) const {
 void LowPass::WorkOut(double fraction, double sum, std::int64_t t0, std::int64_t t1,
                       float* into) const {
   for (std::int64_t t = t0; t < t1; ++t) into[t - t0] = static_cast<float>(Tap(t, fraction) / sum);
+}
+
+void LowPass::PassRowSums(const std::int64_t* parts, int count, double* sums) const {
+  if (rows_ != Rows::kWorkedOut) {
+    for (int j = 0; j < count; ++j) sums[j] = 0.0;
+    return;
+  }
+  double fraction[4];
+  for (int j = 0; j < count; ++j) {
+    fraction[j] = static_cast<double>(parts[j]) / static_cast<double>(denominator_);
+  }
+  rowKernel_.sums(shape_, fraction, count, sums);
+}
+
+const float* LowPass::PassCoefficients(std::int64_t part, double sum, std::int64_t t0,
+                                       std::int64_t t1, float* scratch) const {
+  if (rows_ != Rows::kWorkedOut) return Coefficients(part, sum, t0, t1, scratch);
+  rowKernel_.coefficients(shape_, static_cast<double>(part) / static_cast<double>(denominator_),
+                          sum, t0, t1, scratch);
+  return scratch;
 }
 
 double LowPass::RowSum(std::int64_t part) const {

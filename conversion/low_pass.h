@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "conversion/filter_rows.h"
 #include "conversion/heap_array.h"
 
 namespace tobrino {
@@ -35,10 +36,20 @@ struct LowPassLimits {
   std::int64_t edgeTaps = std::int64_t{1} << 11;
 };
 
+// The highest input rate the standard output takes. From some MHz on each
+// output's coefficients are worked out as it is made, and their number grows
+// with the rate: at this rate 900,000 for each output, summed in double for
+// its own row; beyond it the work for each byte of input grows on, and a
+// window's frames take so much memory that fewer threads share it, until a
+// long input at 2^31 - 1 Hz would be read at a few MiB a second.
+inline constexpr std::int32_t kMaxStandardRate = 200000000;
+
 // The half-band filter: its value at the frame of the value it makes is
 // kHalfBand[0]; kHalfBand[j] weighs the two frames 2j - 1 before and after,
 // each pair added first. The frames 2, 4, ... away weigh nothing.
 inline constexpr int kHalfBandPairs = 7;
+// The input frames on either side of a half-band value that it reaches.
+inline constexpr std::int64_t kHalfBandReach = 2 * kHalfBandPairs - 1;
 
 class LowPass {
  public:
@@ -51,8 +62,9 @@ class LowPass {
 
   explicit LowPass(std::int32_t rate, const LowPassLimits& limits = LowPassLimits{});
 
-  // Works out the kept rows; false when their memory cannot be had.
-  bool Prepare();
+  // Works out the kept rows; throws std::bad_alloc when their memory cannot
+  // be had.
+  void Prepare();
 
   // 1 when the half-band filter halves the rate first, else 0. The windowed
   // sinc then works on its values: "frames" below are those values, at half
@@ -103,9 +115,20 @@ class LowPass {
   // rounding, so that a constant input passes unchanged.
   double RowSum(std::int64_t part) const;
 
+  // The pass's forms of RowSum, for `count` (at most 4) parts at once, and
+  // of Coefficients: kWorkedOut rows by the widest RowKernel, whose
+  // operations on each value are those of the plain forms above in their
+  // order, and so the same bits.
+  void PassRowSums(const std::int64_t* parts, int count, double* sums) const;
+  const float* PassCoefficients(std::int64_t part, double sum, std::int64_t t0, std::int64_t t1,
+                                float* scratch) const;
+
   // The filter itself, before it is sampled: its value `tau` periods of the
   // slower of the two rates from the centre.
   static double Prototype(double tau);
+
+  // What kWorkedOut rows are worked out from, for a RowKernel.
+  const RowShape& shape() const { return shape_; }
 
  private:
   double Tap(std::int64_t t, double fraction) const;
@@ -123,6 +146,8 @@ class LowPass {
   std::int64_t commonStep_;  // gcd(rate, denominator_): parts are its multiples
   Rows rows_;
   std::int64_t keptRows_;
+  RowShape shape_;
+  const RowKernel& rowKernel_;
   HeapArray<float> kept_;  // keptRows_ rows of taps_
   // kKept: where the row of each part starts in kept_.
   HeapArray<std::int64_t> rowStart_;

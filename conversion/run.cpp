@@ -6,10 +6,12 @@
 #include <set>
 
 #include "conversion/au_writer.h"
+#include "conversion/frame_map.h"
 #include "conversion/frame_pass.h"
-#include "conversion/heap_array.h"
+#include "conversion/frame_reader.h"
+#include "conversion/low_pass.h"
+#include "conversion/milestones.h"
 #include "conversion/output_spool.h"
-#include "conversion/resampler.h"
 #include "conversion/saving.h"
 #include "conversion/wave_reader.h"
 
@@ -29,122 +31,179 @@ FileResult Ended(const std::string& path, RunEnding ending, std::string written 
   return FileResult{path, ending, Refusal::kNone, {}, std::move(written)};
 }
 
-// Loads, converts and saves one file. Its input and its buffers are gone
-// when it returns, before the host tells of a refusal. `inputs`: the files
-// of the whole run, which no output may replace.
-FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job, const std::string& outputPath,
-                       const std::vector<FileIdentity>& inputs) {
-  RunHost& host = platform.host;
-  const std::string& wavPath = job.wavPath;
-  WaveInput wave = LoadWave(platform.files, wavPath.c_str(), settings.ConvertToMono);
-  if (wave.refusal != Refusal::kNone) {
-    FileResult refused = Refused(wavPath, RunEnding::kLoadFailed, wave.refusal);
-    refused.reason = std::move(wave.reason);
-    return refused;
+// One file loaded, converted and saved, step by step. Its input and its
+// buffers are gone when it ends, before the host tells of a refusal.
+class FileConversion {
+ public:
+  // `inputs`: the files of the whole run, which no output may replace.
+  FileConversion(const RunPlatform& platform, const RunSettings& settings, const ConversionJob& job,
+                 const std::string& outputPath, const std::vector<FileIdentity>& inputs)
+      : platform_(platform),
+        settings_(settings),
+        wavPath_(job.wavPath),
+        outputPath_(outputPath),
+        inputs_(inputs) {}
+
+  FileResult Run() {
+    wave_ = LoadWave(platform_.files, wavPath_.c_str(), settings_.ConvertToMono);
+    if (wave_.refusal != Refusal::kNone) {
+      FileResult refused = Refused(wavPath_, RunEnding::kLoadFailed, wave_.refusal);
+      refused.reason = std::move(wave_.reason);
+      return refused;
+    }
+    // The standard output works in 16-bit steps, an 8-bit file's too.
+    wave_.layout.centred =
+        settings_.StandardMuLaw && wave_.layout.encoding == SampleEncoding::kUnsigned8;
+    Refusal why = Limits();
+    if (why == Refusal::kNone) why = SetUpPass();
+    if (why != Refusal::kNone) return Refused(wavPath_, RunEnding::kRefused, why);
+    return ConvertAndSave();
   }
-  // The standard output works in 16-bit steps, an 8-bit file's too.
-  wave.layout.centred =
-      settings.StandardMuLaw && wave.layout.encoding == SampleEncoding::kUnsigned8;
-  // A stream's frames, until it ends, are the most it may give.
-  const std::int64_t n = wave.layout.frames;
-  const std::int32_t ch = wave.format.channels;
-  const std::int32_t rate = wave.format.sampleRate;
+
+ private:
+  std::int64_t frames() const { return pass_.layout.frames; }
+  std::int32_t channels() const { return wave_.format.channels; }
+  std::int32_t rate() const { return wave_.format.sampleRate; }
 
   // Limits, all enforced before anything is allocated for the output (a
   // stream's, that depend on its length, once it has ended).
-  if (rate < 1) return Refused(wavPath, RunEnding::kRefused, Refusal::kUnsupported);
-  if (!wave.stream && n > kMaxInputFrames) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
-  }
-  const std::int64_t outputFrames = OutputFrameCount(n, rate);
-  if (!wave.stream && outputFrames * ch > INT32_MAX) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
-  }
-  if (outputPath.size() > platform.maxOutputPath) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kNameTooLong);
-  }
-  // Nothing is written over a file that the run reads, under whatever name.
-  const std::optional<FileIdentity> target = platform.files.IdentityOf(outputPath.c_str());
-  if (target && std::find(inputs.begin(), inputs.end(), *target) != inputs.end()) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutputIsInput);
-  }
-  std::optional<LowPass> lowPass;
-  if (settings.StandardMuLaw) lowPass.emplace(rate);
-  std::optional<FrameReader> reader;
-  std::optional<FrameStream> stream;
-  FramePass pass;
-  pass.layout = wave.layout;
-  pass.rate = rate;
-  pass.lowPass = lowPass ? &*lowPass : nullptr;
-  if (wave.stream) {
-    stream.emplace(*wave.file, wave.layout.FrameBytes(), n);
-    pass.stream = &*stream;
-  } else {
-    reader.emplace(*wave.file, wave.dataOffset, wave.layout);
-    pass.reader = &*reader;
-  }
-  if (!PassFits(pass) || (lowPass && !lowPass->Prepare())) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  Refusal Limits() const {
+    const std::int64_t n = wave_.layout.frames;  // a stream's: the most it may give
+    if (rate() < 1) return Refusal::kUnsupported;
+    if (settings_.StandardMuLaw && rate() > kMaxStandardRate) return Refusal::kUnsupported;
+    if (!wave_.stream && n > kMaxInputFrames) return Refusal::kOutOfMemory;
+    if (!wave_.stream && OutputFrameCount(n, rate()) * channels() > INT32_MAX) {
+      return Refusal::kOutOfMemory;
+    }
+    if (outputPath_.size() > platform_.maxOutputPath) return Refusal::kNameTooLong;
+    // Nothing is written over a file that the run reads, under whatever name.
+    const std::optional<FileIdentity> target = platform_.files.IdentityOf(outputPath_.c_str());
+    if (target && std::find(inputs_.begin(), inputs_.end(), *target) != inputs_.end()) {
+      return Refusal::kOutputIsInput;
+    }
+    return Refusal::kNone;
   }
 
-  // A stream's header says what its WAV header claims (as AU does, 0xFFFFFFFF
-  // for a size not known), and is set right once the stream has ended.
-  constexpr std::int64_t kMostBytes = INT32_MAX;
-  const std::int64_t claimedBytes = std::min(outputFrames * ch, kMostBytes);
-  AuHeader header =
-      MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch));
-  if (wave.stream)
-    header.dataSize = wave.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
-  OutputSpool spool(platform.files, outputPath, 24 + static_cast<std::uint64_t>(claimedBytes));
-  const auto headerBytes = AuHeaderBytes(header);
-  if (!spool.Append(headerBytes.data(), headerBytes.size())) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+  // The pass over the input's frames: where they lie in a file, or in order
+  // from a stream. A stream whose windows might need more than a window may
+  // hold is read into memory as far as that limit first: short enough, it
+  // is converted as the same bytes in a file are; else it is refused as
+  // they are.
+  Refusal SetUpPass() {
+    if (settings_.StandardMuLaw) lowPass_.emplace(rate());
+    pass_.layout = wave_.layout;
+    pass_.rate = rate();
+    pass_.lowPass = lowPass_ ? &*lowPass_ : nullptr;
+    const std::size_t frameBytes = wave_.layout.FrameBytes();
+    if (wave_.stream) {
+      stream_.emplace(*wave_.file, frameBytes, wave_.layout.frames);
+      pass_.stream = &*stream_;
+      if (!PassFits(pass_)) {
+        const auto most = static_cast<std::int64_t>(kMaxWindowInput / frameBytes);
+        held_.emplace(*stream_, frameBytes, most);
+        if (held_->frames() >= most) return Refusal::kOutOfMemory;
+        pass_.layout.frames = held_->frames();
+        pass_.stream = nullptr;
+        reader_.emplace(*held_, 0, pass_.layout);
+        pass_.reader = &*reader_;
+        if (OutputFrameCount(frames(), rate()) * channels() > INT32_MAX) {
+          return Refusal::kOutOfMemory;
+        }
+      }
+    } else {
+      reader_.emplace(*wave_.file, wave_.dataOffset, wave_.layout);
+      pass_.reader = &*reader_;
+    }
+    if (!PassFits(pass_)) return Refusal::kOutOfMemory;
+    if (lowPass_) lowPass_->Prepare();
+    return Refusal::kNone;
   }
 
-  host.Progress(20);
-  std::int64_t written = 0;
-  const PassOutcome converted = ConvertFrames(
-      pass, platform.threads,
-      [&](const std::uint8_t* bytes, std::size_t count) {
-        // A stream's output may grow past what the header can hold: it ends
-        // the run as too large.
-        written += static_cast<std::int64_t>(count);
-        return written <= claimedBytes && spool.Append(bytes, count);
-      },
-      [&](std::int64_t k) {
-        if (host.StopRequested() && host.ConfirmStop()) return false;
-        if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, k));
-        return true;
-      });
-  if (converted.end == PassEnd::kStopped) return Ended(wavPath, RunEnding::kAborted);
-  if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
-    return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
-  }
-  // A stream that ended before its first whole frame holds no sound.
-  if (converted.inputFrames < 1) return Refused(wavPath, RunEnding::kLoadFailed, Refusal::kNotWave);
-  wave.file.reset();  // every frame has been read: the file is closed
-  if (wave.stream) {
-    // Where the AU file goes straight to a stream, what went out stays out.
-    const auto exact = AuHeaderBytes(MakeAuHeader(
-        static_cast<std::uint32_t>(converted.outputFrames), static_cast<std::uint32_t>(ch)));
-    if (exact != headerBytes) spool.Rewrite(0, exact.data(), exact.size());
-  }
-  host.Progress(80);
+  FileResult ConvertAndSave() {
+    // A stream's header says what its WAV header claims (as AU does,
+    // 0xFFFFFFFF for a size not known), and is set right once the stream has
+    // ended.
+    constexpr std::int64_t kMostBytes = INT32_MAX;
+    const std::int64_t outputFrames = OutputFrameCount(frames(), rate());
+    const std::int64_t claimedBytes = std::min(outputFrames * channels(), kMostBytes);
+    const bool streamed = pass_.stream != nullptr;
+    AuHeader header = MakeAuHeader(static_cast<std::uint32_t>(outputFrames),
+                                   static_cast<std::uint32_t>(channels()));
+    if (streamed) {
+      header.dataSize = wave_.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
+    }
+    OutputSpool spool(platform_.files, outputPath_, 24 + static_cast<std::uint64_t>(claimedBytes));
+    const auto headerBytes = AuHeaderBytes(header);
+    if (!spool.Append(headerBytes.data(), headerBytes.size())) {
+      return Refused(wavPath_, RunEnding::kRefused, Refusal::kOutOfMemory);
+    }
+    const PassOutcome converted = Convert(spool, claimedBytes);
+    if (converted.end == PassEnd::kStopped) return Ended(wavPath_, RunEnding::kAborted);
+    if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
+      return Refused(wavPath_, RunEnding::kRefused, Refusal::kOutOfMemory);
+    }
+    // A stream that ended before its first whole frame holds no sound.
+    if (converted.inputFrames < 1) {
+      return Refused(wavPath_, RunEnding::kLoadFailed, Refusal::kNotWave);
+    }
+    wave_.file.reset();  // every frame has been read: the file is closed
+    if (streamed) {
+      // Where the AU file goes straight to a stream, what went out stays out.
+      const auto exact =
+          AuHeaderBytes(MakeAuHeader(static_cast<std::uint32_t>(converted.outputFrames),
+                                     static_cast<std::uint32_t>(channels())));
+      if (exact != headerBytes) spool.Rewrite(0, exact.data(), exact.size());
+    }
+    platform_.host.Progress(80);
 
-  const SaveOutcome saved =
-      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, spool, inputs);
-  if (saved.ending != RunEnding::kFinished) return Ended(wavPath, saved.ending);
-  host.FileWritten(saved.name, saved.otherLinksKept);
-  return Ended(wavPath, RunEnding::kFinished, saved.name);
-}
+    const SaveOutcome saved = SaveAu(platform_.host, platform_.files, settings_.WarnOverWrite,
+                                     outputPath_, spool, inputs_);
+    if (saved.ending != RunEnding::kFinished) return Ended(wavPath_, saved.ending);
+    platform_.host.FileWritten(saved.name, saved.otherLinksKept);
+    return Ended(wavPath_, RunEnding::kFinished, saved.name);
+  }
 
-// ConvertFile, with running out of memory anywhere a refusal like any other.
-FileResult ConvertFileInMemory(const RunPlatform& platform, const RunSettings& settings,
-                               const ConversionJob& job, const std::string& outputPath,
-                               const std::vector<FileIdentity>& inputs) {
+  PassOutcome Convert(OutputSpool& spool, std::int64_t claimedBytes) {
+    RunHost& host = platform_.host;
+    host.Progress(20);
+    std::int64_t written = 0;
+    // The bar follows the frames the header claims.
+    const std::int64_t n = frames();
+    return ConvertFrames(
+        pass_, platform_.threads,
+        [&](const std::uint8_t* bytes, std::size_t count) {
+          // A stream's output may grow past what the header can hold: it
+          // ends the run as too large.
+          written += static_cast<std::int64_t>(count);
+          return written <= claimedBytes && spool.Append(bytes, count);
+        },
+        [&](std::int64_t k) {
+          if (host.StopRequested() && host.ConfirmStop()) return false;
+          if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, k));
+          return true;
+        });
+  }
+
+  const RunPlatform& platform_;
+  const RunSettings& settings_;
+  const std::string& wavPath_;
+  const std::string& outputPath_;
+  const std::vector<FileIdentity>& inputs_;
+  WaveInput wave_;
+  std::optional<LowPass> lowPass_;
+  std::optional<FrameStream> stream_;
+  std::optional<HeldStream> held_;
+  std::optional<FrameReader> reader_;
+  FramePass pass_;
+};
+
+// A file's conversion, with running out of memory anywhere a refusal like
+// any other.
+FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
+                       const ConversionJob& job, const std::string& outputPath,
+                       const std::vector<FileIdentity>& inputs) {
   try {
-    return ConvertFile(platform, settings, job, outputPath, inputs);
+    return FileConversion(platform, settings, job, outputPath, inputs).Run();
   } catch (const std::bad_alloc&) {
     return Refused(job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
@@ -191,7 +250,7 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
     } else if (!taken.insert(nameOf(outputPath)).second) {
       outcome.files.push_back(Refused(job.wavPath, RunEnding::kRefused, Refusal::kSameOutput));
     } else {
-      outcome.files.push_back(ConvertFileInMemory(platform, settings, job, outputPath, inputs));
+      outcome.files.push_back(ConvertFile(platform, settings, job, outputPath, inputs));
     }
     const FileResult& file = outcome.files.back();
     if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
@@ -205,11 +264,6 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
   }
   host.RunFinished(outcome);
   return outcome;
-}
-
-RunOutcome ConversionRun(const RunPlatform& platform, const RunSettings& settings,
-                         const std::string& wavPath) {
-  return ConvertFiles(platform, settings, {ConversionJob{wavPath, {}}});
 }
 
 }  // namespace tobrino

@@ -55,10 +55,6 @@ std::string OutputPathFor(const std::string& wavPath);
 RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings,
                         const std::vector<ConversionJob>& jobs);
 
-// ConvertFiles for one file, beside itself.
-RunOutcome ConversionRun(const RunPlatform& platform, const RunSettings& settings,
-                         const std::string& wavPath);
-
 // The bar's percent at input frame k: every channel is converted from the
 // same reading of each frame, so the frames alone lead from 20 to 80.
 inline int MilestonePercent(std::int64_t frames, std::int64_t k) {

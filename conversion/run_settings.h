@@ -11,8 +11,8 @@ struct RunSettings {
   // Mixes a stereo input into one channel.
   bool ConvertToMono = true;
   // A low-pass filter to 8000 Hz and the G.711 segment table instead of the
-  // interpolation and the program's own compander. Off unless asked for, so
-  // that the output stays what it always was.
+  // interpolation and the program's own compander. Off unless asked for:
+  // the default output is the program's own, byte for byte.
   bool StandardMuLaw = false;
 };
 

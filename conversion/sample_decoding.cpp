@@ -38,16 +38,4 @@ std::int32_t Float64Value(const unsigned char* p) {
 
 }  // namespace encoded
 
-void DecodeFrames(const unsigned char* in, std::size_t frames, const SampleLayout& layout,
-                  std::int16_t* out) {
-  const auto kept = static_cast<std::int32_t>(layout.KeptChannels());
-  WithSamples(layout, in, [&](const auto& samples) {
-    for (std::size_t f = 0; f < frames; ++f) {
-      for (std::int32_t c = 0; c < kept; ++c) {
-        *out++ = static_cast<std::int16_t>(samples(static_cast<std::int64_t>(f), c));
-      }
-    }
-  });
-}
-
 }  // namespace tobrino

@@ -265,9 +265,4 @@ void WithSamples(const SampleLayout& layout, const unsigned char* base, Use&& us
   }
 }
 
-// Turns `frames` packed frames at `in` into SampleBuffer values at `out`
-// (frames * KeptChannels() of them).
-void DecodeFrames(const unsigned char* in, std::size_t frames, const SampleLayout& layout,
-                  std::int16_t* out);
-
 }  // namespace tobrino

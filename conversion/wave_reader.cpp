@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
 
 namespace tobrino {
 
@@ -70,7 +71,8 @@ bool EncodingOf(std::uint16_t tag, std::uint16_t bits, SampleEncoding& encoding)
 // order of their own, which moves back over the first bytes (a fmt size
 // below 16, a "fmt " chunk behind others), so those are kept; a move
 // forward is made by reading on at the next read. It reaches nothing it has
-// passed beyond its first bytes.
+// passed beyond its first bytes. Bytes read ahead to see whether a frame
+// follows the header are kept for the reads after it.
 class StreamStart final : public ByteSource {
  public:
   explicit StreamStart(std::unique_ptr<ByteSource> stream) : stream_(std::move(stream)) {}
@@ -87,7 +89,7 @@ class StreamStart final : public ByteSource {
     }
     if (done < bytes && !PassTo(position_)) return done > 0 ? static_cast<std::int64_t>(done) : -1;
     while (done < bytes) {
-      const std::int64_t got = stream_->Read(p + done, bytes - done);
+      const std::int64_t got = Take(p + done, bytes - done);
       if (got <= 0) break;
       Keep(p + done, static_cast<std::size_t>(got));
       done += static_cast<std::size_t>(got);
@@ -108,9 +110,42 @@ class StreamStart final : public ByteSource {
   std::int64_t ReadAt(std::int64_t, void*, std::size_t) override { return -1; }
   bool Seekable() override { return false; }
 
+  // Whether `bytes` bytes follow the position, read ahead where the stream
+  // has not given them yet.
+  bool Holds(std::size_t bytes) {
+    if (!PassTo(position_)) return false;
+    // Bytes between the position and those taken lie among the kept ones.
+    const auto inKept = static_cast<std::size_t>(read_ - position_);
+    if (bytes <= inKept) return true;
+    const std::size_t want = bytes - inKept;
+    if (ahead_.size() - aheadAt_ >= want) return true;
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+    aheadAt_ = 0;
+    const std::size_t have = ahead_.size();
+    ahead_.resize(want);
+    std::size_t got = have;
+    while (got < want) {
+      const std::int64_t n = stream_->Read(ahead_.data() + got, want - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ahead_.resize(got);
+    return got == want;
+  }
+
  private:
   static constexpr std::int64_t kKeep = 64;
 
+  // The next bytes of the stream: those read ahead first.
+  std::int64_t Take(unsigned char* into, std::size_t bytes) {
+    if (aheadAt_ < ahead_.size()) {
+      const std::size_t n = std::min(bytes, ahead_.size() - aheadAt_);
+      std::memcpy(into, ahead_.data() + aheadAt_, n);
+      aheadAt_ += n;
+      return static_cast<std::int64_t>(n);
+    }
+    return stream_->Read(into, bytes);
+  }
   void Keep(const unsigned char* p, std::size_t n) {
     const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, kKeep - kept_));
     if (read_ != kept_ || room == 0) return;
@@ -125,7 +160,7 @@ class StreamStart final : public ByteSource {
     while (read_ < target) {
       const auto n = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(sizeof scratch), target - read_));
-      const std::int64_t got = stream_->Read(scratch, n);
+      const std::int64_t got = Take(scratch, n);
       if (got <= 0) return false;
       Keep(scratch, static_cast<std::size_t>(got));
       read_ += got;
@@ -135,9 +170,11 @@ class StreamStart final : public ByteSource {
 
   std::unique_ptr<ByteSource> stream_;
   unsigned char first_[kKeep];
-  std::int64_t kept_ = 0;      // bytes of the stream's start in first_
-  std::int64_t read_ = 0;      // bytes taken from the stream
-  std::int64_t position_ = 0;  // where the next read begins
+  std::int64_t kept_ = 0;             // bytes of the stream's start in first_
+  std::int64_t read_ = 0;             // bytes taken from the stream
+  std::int64_t position_ = 0;         // where the next read begins
+  std::vector<unsigned char> ahead_;  // bytes read ahead, from aheadAt_ on not yet taken
+  std::size_t aheadAt_ = 0;
 };
 
 // Walks the chunks from the current position, each padded to an even size,
@@ -157,59 +194,59 @@ bool FindFormatChunk(ByteSource& file, std::uint32_t& fmtSize) {
   }
 }
 
-Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
-  OpenFailure failure;
-  std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
-  if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
-  input.reason = std::move(failure.reason);
-  const bool stream = file && !file->Seekable();
-  if (stream) file = std::make_unique<StreamStart>(std::move(file));
-  unsigned char header[36];
-  if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
-  input.reason.clear();
+// What the first chunks say besides WaveFormat's fields.
+struct Framing {
+  bool rf64 = false;
+  std::int64_t fmtSize = 0;        // where the chunk walk starts, from the fmt body
+  std::uint64_t longDataSize = 0;  // ds64's
+};
 
+// Checks the RIFF and WAVE ids of `header` (its first 36 bytes) and makes it
+// the header as if "fmt " stood right after "WAVE": the fields that
+// WaveFormat holds. Where it does, the fmt size keeps its old meaning of
+// where the chunk walk starts, even below 16 or at odd sizes. The file then
+// stands at the end of the fmt body's first 16 bytes.
+Refusal ReadFraming(ByteSource& file, unsigned char* header, Framing& framing) {
   // RF64 and BW64 are RIFF with the sizes that do not fit 32 bits in a "ds64"
   // chunk right after "WAVE".
   const bool rf64 = IdIs(header, "RF64") || IdIs(header, "BW64");
   if (!rf64 && !IdIs(header, "RIFF")) return Refusal::kNotWave;
   if (!IdIs(header + 8, "WAVE")) return Refusal::kNotWave;
-
-  // `header` becomes the header as if "fmt " stood right after "WAVE": the
-  // fields that WaveFormat holds. Where it does, the fmt size keeps its old
-  // meaning of where the chunk walk starts, even below 16 or at odd sizes.
-  const bool fmtFirst = !rf64 && IdIs(header + 12, "fmt ");
-  std::int64_t fmtSize = static_cast<std::int32_t>(Le32(header + 16));
-  std::uint64_t longDataSize = 0;
-  if (!fmtFirst) {
-    std::int64_t walkFrom = 12;
-    if (rf64) {
-      if (!IdIs(header + 12, "ds64")) return Refusal::kNotWave;
-      const std::uint32_t ds64Size = Le32(header + 16);
-      // Its fixed part: the RIFF size, the data size, the sample count and
-      // the length of a table of other sizes (not needed: only the data
-      // chunk's size is taken from here).
-      if (ds64Size < 28) return Refusal::kNotWave;
-      longDataSize = Le64(header + 28);
-      walkFrom = 20 + std::int64_t{ds64Size} + (ds64Size & 1);
-    }
-    std::uint32_t size = 0;
-    if (!file->Move(walkFrom - file->Position()) || !FindFormatChunk(*file, size)) {
-      return Refusal::kNotWave;
-    }
-    if (size < 16 || !ReadExactly(*file, header + 20, 16)) return Refusal::kNotWave;
-    std::memcpy(header + 12, "fmt ", 4);
-    for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<unsigned char>(size >> (8 * i));
-    fmtSize = size;
+  framing.rf64 = rf64;
+  framing.fmtSize = static_cast<std::int32_t>(Le32(header + 16));
+  if (!rf64 && IdIs(header + 12, "fmt ")) return Refusal::kNone;
+  std::int64_t walkFrom = 12;
+  if (rf64) {
+    if (!IdIs(header + 12, "ds64")) return Refusal::kNotWave;
+    const std::uint32_t ds64Size = Le32(header + 16);
+    // Its fixed part: the RIFF size, the data size, the sample count and
+    // the length of a table of other sizes (not needed: only the data
+    // chunk's size is taken from here).
+    if (ds64Size < 28) return Refusal::kNotWave;
+    framing.longDataSize = Le64(header + 28);
+    walkFrom = 20 + std::int64_t{ds64Size} + (ds64Size & 1);
   }
+  std::uint32_t size = 0;
+  if (!file.Move(walkFrom - file.Position()) || !FindFormatChunk(file, size)) {
+    return Refusal::kNotWave;
+  }
+  if (size < 16 || !ReadExactly(file, header + 20, 16)) return Refusal::kNotWave;
+  std::memcpy(header + 12, "fmt ", 4);
+  for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<unsigned char>(size >> (8 * i));
+  framing.fmtSize = size;
+  return Refusal::kNone;
+}
 
-  WaveFormat format = ParseHeader(header);
+// The encoding of the samples, from the format tag or an extensible fmt's
+// sub-format; `fmtRead` counts the bytes of the fmt body read.
+Refusal ReadEncoding(ByteSource& file, const WaveFormat& format, std::int64_t fmtSize,
+                     std::int64_t& fmtRead, SampleEncoding& encoding) {
   std::uint16_t tag = format.formatTag;
-  std::int64_t fmtRead = 16;  // bytes of the fmt body read so far
   if (tag == kTagExtensible) {
     // Without its extension the format does not say what the samples are.
     if (fmtSize < 16 + std::int64_t{kExtensionBytes}) return Refusal::kUnsupported;
     unsigned char extension[kExtensionBytes];
-    if (!ReadExactly(*file, extension, sizeof extension)) return Refusal::kNotWave;
+    if (!ReadExactly(file, extension, sizeof extension)) return Refusal::kNotWave;
     fmtRead += kExtensionBytes;
     if (Le16(extension) < 22) return Refusal::kUnsupported;
     const unsigned char* guid = extension + 8;
@@ -221,26 +258,62 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
       return Refusal::kUnsupported;
     }
   }
-  SampleEncoding encoding = SampleEncoding::kSigned16;
   if (!EncodingOf(tag, format.bitsPerSample, encoding)) return Refusal::kUnsupported;
   if (format.channels < 1) return Refusal::kUnsupported;
+  return Refusal::kNone;
+}
 
-  // Chunk walk: from the end of the fmt body, ids and sizes up to "data".
-  if (!file->Move(fmtSize - fmtRead)) return Refusal::kNotWave;
+// The chunk walk from the end of the fmt body: ids and sizes up to "data",
+// then its size (ds64's where it says 0xFFFFFFFF in RF64). The file then
+// stands at the first sample.
+Refusal WalkToData(ByteSource& file, const Framing& framing, std::int64_t fmtRead,
+                   std::uint64_t& dataSize, bool& toTheEnd) {
+  if (!file.Move(framing.fmtSize - fmtRead)) return Refusal::kNotWave;
   unsigned char field[4];
   for (;;) {
-    if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
+    if (!ReadExactly(file, field, 4)) return Refusal::kNotWave;
     if (IdIs(field, "data")) break;
-    if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
-    if (!file->Move(std::int64_t{Le32(field)})) return Refusal::kNotWave;
+    if (!ReadExactly(file, field, 4)) return Refusal::kNotWave;
+    if (!file.Move(std::int64_t{Le32(field)})) return Refusal::kNotWave;
   }
-  if (!ReadExactly(*file, field, 4)) return Refusal::kNotWave;
-  std::uint64_t dataSize = Le32(field);
-  const bool longSize = rf64 && dataSize == 0xFFFFFFFF;
-  if (longSize) dataSize = longDataSize;
+  if (!ReadExactly(file, field, 4)) return Refusal::kNotWave;
+  dataSize = Le32(field);
+  const bool longSize = framing.rf64 && dataSize == 0xFFFFFFFF;
+  if (longSize) dataSize = framing.longDataSize;
   // A recorder that could not come back to write the size leaves 0, or
   // 0xFFFFFFFF when it wrote to a stream: the samples run to the end.
-  const bool toTheEnd = dataSize == 0 || (!longSize && dataSize == 0xFFFFFFFF);
+  toTheEnd = dataSize == 0 || (!longSize && dataSize == 0xFFFFFFFF);
+  return Refusal::kNone;
+}
+
+Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
+  OpenFailure failure;
+  std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
+  if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
+  input.reason = std::move(failure.reason);
+  const bool stream = file && !file->Seekable();
+  StreamStart* start = nullptr;
+  if (stream) {
+    auto wrapped = std::make_unique<StreamStart>(std::move(file));
+    start = wrapped.get();
+    file = std::move(wrapped);
+  }
+  unsigned char header[36];
+  if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
+  input.reason.clear();
+
+  Framing framing;
+  Refusal why = ReadFraming(*file, header, framing);
+  if (why != Refusal::kNone) return why;
+  WaveFormat format = ParseHeader(header);
+  std::int64_t fmtRead = 16;  // bytes of the fmt body read so far
+  SampleEncoding encoding = SampleEncoding::kSigned16;
+  why = ReadEncoding(*file, format, framing.fmtSize, fmtRead, encoding);
+  if (why != Refusal::kNone) return why;
+  std::uint64_t dataSize = 0;
+  bool toTheEnd = false;
+  why = WalkToData(*file, framing, fmtRead, dataSize, toTheEnd);
+  if (why != Refusal::kNone) return why;
   // A block align of 0x8000 or more counts as negative, and so no frame.
   if (format.blockAlign < 1) return Refusal::kNotWave;
 
@@ -265,7 +338,9 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
     frames = static_cast<std::int64_t>(
         std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(present / frameBytes)));
   }
-  if (frames < 1) return Refusal::kNotWave;
+  // Less than one whole frame holds no sound: a stream's first frame is read
+  // ahead to tell, as the size of a file tells.
+  if (frames < 1 || (stream && !start->Holds(layout.FrameBytes()))) return Refusal::kNotWave;
   layout.frames = frames;
 
   // Wider samples and G.711 bytes arrive as 16-bit values.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/low_pass.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -366,19 +367,24 @@ std::vector<Seed> Seeds() {
     }
   }
   // Few bytes that ask for much work: 32767 channels of two frames at
-  // 2^31 - 1 Hz (one output per channel, whose filter reaches millions of
-  // frames beyond the input), and of 200 frames; the last data byte odd, so
-  // that the standard output runs too, with the mix on and off.
-  for (const std::size_t frames : {2u, 200u}) {
-    for (const bool mono : {false, true}) {
-      WavFields h;
-      h.bits = 8;
-      h.channels = 32767;
-      h.rate = 0x7FFFFFFF;
-      h.data.assign(32767 * frames, '\0');
-      for (std::size_t i = 0; i < h.data.size(); ++i) h.data[i] = static_cast<char>(i * 37 | 1);
-      add("hostile-32767ch-" + std::to_string(frames) + "-frames-" + (mono ? "mixed" : "kept"),
-          MakeWav(h), Control(0x00, mono ? 0x01 : 0x00));
+  // 2^31 - 1 Hz (one output per channel; the standard output refuses the
+  // rate) and at the highest rate the standard output takes (whose filter
+  // reaches hundreds of thousands of frames beyond the input), and of 200
+  // frames; the last data byte odd, so that the standard output runs too,
+  // with the mix on and off.
+  for (const std::int32_t rate : {std::int32_t{0x7FFFFFFF}, tobrino::kMaxStandardRate}) {
+    for (const std::size_t frames : {2u, 200u}) {
+      for (const bool mono : {false, true}) {
+        WavFields h;
+        h.bits = 8;
+        h.channels = 32767;
+        h.rate = static_cast<std::uint32_t>(rate);
+        h.data.assign(32767 * frames, '\0');
+        for (std::size_t i = 0; i < h.data.size(); ++i) h.data[i] = static_cast<char>(i * 37 | 1);
+        add("hostile-32767ch-" + std::to_string(frames) + "-frames-" + std::to_string(rate) +
+                "-hz-" + (mono ? "mixed" : "kept"),
+            MakeWav(h), Control(0x00, mono ? 0x01 : 0x00));
+      }
     }
   }
   add("rate-1-many-channels", MakeWav(fields(8, 40, 1, 2)));

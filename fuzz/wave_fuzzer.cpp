@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/low_pass.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/byte_fields.h"
@@ -162,7 +163,7 @@ void CheckAuFile(const std::string& au, std::int64_t frames, std::int32_t channe
 // plain way.
 void CheckStandardBytes(const std::string& au, const Reference& expected) {
   LowPass lowPass(expected.rate);
-  Check(lowPass.Prepare(), "no memory for the filter's rows");
+  lowPass.Prepare();
   const std::int64_t outputs = (static_cast<std::int64_t>(au.size()) - 24);
   const std::int64_t work = outputs * lowPass.taps() * (lowPass.halvings() ? 16 : 1);
   if (work > (std::int64_t{1} << 22)) return;
@@ -244,7 +245,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   const bool loaded = expected.refusal == Refusal::kNone;
   if (!loaded) {
     refusal = RefusalMessage(expected.refusal);
-  } else if (expected.rate < 1) {
+  } else if (expected.rate < 1 || (standard && expected.rate > kMaxStandardRate)) {
     refusal = tobrino::expected::kUnsupported;
   } else {
     outputFrames = ExpectedOutputFrames(expected.frames, expected.rate);

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "conversion/low_pass.h"
 #include "tests/native/cli_fixture.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/plain_reference.h"
 
 namespace tobrino::testing {
@@ -266,12 +268,14 @@ TEST_F(Streams, AnAbortOrARefusedSaveLeavesNothingPending) {
 
 TEST_F(Streams, FewBytesThatAskForMuchWorkTakeAMoment) {
   // 32767 channels of 2 frames (65,578 bytes) and of 200 (6.5 MB), at
-  // 2^31 - 1 Hz and at 44.1 kHz: the frames are read once for all channels,
-  // the filter designed once, its taps far beyond the input summed as one.
+  // 2^31 - 1 Hz, at the highest rate the standard output takes and at
+  // 44.1 kHz: the frames are read once for all channels, the filter designed
+  // once, its taps far beyond the input summed as one. Above that rate the
+  // standard output is refused, whatever the input's length.
   const struct {
     std::size_t frames;
     std::uint32_t rate;
-  } inputs[] = {{2, 0x7FFFFFFF}, {200, 0x7FFFFFFF}, {200, 44100}};
+  } inputs[] = {{2, 0x7FFFFFFF}, {200, 0x7FFFFFFF}, {200, kMaxStandardRate}, {200, 44100}};
   for (const auto& in : inputs) {
     WavFields h;
     h.bits = 8;
@@ -281,16 +285,21 @@ TEST_F(Streams, FewBytesThatAskForMuchWorkTakeAMoment) {
     for (std::size_t i = 0; i < h.data.size(); ++i) h.data[i] = static_cast<char>(i * 37);
     WriteFile(work() / "h.wav", MakeWav(h));
     for (const int mono : {0, 1}) {
-      for (const char* options : {"", "--standard"}) {
+      for (const std::string options : {"", "--standard"}) {
         Settings(0, 0, mono);
         const auto start = Clock::now();
-        const std::string exit = Shell("\"$T\" " + std::string(options) + " h.wav; echo $?");
+        const std::string exit = Shell("\"$T\" " + options + " h.wav; echo $?");
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const std::string what = std::to_string(in.frames) + " frames at " +
                                  std::to_string(in.rate) + " Hz, mix " + std::to_string(mono) +
                                  " " + options;
-        EXPECT_EQ(exit, "0") << what;
         EXPECT_LT(seconds, 10.0) << what;
+        if (!options.empty() && in.rate > static_cast<std::uint32_t>(kMaxStandardRate)) {
+          EXPECT_EQ(exit, std::string("Tobrino: ") + expected::kUnsupported + "\n1") << what;
+          EXPECT_FALSE(fs::exists(work() / "h.au")) << what;
+          continue;
+        }
+        EXPECT_EQ(exit, "0") << what;
         const std::size_t channels = mono ? 1 : 32767;
         EXPECT_EQ(fs::file_size(work() / "h.au"),
                   24 + channels * static_cast<std::size_t>(
@@ -306,8 +315,10 @@ TEST_F(Streams, FewBytesThatAskForMuchWorkTakeAMoment) {
 TEST_F(Streams, AWindowTooLargeForMemoryIsTheOutOfMemoryRefusal) {
   // 4095 channels of 64-bit floats at 384 kHz, with the standard output: the
   // filter would hold more than 64 MiB of frames at once, where the input has
-  // them. A file of three frames has not; a stream whose header claims 2 GB
-  // may, and is refused before anything is written.
+  // them. A file of three frames has not, nor has a stream of those bytes
+  // whose header claims 2 GB: both are converted, to the same bytes. A file
+  // of 2048 frames (64 MiB: a window would hold all of them and one more),
+  // and a stream of those bytes, are refused before anything is written.
   Settings(0, 0, 0);
   WavFields h;
   h.formatTag = 3;
@@ -316,13 +327,21 @@ TEST_F(Streams, AWindowTooLargeForMemoryIsTheOutOfMemoryRefusal) {
   h.rate = 384000;
   h.data.assign(4095 * 8 * 3, '\0');
   h.dataSize = 0x7FFFFFF0;
-  WriteFile(work() / "big.wav", MakeWav(h));
+  const std::string head = MakeWav(h);
+  WriteFile(work() / "big.wav", head);
   EXPECT_EQ(Shell("\"$T\" --standard big.wav; echo $?"), "0");
-  EXPECT_EQ(Shell("cat big.wav | \"$T\" --standard -o piped.au -; echo $?"),
+  EXPECT_EQ(
+      Shell("cat big.wav | \"$T\" --standard -o piped.au - && cmp piped.au big.au && echo same"),
+      "same");
+  fs::remove(work() / "piped.au");
+  WriteFile(work() / "long.wav", head);
+  fs::resize_file(work() / "long.wav", head.size() - h.data.size() + std::size_t{4095 * 8} * 2048);
+  EXPECT_EQ(Shell("\"$T\" --standard long.wav; echo $?"), "Tobrino: メモリが不足しています。\n1");
+  EXPECT_EQ(Shell("cat long.wav | \"$T\" --standard -o piped.au -; echo $?"),
             "Tobrino: メモリが不足しています。\n1");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"big.au", "big.wav"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"big.au", "big.wav", "long.wav"}));
   // The interpolation reads two frames at a time.
-  EXPECT_EQ(Shell("cat big.wav | \"$T\" -o piped.au -; echo $?"), "0");
+  EXPECT_EQ(Shell("cat long.wav | \"$T\" -o piped.au -; echo $?"), "0");
 }
 
 }  // namespace

@@ -317,6 +317,12 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   }
 };
 
+// ConvertFiles for one file, beside itself.
+inline RunOutcome ConversionRun(const RunPlatform& platform, const RunSettings& settings,
+                                const std::string& wavPath) {
+  return ConvertFiles(platform, settings, {ConversionJob{wavPath, {}}});
+}
+
 // The calls that begin with `prefix`.
 inline std::vector<std::string> CallsStartingWith(const std::vector<std::string>& calls,
                                                   const std::string& prefix) {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/frame_map.h"
 #include "conversion/frame_pass.h"
-#include "conversion/resampler.h"
+#include "conversion/milestones.h"
 #include "tests/support/memory_file.h"
 
 namespace tobrino::testing {

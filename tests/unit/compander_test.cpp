@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tests/support/compander_decisions.h"
+
 namespace tobrino {
 namespace {
 
@@ -59,8 +61,10 @@ TEST(Compander, SixteenBitSamplesAfterScaling) {
   }
 }
 
+using testing::CompanderDecisions;
+
 TEST(Compander, EveryBucketChangesAtMostOneStep) {
-  for (const Compander::Bucket& b : Compander::Get().buckets()) {
+  for (const CompanderDecisions::Bucket& b : CompanderDecisions::Get().buckets) {
     EXPECT_LE(std::abs(int{b.after} - int{b.before}), 1);
     if (b.before == b.after) {
       EXPECT_TRUE(std::isinf(b.threshold));
@@ -75,7 +79,7 @@ TEST(Compander, EveryBucketChangesAtMostOneStep) {
 TEST(Compander, TableMatchesFormulaAroundEveryDecision) {
   const Compander& fast = Compander::Get();
   int decisions = 0;
-  for (const Compander::Bucket& b : fast.buckets()) {
+  for (const CompanderDecisions::Bucket& b : CompanderDecisions::Get().buckets) {
     if (std::isinf(b.threshold)) continue;
     ++decisions;
     const std::uint64_t centre = std::bit_cast<std::uint64_t>(b.threshold);

@@ -8,10 +8,11 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <new>
 #include <random>
 #include <vector>
 
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
@@ -106,6 +107,34 @@ TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
   }
 }
 
+TEST(FramePass, AnExceptionAfterAFrameLeavesOnceEveryThreadHasStopped) {
+  // An allocation that fails in the run's work after a frame (the host's
+  // texts, the spool's memory) ends the pass while the other threads still
+  // convert: they stop, and the exception reaches the run.
+  StdThreads threads;
+  const PassCase c = kCases[0];
+  const Input in = MakeInput(c);
+  FramePass pass;
+  pass.layout = PlainLayout(c.frames, c.channels, c.bits, c.mix);
+  pass.rate = c.rate;
+  MemoryFile file(in.data);
+  const FrameReader reader(file, 0, pass.layout);
+  pass.reader = &reader;
+  for (const std::int64_t at : {0, 20000, 1000000}) {
+    int calls = 0;
+    EXPECT_THROW(ConvertFrames(
+                     pass, threads, [](const std::uint8_t*, std::size_t) { return true; },
+                     [&](std::int64_t k) {
+                       ++calls;
+                       if (k >= at) throw std::bad_alloc();
+                       return true;
+                     }),
+                 std::bad_alloc)
+        << "after frame " << at;
+    EXPECT_EQ(calls, at / 10000 + 1) << "after frame " << at;
+  }
+}
+
 TEST(FramePass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   // On one thread, each call finds the outputs of the frames up to its own
   // gone to the sink, and at most a window's worth (2^16 outputs, or about
@@ -158,6 +187,15 @@ const StandardCase kStandardCases[] = {
      {0, 32, 8}},
     {{"48 kHz 16-bit mono shorter than the filter, the edge rule from 16", 48000, 40, 1, 16, false},
      {1 << 20, 1 << 14, 16}},
+    // Sums in parts a part at a time for all of a window's outputs, over
+    // several channels, the edge rule among them; and each output's parts
+    // in turn, where a window's channels take too much room for that.
+    {{"22050 Hz 16-bit three channels, parts of 64 taps, the edge rule from 64", 22050, 5000, 3, 16,
+      false},
+     {0, 64, 64}},
+    {{"48 kHz 8-bit six channels, parts of 64 taps, each output's in turn", 48000, 20000, 6, 8,
+      false},
+     {1 << 20, 64}},
 };
 
 TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
@@ -166,7 +204,7 @@ TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
   for (const StandardCase& sc : kStandardCases) {
     const PassCase& c = sc.input;
     LowPass lowPass(c.rate, sc.limits);
-    ASSERT_TRUE(lowPass.Prepare()) << c.what;
+    lowPass.Prepare();
     const Input in = MakeInput(c, false, c.bits == 8);
     const auto kept = static_cast<std::int32_t>(c.mix ? 1 : c.channels);
     const std::vector<std::uint8_t> plain =
@@ -190,7 +228,7 @@ TEST(StandardPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
   for (const StandardCase& sc : kStandardCases) {
     const PassCase& c = sc.input;
     LowPass lowPass(c.rate, sc.limits);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const PassRun one = ConvertAll(c, MakeInput(c, true, c.bits == 8), none, &lowPass);
     const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
     const std::int64_t windowOutputs =
@@ -234,7 +272,7 @@ TEST(StandardPass, SilenceAndAConstantPassUnchanged) {
       }
     }
     LowPass lowPass(c.rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const PassRun out = ConvertAll(c, in, none, &lowPass);
     for (std::size_t x = 0; x < out.bytes.size(); ++x) {
       ASSERT_EQ(int{out.bytes[x]}, t.byte)
@@ -319,7 +357,7 @@ TEST(StandardPass, TonesKeepTheirLevelBelow3400HzAndVanishFrom4kHz) {
   };
   for (const auto& c : cases) {
     LowPass lowPass(c.rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const Input in = c.quiet ? Tones(c.rate, 2.0, {{c.hz, c.db}, {311.0, -50.0}})
                              : Tones(c.rate, 2.0, {{c.hz, c.db}});
     const PassCase pc{"tone", c.rate, static_cast<std::int64_t>(in.values.size()) - 1,

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/dot_product.h"
+#include "conversion/filter_rows.h"
 
 namespace tobrino {
 namespace {
@@ -118,7 +122,7 @@ struct Measured {
 // it is halved) after the half-band filter.
 Measured MeasureRows(std::int32_t rate, std::int64_t every, const LowPassLimits& limits = {}) {
   LowPass lowPass(rate, limits);
-  EXPECT_TRUE(lowPass.Prepare());
+  lowPass.Prepare();
   const std::int64_t taps = lowPass.taps();
   std::vector<float> scratch(static_cast<std::size_t>(taps));
   const double nyquist = rate / 2.0;
@@ -196,8 +200,8 @@ TEST(LowPass, RowsWorkedOutForEachOutputAreTheKeptOnes) {
   for (const std::int32_t rate : {44100, 11025, 7999, 1, 96000}) {
     LowPass kept(rate);
     LowPass workedOut(rate, LowPassLimits{0, LowPassLimits{}.chunkTaps});
-    ASSERT_TRUE(kept.Prepare());
-    ASSERT_TRUE(workedOut.Prepare());
+    kept.Prepare();
+    workedOut.Prepare();
     ASSERT_EQ(kept.rows(), LowPass::Rows::kKept);
     ASSERT_EQ(workedOut.rows(), LowPass::Rows::kWorkedOut);
     const std::int64_t taps = kept.taps();
@@ -221,8 +225,8 @@ TEST(LowPass, RowsBetweenPhasesStayCloseToTheirOwn) {
   // the position's own by far less than the stopband.
   LowPass between(47999);
   LowPass own(47999, LowPassLimits{0, LowPassLimits{}.chunkTaps});
-  ASSERT_TRUE(between.Prepare());
-  ASSERT_TRUE(own.Prepare());
+  between.Prepare();
+  own.Prepare();
   ASSERT_EQ(between.rows(), LowPass::Rows::kBetweenPhases);
   const std::int64_t taps = between.taps();
   std::vector<float> a(static_cast<std::size_t>(taps)), b(a.size());
@@ -277,7 +281,7 @@ TEST(LowPass, RowsFollowThePrototypeAndSumInSinglePrecisionWithinAStepsHundredth
   std::uniform_int_distribution<int> sample(-32768, 32767);
   for (const std::int32_t rate : {44100, 48000, 11025, 8000, 6000}) {
     LowPass lowPass(rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const std::int64_t taps = lowPass.taps();
     const std::int64_t denominator = lowPass.denominator();
     const double scale = rate > 8000 ? static_cast<double>(denominator) / rate : 1.0;
@@ -353,6 +357,72 @@ TEST(DotKernel, EveryKernelGivesThePlainSumsBitForBit) {
         kernel->accumulate(lanes, rows[1] + t0, windows[3] + t0, n);
       }
       EXPECT_EQ(SumLanes(lanes), PlainSum(rows[1], windows[3], taps)) << kernel->name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tobrino
+
+namespace tobrino {
+namespace {
+
+// Rows worked out as the pass needs them, by every kernel this processor
+// runs: the very bits of LowPass's plain RowSum and Coefficients, at rates
+// whose rows are not kept and at every kind of place in a row.
+TEST(RowKernel, EveryKernelGivesThePlainRowsBitForBit) {
+  const std::vector<const RowKernel*> kernels = RunnableRowKernels();
+  ASSERT_EQ(std::string(kernels.front()->name), "plain");
+  const struct {
+    std::int32_t rate;
+    LowPassLimits limits;
+  } cases[] = {
+      {4000001, {}},        {10000019, {}},        {kMaxStandardRate - 9, {}},
+      {7999, {0, 1 << 14}}, {44099, {0, 1 << 14}}, {12345, {0, 32}},
+  };
+  std::mt19937_64 random(41);
+  for (const auto& c : cases) {
+    const LowPass lowPass(c.rate, c.limits);
+    ASSERT_EQ(lowPass.rows(), LowPass::Rows::kWorkedOut) << c.rate;
+    const std::int64_t denominator = lowPass.denominator();
+    std::vector<std::int64_t> parts = {0, 1, denominator / 2, denominator - 1};
+    for (int i = 0; i < 4; ++i) {
+      parts.push_back(
+          static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(denominator)));
+    }
+    const std::int64_t taps = lowPass.taps();
+    std::vector<float> plain(static_cast<std::size_t>(taps)), fast(plain.size());
+    for (const RowKernel* kernel : kernels) {
+      double fractions[4], sums[4];
+      for (std::size_t i = 0; i + 4 <= parts.size(); i += 4) {
+        for (int j = 0; j < 4; ++j) {
+          fractions[j] = static_cast<double>(parts[i + j]) / static_cast<double>(denominator);
+        }
+        for (const int count : {4, 3, 1}) {
+          kernel->sums(lowPass.shape(), fractions, count, sums);
+          for (int j = 0; j < count; ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(sums[j]),
+                      std::bit_cast<std::uint64_t>(lowPass.RowSum(parts[i + j])))
+                << kernel->name << " at " << c.rate << " Hz, part " << parts[i + j];
+          }
+        }
+      }
+      for (const std::int64_t part : parts) {
+        const double sum = lowPass.RowSum(part);
+        const double fraction = static_cast<double>(part) / static_cast<double>(denominator);
+        // The whole row, and parts of it that start and end off a multiple of 4.
+        for (const auto& [t0, t1] : {std::pair<std::int64_t, std::int64_t>{0, taps},
+                                     {5, std::min<std::int64_t>(taps, 23)},
+                                     {taps / 2 - 3, taps / 2 + 6}}) {
+          const float* expected = lowPass.Coefficients(part, sum, t0, t1, plain.data());
+          kernel->coefficients(lowPass.shape(), fraction, sum, t0, t1, fast.data());
+          for (std::int64_t t = 0; t < t1 - t0; ++t) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[static_cast<std::size_t>(t)]),
+                      std::bit_cast<std::uint32_t>(expected[t]))
+                << kernel->name << " at " << c.rate << " Hz, part " << part << ", tap " << t0 + t;
+          }
+        }
+      }
     }
   }
 }

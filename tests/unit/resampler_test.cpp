@@ -1,4 +1,4 @@
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
 
 #include "conversion/interpolation.h"
 

@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "conversion/resampler.h"
+#include "conversion/frame_map.h"
+#include "conversion/low_pass.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/expected_texts.h"
@@ -475,6 +476,39 @@ TEST(ConversionRun, RefusesWhatCannotBeConverted) {
   EXPECT_EQ(fits.files().count(std::string(1020, 'n') + ".au"), 1u);
 }
 
+// The standard output takes rates up to kMaxStandardRate: above it each
+// output's filter is so wide that the file would take long to convert. The
+// default output takes any rate.
+TEST(ConversionRun, TheStandardOutputRefusesRatesAboveItsHighest) {
+  const struct {
+    std::uint32_t rate;
+    bool standard;
+    bool refused;
+  } cases[] = {
+      {kMaxStandardRate, true, false},
+      {kMaxStandardRate + 1u, true, true},
+      {0x7FFFFFFF, true, true},
+      {0x7FFFFFFF, false, false},
+  };
+  for (const auto& c : cases) {
+    Conversion conversion;
+    conversion.settings.StandardMuLaw = c.standard;
+    conversion.files()["voice.wav"] = Mono16(300, c.rate);
+    conversion.Start();
+    const std::string what = std::to_string(c.rate) + (c.standard ? " Hz, standard" : " Hz");
+    if (c.refused) {
+      EXPECT_THAT(conversion.platform.calls,
+                  ElementsAre(Box(0x30, expected::kUnsupported), "end 0x100"))
+          << what;
+      EXPECT_EQ(conversion.run->ending, RunEnding::kRefused) << what;
+      EXPECT_EQ(conversion.files().size(), 1u) << what;
+    } else {
+      EXPECT_EQ(conversion.run->ending, RunEnding::kFinished) << what;
+      EXPECT_EQ(conversion.files().at("voice.au").size(), 24u + 1u) << what;
+    }
+  }
+}
+
 // With StandardMuLaw on, everything but the sample bytes is as without it:
 // the calls on the platform (bars, boxes, their order), the header, the size.
 TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
@@ -542,7 +576,7 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
     const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
                                          c.wav.size(), c.settings.ConvertToMono > 0, true);
     LowPass lowPass(wave.rate);
-    ASSERT_TRUE(lowPass.Prepare());
+    lowPass.Prepare();
     const std::vector<std::uint8_t> bytes = PlainStandardOutput(
         wave.values, wave.frames, wave.channels, wave.rate, wave.bits == 16, lowPass);
     EXPECT_EQ(au.substr(24), std::string(bytes.begin(), bytes.end())) << c.what;

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "conversion/compander.h"
+#include "conversion/frame_map.h"
 #include "conversion/interpolation.h"
-#include "conversion/resampler.h"
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/compander_decisions.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
@@ -136,12 +137,12 @@ TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
   // Values on either side of every place where the compander's byte
   // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
   // sample and the next, and the fraction that lands between them on each.
-  const Compander& compand = Compander::Get();
+  const CompanderDecisions& decisions = CompanderDecisions::Get();
   std::vector<double> targets = {-1e9,         -1.0,  -1e-300,      0.0,   1e-300,
                                  127.99609375, 128.0, 128.00390625, 255.0, 255.00000000000003,
                                  255.5,        256.0, 1e9};
   for (int b = 0; b < 256; ++b) {
-    double limit = compand.Limit(static_cast<std::uint8_t>(b));
+    double limit = decisions.limit[static_cast<std::size_t>(b)];
     if (std::isinf(limit)) continue;
     for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
     for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9))
@@ -328,11 +329,12 @@ TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
 // The compander's limits.
 
 TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
-  const Compander& c = Compander::Get();
+  const CompanderDecisions& c = CompanderDecisions::Get();
+  const Compander& table = Compander::Get();
   int finite = 0;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    const double limit = c.Limit(byte);
+    const double limit = c.limit[byte];
     if (std::isinf(limit)) {
       // The top of the range: 255 and everything up to it give 0x80.
       EXPECT_EQ(b, 0x80);
@@ -340,15 +342,18 @@ TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
       continue;
     }
     ++finite;
-    EXPECT_EQ(CompandDirect(limit), c.Following(byte)) << "byte " << b;
+    EXPECT_EQ(CompandDirect(limit), c.following[byte]) << "byte " << b;
     EXPECT_EQ(CompandDirect(std::nextafter(limit, 0.0)), b) << "byte " << b;
+    // The compander's own tables change the byte at the same place.
+    EXPECT_EQ(table(limit), c.following[byte]) << "byte " << b;
+    EXPECT_EQ(table(std::nextafter(limit, 0.0)), b) << "byte " << b;
     // Below the centre the byte rises by one, above it falls by one, and at
     // the centre 0x7F gives way to 0xFF.
     const int expected = b < 0x7F ? b + 1 : (b == 0x7F ? 0xFF : b - 1);
-    EXPECT_EQ(c.Following(byte), expected) << "byte " << b;
+    EXPECT_EQ(c.following[byte], expected) << "byte " << b;
   }
   EXPECT_EQ(finite, 255);
-  EXPECT_EQ(c.Limit(0x7F), 128.0);
+  EXPECT_EQ(c.limit[0x7F], 128.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "conversion/low_pass.h"
 #include "conversion/run.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
@@ -125,6 +126,56 @@ TEST(ConversionRun, AStreamThatEndsBeforeItsFirstFrameHoldsNoSound) {
     EXPECT_EQ(stream.Boxes(), file.Boxes()) << claimed;
     EXPECT_EQ(stream.au, "none");
     EXPECT_EQ(stream.platform.files.pending, 0);
+  }
+}
+
+// The same bytes from a stream end as from a file: refused with the same
+// message, or converted to the same AU file, where the stream learns only
+// as it goes what the file's size tells at once.
+TEST(ConversionRun, AStreamIsRefusedOrConvertedAsTheFileOfTheSameBytes) {
+  auto header = [](std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                   std::size_t dataBytes, std::int64_t dataSize) {
+    WavFields s;
+    s.channels = channels;
+    s.rate = rate;
+    s.bits = bits;
+    s.data.assign(dataBytes, '\x40');
+    s.dataSize = dataSize;
+    return MakeWav(s);
+  };
+  const struct {
+    const char* what;
+    std::string wav;
+    bool standard;
+    const char* message;  // nullptr: converted
+  } cases[] = {
+      // Less than a whole frame, and a rate that is refused once a frame is
+      // there: no sound comes first.
+      {"a part frame at rate 0", header(2, 0, 16, 3, 4000), false, expected::kNotWave},
+      {"a part frame above the standard output's rates",
+       header(1, kMaxStandardRate + 1, 16, 1, 400), true, expected::kNotWave},
+      {"a whole frame at rate 0", header(1, 0, 16, 2, 400), false, expected::kUnsupported},
+      // Frames so wide that the filter's windows would hold more than 64 MiB
+      // of them, had the stream as many as its header claims: three frames
+      // fit, from either.
+      {"three wide frames, 2 GB claimed", header(4095, 384000, 32, 4095 * 4 * 3, 0x7FFFFFF0), true,
+       nullptr},
+      {"three wide frames to the end", header(4095, 384000, 32, 4095 * 4 * 3, 0), true, nullptr},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings{0, 0, 0};
+    settings.StandardMuLaw = c.standard;
+    const OneRun file(c.wav, settings, false);
+    const OneRun stream(c.wav, settings, true);
+    if (c.message != nullptr) {
+      EXPECT_EQ(file.Boxes(), (std::vector<std::string>{Box(0x30, c.message)})) << c.what;
+      EXPECT_EQ(file.au, "none") << c.what;
+    } else {
+      EXPECT_EQ(file.run->ending, RunEnding::kFinished) << c.what;
+    }
+    EXPECT_EQ(stream.Boxes(), file.Boxes()) << c.what;
+    EXPECT_TRUE(stream.au == file.au) << c.what;
+    EXPECT_EQ(stream.platform.files.pending, 0) << c.what;
   }
 }
 

@@ -1,4 +1,5 @@
-// Bringing one channel to 8000 frames per second by linear interpolation.
+// Which input frame produces each output at 8000 frames per second, and how
+// many outputs there are.
 //
 // The arithmetic is IEEE double precision in exactly the order written here;
 // converting to an integer truncates toward zero. The order matters: at a few
@@ -15,9 +16,6 @@ inline constexpr double kOutputRate = 8000.0;
 // The longest input the loop takes: below it x * rate < 2^50 for every output
 // x, which the frame rule below relies on.
 inline constexpr std::int64_t kMaxInputFrames = (std::int64_t{1} << 37) - 1;
-
-// Progress milestones fall on input frames that are multiples of this.
-inline constexpr std::int64_t kMilestoneFrames = 10000;
 
 // 1 - trunc((n / rate) * -8000.0): floor((n / rate) * 8000.0) + 1 with the
 // product rounded to a double. `rate` must be at least 1.
@@ -92,42 +90,5 @@ class FrameMap {
   std::int64_t lastOutput_;
   std::int64_t regularEnd_;
 };
-
-// The value of output x from the samples l and r of its frame k and the next.
-template <bool kSixteenBit>
-inline double InterpolatedValue(std::int64_t x, std::int64_t k, double rate, int l, int r) {
-  const double left = l;
-  const double d = static_cast<double>(r) - left;
-  const double pos = (static_cast<double>(x) / kOutputRate) * rate;
-  double v = ((pos - static_cast<double>(k)) * d) + left;
-  if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
-  return v;
-}
-
-// The frames after which the run is told how far the conversion has come:
-// every multiple of kMilestoneFrames, then the last frame. Calls
-// afterFrame(k) for each in order until one returns false; `reach(k)` comes
-// first, makes sure the outputs of frames up to k are done and tells whether
-// frame k is there at all (a stream tells its length only by ending);
-// `frames()` gives the number of frames once reach has found one missing.
-// False when afterFrame stopped it.
-//
-// Only these calls can show the user anything: a milestone draws the bar,
-// and an abort request is asked at the first call after it. A request that
-// frame-by-frame calls would ask at frame k + 1 is asked here at the first
-// milestone or last frame from k + 1 on, before that frame's bar: the same
-// bars come before the question and after it.
-template <class Reach, class Frames, class AfterFrame>
-bool TellMilestones(Reach&& reach, Frames&& frames, AfterFrame&& afterFrame) {
-  for (std::int64_t k = 0; reach(k); k += kMilestoneFrames) {
-    if (!afterFrame(k)) return false;
-  }
-  const std::int64_t last = frames() - 1;
-  if (last >= 0 && last % kMilestoneFrames != 0) {
-    reach(last);
-    if (!afterFrame(last)) return false;
-  }
-  return true;
-}
 
 }  // namespace tobrino
