@@ -96,7 +96,8 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
       MakeAuHeader(static_cast<std::uint32_t>(outputFrames), static_cast<std::uint32_t>(ch));
   if (wave.stream)
     header.dataSize = wave.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
-  OutputSpool spool(platform.files, outputPath, 24 + static_cast<std::uint64_t>(claimedBytes));
+  OutputSpool spool(platform.files, outputPath, job.naming,
+                    24 + static_cast<std::uint64_t>(claimedBytes));
   const auto headerBytes = AuHeaderBytes(header);
   if (!spool.Append(headerBytes.data(), headerBytes.size())) {
     return Refused(wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
@@ -133,7 +134,7 @@ FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
   host.Progress(80);
 
   const SaveOutcome saved =
-      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, spool, inputs);
+      SaveAu(host, platform.files, settings.WarnOverWrite, outputPath, job.naming, spool, inputs);
   if (saved.ending != RunEnding::kFinished) return Ended(wavPath, saved.ending);
   host.FileWritten(saved.name, saved.otherLinksKept);
   return Ended(wavPath, RunEnding::kFinished, saved.name);

@@ -1,11 +1,12 @@
-// The AU file on a POSIX system while it is written: a new file
-// ".tobrino-PID-N.tmp" in the target's folder, renamed over the target once
-// saving is agreed, so that every name shows an old whole file or the new
-// whole one at any moment, a SIGKILL included. A device, a FIFO or a socket
-// is written straight instead.
+// The AU file and au.ini on a POSIX system while they are written: a pending
+// file (platform/pending_names.h) made in the folder of the file it will
+// become, opened once with O_EXCL and O_NOFOLLOW, mode 0600, given the old
+// file's owner, group and mode before its first byte, locked while the run
+// lives, used only through its descriptor (the header set right with pwrite)
+// and placed with renameat relative to that folder's descriptor, so that a
+// name shows the old whole file or the new whole one at any moment, a
+// SIGKILL included. A device or a FIFO the user named is written straight.
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -14,28 +15,18 @@
 
 namespace tobrino {
 
-// The pending file for `target`; nullptr, with `reason`, when none can be
-// made in its folder. Stale files of this pattern in that folder, left by a
-// process of the same user that no longer runs, are removed first.
-std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, std::string& reason);
+// The pending file for `target`, named as `naming` says; nullptr, with
+// `reason`, when none can be made. The first time a run makes one in a
+// folder, the dead pending files of this user there are removed first.
+std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming naming,
+                                            std::string& reason);
 
 // A pending file writing straight to an open descriptor, which it owns (the
 // standard output's copy, say); it is in place under `name` from the start.
 std::unique_ptr<PendingFile> PendingOnDescriptor(int fd, std::string name);
 
-// The system's words for `error`, in the user's language where the system
-// has them.
-std::string ReasonOf(int error);
-
-// Whether `name` is a pending file's name: ".tobrino-PID-N.tmp"; `pid` is set.
-
-// The folder of `path`: "." for a bare name.
-std::string FolderOf(const std::string& path);
-
-// A new file in `folder` under a pending file's name that no one else has,
-// created with `mode` (as the umask leaves it); its path in `name`. -1, with
-// errno, on failure.
-int CreatePendingIn(const std::string& folder, mode_t mode, std::string& name);
-bool IsPendingName(const std::string& name, long& pid);
+// Takes the lock that a live run holds on its pending file: 0, or errno
+// (EAGAIN or EACCES: another holds it).
+int TakePendingLock(int fd);
 
 }  // namespace tobrino

@@ -1,7 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include "platform/posix/pending_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+
+#include "platform/transfer.h"
 
 namespace tobrino {
 
@@ -27,7 +27,7 @@ class PosixSource final : public ByteSource {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < bytes) {
-      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const std::size_t chunk = std::min(bytes - done, kMaxTransfer);
       const ssize_t got = ::read(fd_, p + done, chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
@@ -56,7 +56,7 @@ class PosixSource final : public ByteSource {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < bytes) {
-      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const std::size_t chunk = std::min(bytes - done, kMaxTransfer);
       const ssize_t got = ::pread(fd_, p + done, chunk,
                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
       if (got < 0 && errno == EINTR) continue;
@@ -75,19 +75,6 @@ class PosixSource final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
-                                                            OpenFailure& failure) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failure.kind = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Kind::kNotFound
-                                                         : OpenFailure::Kind::kOther;
-    failure.reason = ReasonOf(errno);
-    return nullptr;
-  }
-  failure = OpenFailure{};
-  return SourceOnDescriptor(fd);
-}
-
 std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
   if (fd < 0) return nullptr;
   // Only a regular file read from its start is read where its frames lie;
@@ -102,22 +89,6 @@ std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
   if (known && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 #endif
   return std::make_unique<PosixSource>(fd, seekable);
-}
-
-bool PosixFileSystem::Exists(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return PathExists(path);  // a link to nowhere is something
-  return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
-std::optional<FileIdentity> PosixFileSystem::IdentityOf(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-std::unique_ptr<PendingFile> PosixFileSystem::NewFileFor(const char* target, std::string& reason) {
-  return NewPendingFile(target, reason);
 }
 
 std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
@@ -144,7 +115,7 @@ bool MakeFoldersFor(const std::string& path, unsigned mode) {
 bool WriteAll(int fd, const void* data, std::size_t bytes) {
   const auto* p = static_cast<const char*>(data);
   while (bytes > 0) {
-    const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, 1 << 30));
+    const ssize_t put = ::write(fd, p, std::min(bytes, kMaxTransfer));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
@@ -154,6 +125,32 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
     bytes -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
+  auto* p = static_cast<char*>(into);
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd, p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? errno : EIO;
+    p += got;
+    offset += static_cast<std::uint64_t>(got);
+    bytes -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int WriteAllAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
+  const auto* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t put = ::pwrite(fd, p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? errno : ENOSPC;
+    p += put;
+    offset += static_cast<std::uint64_t>(put);
+    bytes -= static_cast<std::size_t>(put);
+  }
+  return 0;
 }
 
 std::optional<std::string> ReadToEnd(int fd) {

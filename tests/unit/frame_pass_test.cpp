@@ -87,7 +87,7 @@ const PassCase kCases[] = {
 };
 
 TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
-  StdThreads threads;
+  SystemThreads threads;
   NoThreads none;
   for (const PassCase& c : kCases) {
     const Input in = MakeInput(c);
@@ -161,7 +161,7 @@ const StandardCase kStandardCases[] = {
 };
 
 TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
-  StdThreads threads;
+  SystemThreads threads;
   NoThreads none;
   for (const StandardCase& sc : kStandardCases) {
     const PassCase& c = sc.input;

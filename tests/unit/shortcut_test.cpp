@@ -94,7 +94,7 @@ TEST(FrameMap, TheFrameOfAnOutputEqualsTheRuleFromTheFirstOutputToTheLast) {
 TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
   const std::vector<const InterpolationKernel*> kernels = RunnableInterpolationKernels();
   ASSERT_EQ(std::string(kernels.front()->name), "plain");
-  const std::int32_t rates[] = {1,     3,     19,     7999,   8000,    8001,      11025,
+  const std::int32_t rates[] = {1,     3,     19,    7999,  8000,   8001,    11025,
                                 22050, 44100, 48000, 96000, 176400, 1000003, 2147483647};
   std::mt19937_64 random(31);
   for (const std::int32_t rate : rates) {
@@ -107,7 +107,8 @@ TEST(InterpolationKernel, EveryKernelGivesThePlainFramesAndFractions) {
       std::vector<std::int64_t> starts = {0, std::max<std::int64_t>(0, last - 300),
                                           std::max<std::int64_t>(0, last / period * period - 256)};
       for (int i = 0; i < 40; ++i) {
-        starts.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
+        starts.push_back(
+            static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last + 1)));
       }
       for (const std::int64_t x : starts) {
         const int count =
@@ -136,13 +137,15 @@ TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
   // changes, at both ends and beyond them, from 8-bit and 16-bit samples: a
   // sample and the next, and the fraction that lands between them on each.
   const Compander& compand = Compander::Get();
-  std::vector<double> targets = {-1e9, -1.0, -1e-300, 0.0, 1e-300, 127.99609375, 128.0,
-                                 128.00390625, 255.0, 255.00000000000003, 255.5, 256.0, 1e9};
+  std::vector<double> targets = {-1e9,         -1.0,  -1e-300,      0.0,   1e-300,
+                                 127.99609375, 128.0, 128.00390625, 255.0, 255.00000000000003,
+                                 255.5,        256.0, 1e9};
   for (int b = 0; b < 256; ++b) {
     double limit = compand.Limit(static_cast<std::uint8_t>(b));
     if (std::isinf(limit)) continue;
     for (int step = 0; step < 3; ++step) limit = std::nextafter(limit, 0.0);
-    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9)) targets.push_back(limit);
+    for (int step = 0; step < 6; ++step, limit = std::nextafter(limit, 1e9))
+      targets.push_back(limit);
   }
   for (const bool sixteen : {false, true}) {
     std::vector<double> fraction;
@@ -301,7 +304,7 @@ TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
   PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
   const std::vector<std::int16_t> values(samples.begin(), samples.end() - 1);
   NoThreads one;
-  StdThreads many;
+  SystemThreads many;
   for (const std::int64_t stopAt : {0, 10000, 20000, 40000, 49999}) {
     for (Threads* threads : {static_cast<Threads*>(&one), static_cast<Threads*>(&many)}) {
       PassSetup setup;
@@ -368,10 +371,12 @@ class OneFile final : public FileSystem {
   }
   int reads() const { return reads_.load(); }
   int open() const { return open_.load(); }
-  bool Exists(const char* p) override { return written.Exists(p); }
+  std::optional<std::string> Existing(const char* p, Naming naming) override {
+    return written.Existing(p, naming);
+  }
   std::optional<FileIdentity> IdentityOf(const char* p) override { return written.IdentityOf(p); }
-  std::unique_ptr<PendingFile> NewFileFor(const char* p, std::string& why) override {
-    return written.NewFileFor(p, why);
+  std::unique_ptr<PendingFile> NewFileFor(const char* p, Naming naming, std::string& why) override {
+    return written.NewFileFor(p, naming, why);
   }
 
   FakeFileSystem written;
