@@ -148,6 +148,7 @@ std::optional<Resolved> Resolve(const std::string& path, Naming naming) {
   if (!place) return std::nullopt;
   Resolved r;
   r.place = std::move(*place);
+  r.givenFolder = Descriptor(::fcntl(r.place.folder.get(), F_DUPFD_CLOEXEC, 0));
   Reach reach = ReachOf(naming);
   const std::uint32_t user = ::geteuid();
   for (int links = 0;; ++links) {

@@ -45,6 +45,9 @@ struct Place {
 // Where writing under a name leads, and what the rules decided there.
 struct Resolved {
   Place place;
+  // The folder of the name as given, before any link: where a pending file
+  // goes when nothing is to be written where the links lead.
+  Descriptor givenFolder;
   Entry entry;
   struct stat st {};  // of the entry, not following it (kind none: zeros)
   Decision decision;

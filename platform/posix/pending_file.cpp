@@ -210,7 +210,11 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
     case Step::kReplace:
       break;
   }
-  if (!SameDevice(fd_.get(), r->place.folder.get())) return Elsewhere();
+  // Another user of the folder may have put something else under the
+  // pending file's name: the file is then copied into a new pending file.
+  if (!SameDevice(fd_.get(), r->place.folder.get()) || !SameFile(fd_.get(), folder_.get(), name_)) {
+    return Elsewhere();
+  }
   Placing placing;
   placing.changed = r->place.shown;
   const int error = TakePlace(*r, placing.otherLinksKept);
@@ -292,7 +296,10 @@ int OpenThroughSystemLink(const Resolved& r) {
 }
 
 std::unique_ptr<PendingFile> NewOnDisk(const Resolved& r, std::string& reason) {
-  const int folder = r.place.folder.get();
+  // Where nothing is to be written, no file is made where links lead (a
+  // terminal's folder, say): the bytes wait beside the name the user gave.
+  const bool refused = r.decision.step == Decision::Step::kRefuse;
+  const int folder = refused ? r.givenFolder.get() : r.place.folder.get();
   // Only the run's thread makes pending files.
   static SweptFolders swept;
   struct stat st;
@@ -300,7 +307,7 @@ std::unique_ptr<PendingFile> NewOnDisk(const Resolved& r, std::string& reason) {
       swept.FirstTime(FileIdentity{static_cast<std::uint64_t>(st.st_dev), st.st_ino})) {
     SweepFolder(folder);
   }
-  const bool replacing = r.entry.kind == Entry::Kind::kFile;
+  const bool replacing = !refused && r.entry.kind == Entry::Kind::kFile;
   PosixCreation creation(folder, replacing ? (0600 & r.st.st_mode) : 0600);
   std::string name;
   if (!MakePendingFile(creation, static_cast<std::uint64_t>(::getpid()), name)) {
