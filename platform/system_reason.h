@@ -15,7 +15,14 @@ using SystemError = unsigned long;
 // The words for `error`; empty for 0 (no error).
 std::string SystemReason(SystemError error);
 
-// The system's error for a refusal of the writing rules.
-SystemError ErrorOf(Denial denial);
+// The system's errors for the refusals of the writing rules.
+struct DenialErrors {
+  SystemError denied;    // Denial::kDenied
+  SystemError isFolder;  // Denial::kIsFolder
+  SystemError notAFile;  // Denial::kNotAFile
+  SystemError notFound;  // Denial::kNotFound
+  SystemError loop;      // Denial::kLoop
+};
+extern const DenialErrors kErrorsOfDenials;
 
 }  // namespace tobrino

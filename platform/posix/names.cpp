@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/system_reason.h"
+#include "platform/placing.h"
 
 namespace tobrino {
 
@@ -88,18 +88,6 @@ std::optional<std::string> LinkText(int folder, const std::string& name) {
 }
 
 }  // namespace
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 std::optional<Place> OpenPlace(const std::string& path) {
   return OpenPlaceAt(AT_FDCWD, path, path);

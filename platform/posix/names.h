@@ -6,34 +6,25 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 #include "conversion/platform.h"
+#include "platform/owned.h"
 #include "platform/writing_rules.h"
 
 namespace tobrino {
 
-// An open descriptor, closed with its owner.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  ~Descriptor();
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
+struct DescriptorTraits {
+  using Value = int;
+  static int None() { return -1; }
+  static void Close(int fd) { ::close(fd); }
 };
+
+// An open descriptor, closed with its owner.
+using Descriptor = Owned<DescriptorTraits>;
 
 // A name in an open folder.
 struct Place {

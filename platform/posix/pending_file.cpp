@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/pending_names.h"
+#include "platform/placing.h"
 #include "platform/posix/names.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/stale_files.h"
@@ -107,24 +108,6 @@ class PosixCreation final : public PendingCreation {
   int error_ = 0;
 };
 
-Placing Failed(int error, std::string changed) {
-  return Placing{Placing::Status::kFailed, SystemReason(static_cast<SystemError>(error)), false,
-                 std::move(changed)};
-}
-
-Placing Elsewhere() {
-  Placing placing;
-  placing.status = Placing::Status::kElsewhere;
-  return placing;
-}
-
-int ErrorOfRefusal(const Resolved& r) {
-  if (r.decision.denial == Denial::kDenied && r.entry.writeError != 0) {
-    return static_cast<int>(r.entry.writeError);
-  }
-  return static_cast<int>(ErrorOf(r.decision.denial));
-}
-
 class DiskPending final : public PendingFile {
  public:
   DiskPending(Descriptor folder, std::string name, Descriptor fd)
@@ -159,8 +142,7 @@ class DiskPending final : public PendingFile {
 
   bool MayPlace(const char* path, Naming naming) override {
     const std::optional<Resolved> r = Resolve(path, naming);
-    return r && (r->decision.step == Decision::Step::kCreate ||
-                 r->decision.step == Decision::Step::kReplace);
+    return r && Places(r->decision);
   }
 
   bool MakeDurable() override {
@@ -198,28 +180,20 @@ int DiskPending::TakePlace(const Resolved& r, bool& otherLinks) {
 
 Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   const std::optional<Resolved> r = Resolve(path, naming);
-  if (!r) return Failed(errno, path);
-  using Step = Decision::Step;
-  switch (r->decision.step) {
-    case Step::kStraight:
-      return Elsewhere();
-    case Step::kRefuse:
-    case Step::kFollow:
-      return Failed(ErrorOfRefusal(*r), r->asked);
-    case Step::kCreate:
-    case Step::kReplace:
-      break;
+  if (!r) return PlacingFailed(static_cast<SystemError>(errno), path);
+  if (std::optional<Placing> not_placed = NotPlaced(r->decision, r->entry, r->asked)) {
+    return *not_placed;
   }
   // Another user of the folder may have put something else under the
   // pending file's name: the file is then copied into a new pending file.
   if (!SameDevice(fd_.get(), r->place.folder.get()) || !SameFile(fd_.get(), folder_.get(), name_)) {
-    return Elsewhere();
+    return PlacingElsewhere();
   }
   Placing placing;
   placing.changed = r->place.shown;
   const int error = TakePlace(*r, placing.otherLinksKept);
-  if (error == EXDEV) return Elsewhere();
-  if (error != 0) return Failed(error, r->place.shown);
+  if (error == EXDEV) return PlacingElsewhere();
+  if (error != 0) return PlacingFailed(static_cast<SystemError>(error), r->place.shown);
   placed_ = true;
   if (durable_) {
     const Descriptor folder(
@@ -231,34 +205,21 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   return placing;
 }
 
-// A device, a FIFO, a socket or the standard output: written as the bytes
-// come, nothing to rename and nothing to read back.
-class StraightFile final : public PendingFile {
+// A device, a FIFO, a socket or the standard output.
+class DescriptorOut final : public StraightFile {
  public:
-  StraightFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-
-  bool Write(const void* data, std::size_t bytes) override {
-    if (WriteAll(fd_.get(), data, bytes)) return true;
-    error_ = errno;
-    return false;
-  }
-  bool ReadBack(std::uint64_t, void*, std::size_t) override {
-    error_ = ESPIPE;
-    return false;
-  }
-  Placing PutInPlace(const char* path, Naming) override {
-    if (name_ != path || !fd_) return Elsewhere();
-    const int closed = ::close(fd_.Release());
-    if (closed != 0 && errno != EINTR) return Failed(errno, path);
-    return Placing{Placing::Status::kPlaced, {}, false, {}};
-  }
-  std::string FailureReason() override { return SystemReason(static_cast<SystemError>(error_)); }
-  bool Straight() override { return true; }
+  DescriptorOut(int fd, std::string name) : StraightFile(std::move(name)), fd_(fd) {}
 
  private:
+  SystemError WriteOut(const void* data, std::size_t bytes) override {
+    return WriteAll(fd_.get(), data, bytes) ? 0 : static_cast<SystemError>(errno);
+  }
+  SystemError CloseOut() override {
+    const int closed = ::close(fd_.Release());
+    return closed != 0 && errno != EINTR ? static_cast<SystemError>(errno) : 0;
+  }
+
   Descriptor fd_;
-  std::string name_;
-  int error_ = 0;
 };
 
 // Opens a device or a FIFO for writing, giving a FIFO a short while to have a
@@ -352,11 +313,11 @@ std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming na
     reason = SystemReason(static_cast<SystemError>(errno));
     return nullptr;
   }
-  return std::make_unique<StraightFile>(fd, target);
+  return std::make_unique<DescriptorOut>(fd, target);
 }
 
 std::unique_ptr<PendingFile> PendingOnDescriptor(int fd, std::string name) {
-  return fd >= 0 ? std::make_unique<StraightFile>(fd, std::move(name)) : nullptr;
+  return fd >= 0 ? std::make_unique<DescriptorOut>(fd, std::move(name)) : nullptr;
 }
 
 }  // namespace tobrino

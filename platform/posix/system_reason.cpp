@@ -16,22 +16,6 @@ std::string SystemReason(SystemError error) {
   return user != static_cast<locale_t>(0) ? ::strerror_l(code, user) : std::strerror(code);
 }
 
-SystemError ErrorOf(Denial denial) {
-  switch (denial) {
-    case Denial::kNone:
-      return 0;
-    case Denial::kDenied:
-      return EACCES;
-    case Denial::kIsFolder:
-      return EISDIR;
-    case Denial::kNotAFile:
-      return EPERM;
-    case Denial::kNotFound:
-      return ENOENT;
-    case Denial::kLoop:
-      return ELOOP;
-  }
-  return EPERM;
-}
+const DenialErrors kErrorsOfDenials{EACCES, EISDIR, EPERM, ENOENT, ELOOP};
 
 }  // namespace tobrino

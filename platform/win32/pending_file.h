@@ -1,11 +1,14 @@
-// The AU file on Windows while it is written: a new file
-// ".tobrino-PID-N.tmp" in the target's folder, which takes the target's place
-// with ReplaceFileW (keeping its attributes and security) or becomes the new
-// file with MoveFileExW, once saving is agreed; so that the name shows an old
-// whole file or the new whole one at any moment.
+// The AU file and au.ini on Windows while they are written: a pending file
+// (platform/pending_names.h) made in the folder of the file it will become,
+// held without sharing and locked (LockFileEx) while the run lives, used
+// only through its handle, removed through it when it is not placed. Placed
+// over an old file with ReplaceFileW, which keeps its attributes and
+// security, where that is one step; under Wine, whose ReplaceFileW renames
+// the old file away first, and for a new name or a link under the name, the
+// one rename of the handle that MoveFileExW makes, after the new file takes
+// the old one's attributes; so that at any moment the name holds the old
+// whole file or the new whole one.
 #pragma once
-
-#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -14,17 +17,10 @@
 
 namespace tobrino::win32 {
 
-// The pending file for `target`; nullptr, with `reason`, when none can be
-// made in its folder. Stale files of this pattern in that folder, left by a
-// process that no longer runs, are removed first.
-std::unique_ptr<PendingFile> NewPendingFile(const std::wstring& target, std::string& reason);
-
-// The system's words for `error`, in its own language, without the line end,
-// as a name (frontend/escaped_names.h) so that the messages show them whole.
-std::string ReasonOf(DWORD error);
-
-// The volume and index of the file at `path`, through links; false when
-// there is none.
-bool IdentityOfPath(const std::wstring& path, FileIdentity& identity);
+// The pending file for `target` (an escaped name), named as `naming` says;
+// nullptr, with `reason`, when none can be made. The first time a run makes
+// one in a folder, the dead pending files there are removed first.
+std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming naming,
+                                            std::string& reason);
 
 }  // namespace tobrino::win32
