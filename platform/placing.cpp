@@ -6,9 +6,10 @@ Placing PlacingFailed(SystemError error, std::string changed) {
   return Placing{Placing::Status::kFailed, SystemReason(error), false, std::move(changed)};
 }
 
-Placing PlacingElsewhere() {
+Placing PlacingElsewhere(SystemError error) {
   Placing placing;
   placing.status = Placing::Status::kElsewhere;
+  placing.reason = SystemReason(error);
   return placing;
 }
 

@@ -17,8 +17,9 @@ namespace tobrino {
 // Not placed, for `error`; `changed`: the file that would have changed.
 Placing PlacingFailed(SystemError error, std::string changed);
 
-// Not placed: the name is on another disk, or stands for a device.
-Placing PlacingElsewhere();
+// Not placed: the name is on another disk (`error` says so, as a reason for
+// a copy that fails there too), or stands for a device.
+Placing PlacingElsewhere(SystemError error = 0);
 
 // What placing comes to when `decision` writes nothing under the name
 // (`asked`: the name that stands there), or nullopt when it makes or

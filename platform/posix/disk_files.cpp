@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/pending_file.h"
 #include "platform/posix/names.h"
-#include "platform/posix/pending_file.h"
 #include "platform/posix/posix_files.h"
 #include "platform/system_reason.h"
 

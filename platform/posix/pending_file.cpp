@@ -1,4 +1,11 @@
-#include "platform/posix/pending_file.h"
+// The pending files on a POSIX system: made in the folder of the file they
+// become, opened once as a descriptor, with O_EXCL and O_NOFOLLOW, mode 0600,
+// given the old file's owner, group and mode before their first byte, locked
+// with an open-file-description lock while the run lives, used only through
+// their descriptor (the header set right with pwrite) and placed with
+// renameat relative to that folder's descriptor. A device or a FIFO the user
+// named is written straight.
+#include "platform/pending_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -192,7 +199,7 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   Placing placing;
   placing.changed = r->place.shown;
   const int error = TakePlace(*r, placing.otherLinksKept);
-  if (error == EXDEV) return PlacingElsewhere();
+  if (error == EXDEV) return PlacingElsewhere(EXDEV);
   if (error != 0) return PlacingFailed(static_cast<SystemError>(error), r->place.shown);
   placed_ = true;
   if (durable_) {

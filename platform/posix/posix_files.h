@@ -31,6 +31,14 @@ bool MakeFoldersFor(const std::string& path, unsigned mode = 0700);
 // write of nothing).
 bool WriteAll(int fd, const void* data, std::size_t bytes);
 
+// A pending file writing straight to an open descriptor, which it owns (the
+// standard output's copy, say); it is in place under `name` from the start.
+std::unique_ptr<PendingFile> PendingOnDescriptor(int fd, std::string name);
+
+// Takes the lock that a live run holds on its pending file: 0, or errno
+// (EAGAIN or EACCES: another holds it).
+int TakePendingLock(int fd);
+
 // Reads `bytes` bytes from `offset` on, going on after an interrupt: 0, or
 // errno (EIO for an end before them).
 int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset);

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/names.h"
-#include "platform/posix/pending_file.h"
+#include "platform/posix/posix_files.h"
 #include "platform/stale_files.h"
 
 namespace tobrino {

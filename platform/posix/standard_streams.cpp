@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "frontend/standard_stream.h"
-#include "platform/posix/pending_file.h"
 #include "platform/posix/posix_files.h"
 #include "platform/system_reason.h"
 

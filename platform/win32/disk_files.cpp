@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/pending_file.h"
 #include "platform/system_reason.h"
 #include "platform/transfer.h"
 #include "platform/win32/names.h"
-#include "platform/win32/pending_file.h"
 #include "platform/win32/wide_names.h"
 
 namespace tobrino {
@@ -97,7 +97,7 @@ std::optional<FileIdentity> DiskFiles::IdentityOf(const char* path) {
 
 std::unique_ptr<PendingFile> DiskFiles::NewFileFor(const char* target, Naming naming,
                                                    std::string& reason) {
-  return win32::NewPendingFile(target, naming, reason);
+  return NewPendingFile(target, naming, reason);
 }
 
 }  // namespace tobrino

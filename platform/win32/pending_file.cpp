@@ -1,4 +1,13 @@
-#include "platform/win32/pending_file.h"
+// The pending files on Windows: made in the folder of the file they become,
+// held without sharing and locked (LockFileEx) while the run lives, used
+// only through their handle, removed through it when not placed. Placed
+// over an old file with ReplaceFileW, which keeps its attributes and
+// security, where that is one step; under Wine, whose ReplaceFileW renames
+// the old file away first, and for a new name or a link under the name, the
+// one rename of the handle that MoveFileExW makes, after the new file takes
+// the old one's attributes; so that at any moment the name holds the old
+// whole file or the new whole one.
+#include "platform/pending_file.h"
 
 #include <windows.h>
 
@@ -14,9 +23,11 @@
 #include "platform/win32/stale_files.h"
 #include "platform/win32/wide_names.h"
 
-namespace tobrino::win32 {
+namespace tobrino {
 
 namespace {
+
+using namespace win32;
 
 // Attributes that the new file takes from the one it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -201,7 +212,7 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   if (!file_) return PlacingFailed(error_, r->shown);
   error = r->decision.step == Decision::Step::kCreate ? RenameTo(file_.get(), r->path, false)
                                                       : Replace(*r);
-  if (error == ERROR_NOT_SAME_DEVICE) return PlacingElsewhere();
+  if (error == ERROR_NOT_SAME_DEVICE) return PlacingElsewhere(error);
   if (error != ERROR_SUCCESS) return PlacingFailed(error, r->shown);
   placed_ = true;
   file_ = Handle();  // closed only now: the lock held to the last
@@ -265,4 +276,4 @@ std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming na
   return std::make_unique<DiskPending>(creation.TakeFile(), path);
 }
 
-}  // namespace tobrino::win32
+}  // namespace tobrino

@@ -162,8 +162,8 @@ TEST_F(Hostile, ALiveRunsPendingFileOfAnotherPidNamespaceStays) {
   WriteFile(work() / "b.wav", Wav16(1, 8000, 300));
   const std::string before =
       "i=2; while [ $i -lt " + std::to_string(inside) + " ]; do /bin/true; i=$((i+1)); done; ";
-  FedRun run(work().string(),
-             {"unshare", "-p", "-f", "sh", "-c", before + "\"$0\" -q -y - -o a.au", binary()});
+  FedRun run(work().string(), {"unshare", "-p", "-f", "--mount-proc", "sh", "-c",
+                               before + "\"$0\" -q -y - -o a.au", binary()});
   run.Feed(OpenEndedHeader() + std::string(3000, '\x40'));
   const std::string pending = WaitForPending(work());
   if (pending.empty()) {
