@@ -127,30 +127,33 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
   return true;
 }
 
-int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
-  auto* p = static_cast<char*>(into);
+namespace {
+
+// Moves `bytes` bytes at `offset` with `step` (pread or pwrite), going on
+// after an interrupt: 0, or errno (`none` for a step that moved nothing).
+template <class Step>
+int AllAt(Step step, char* p, std::size_t bytes, std::uint64_t offset, int none) {
   while (bytes > 0) {
-    const ssize_t got = ::pread(fd, p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 ? errno : EIO;
-    p += got;
-    offset += static_cast<std::uint64_t>(got);
-    bytes -= static_cast<std::size_t>(got);
+    const ssize_t n = step(p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : none;
+    p += n;
+    offset += static_cast<std::uint64_t>(n);
+    bytes -= static_cast<std::size_t>(n);
   }
   return 0;
 }
 
+}  // namespace
+
+int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
+  const auto read = [fd](char* p, std::size_t n, off_t at) { return ::pread(fd, p, n, at); };
+  return AllAt(read, static_cast<char*>(into), bytes, offset, EIO);
+}
+
 int WriteAllAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
-  const auto* p = static_cast<const char*>(data);
-  while (bytes > 0) {
-    const ssize_t put = ::pwrite(fd, p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return put < 0 ? errno : ENOSPC;
-    p += put;
-    offset += static_cast<std::uint64_t>(put);
-    bytes -= static_cast<std::size_t>(put);
-  }
-  return 0;
+  const auto write = [fd](char* p, std::size_t n, off_t at) { return ::pwrite(fd, p, n, at); };
+  return AllAt(write, const_cast<char*>(static_cast<const char*>(data)), bytes, offset, ENOSPC);
 }
 
 std::optional<std::string> ReadToEnd(int fd) {

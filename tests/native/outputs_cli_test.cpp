@@ -34,33 +34,14 @@ using Outputs = Cli;
 
 const std::string kA = Wav16(1, 8000, 300);
 
-// Runs the command in the work folder with its standard streams made by
-// `streams` in the child (the redirections of a shell), standard error
-// collected.
+// Runs the command in `dir` with its standard streams made by `streams` in
+// the child (the redirections of a shell), standard error collected.
 Finished RunRedirected(const fs::path& dir, const std::vector<std::string>& args,
                        const std::function<void()>& streams) {
-  int err[2];
-  if (pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    streams();
-    execv(args[0].c_str(), Argv(args).data());
-    _exit(127);
-  }
-  close(err[1]);
-  Finished f;
-  char buffer[4096];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) f.err.append(buffer, n);
-  close(err[0]);
-  f.exitCode = WaitExit(pid);
-  return f;
+  auto inChild = [](void* context) { (*static_cast<const std::function<void()>*>(context))(); };
+  return RunDetached(
+      dir.string(), args, [](pid_t) {}, inChild,
+      const_cast<void*>(static_cast<const void*>(&streams)));
 }
 
 TEST_F(Outputs, TheStandardOutputThatIsAnInputIsRefusedWhateverTheRedirection) {
