@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the native unit, settings, command and fault
 # tests, the same under the sanitizers, the fuzzing corpus, the Windows
-# program (the built file, and end to end under Wine) and its release
-# archive. Builds in build-test/, a tree of its own. A stage that finds no
-# test fails.
+# program (the built file, and end to end under Wine) and the release: the
+# archive, the Windows installer and the Debian package. Builds in
+# build-test/, a tree of its own. A stage that finds no test fails.
 #   ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +25,9 @@ run_ctest() {  # run_ctest FOLDER ARGS...
 sanitizer_env=(env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
+# Every label runs in some stage: the native stage and the sanitizers' take
+# all but wine (unit, settings, resources, cli, faults, bench), the Windows
+# stage exe and wine, the last release.
 echo "== native build and tests"
 configure native -DCMAKE_BUILD_TYPE=Release
 cmake --build "$out/native" -j"$jobs"
@@ -57,14 +60,17 @@ find "$root/fuzz/corpus" "$out/fuzz/seeds" -type f -print0 | sort -z |
     -artifact_prefix="$out/fuzz/"
 
 echo "== the Windows program: the built file, and end to end under Wine"
+# The cross build makes the driver of the tests under Wine too, and takes the
+# release archive's zip writer from the native build.
 cmake -S "$root" -B "$out/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DTOBRINO_WINE_DRIVER=ON -DTOBRINO_HOST_BUILD_DIR="$out/native" >/dev/null
 cmake --build "$out/win" -j"$jobs"
 configure wine -DCMAKE_BUILD_TYPE=Release -DTOBRINO_WIN_BUILD_DIR="$out/win"
-cmake --build "$out/wine" -j"$jobs" --target tobrino wine_driver exe_tests release_tests
+cmake --build "$out/wine" -j"$jobs" --target tobrino wine_inputs exe_tests release_tests
 run_ctest wine -L exe
 run_ctest wine -L wine
 
-echo "== the release archive: its contents, made again in another folder, unpacked and run under Wine"
-cmake --build "$out/win" -j"$jobs" --target release
+echo "== the release: the archive, the installer and the Debian package, made by one command;" \
+  "their contents, made again in other folders, installed under Wine and by dpkg"
+"$root/release/release.sh" "$out/wine" "$out/win"
 run_ctest wine -L release

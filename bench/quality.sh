@@ -85,7 +85,8 @@ run() {  # run LINE IN OUT: the line with {in} and {out} filled in, split on bla
 : >"$scratch/inputs.tsv"
 for entry in "${inputs[@]}"; do
   name=$(trim "${entry%%|*}")
-  run "$(trim "${entry#*|}")" "" "$scratch/in/$name.wav"
+  # (make_wav describes what it made on its standard output: not needed here)
+  run "$(trim "${entry#*|}")" "" "$scratch/in/$name.wav" >/dev/null
   sox "$scratch/in/$name.wav" -r 8000 -c 1 -t raw -e signed -b 16 "$scratch/raw/$name.reference.raw"
   for coder in "${coders[@]}"; do
     who=$(trim "${coder%%|*}")

@@ -2,12 +2,6 @@
 
 namespace tobrino {
 
-std::size_t ShiftJisCharWidth(const unsigned char* text, std::size_t available) {
-  const unsigned char c = text[0];
-  const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-  return (lead && available >= 2 && text[1] != 0) ? 2 : 1;
-}
-
 std::size_t Utf8CharWidth(const unsigned char* text, std::size_t available) {
   std::size_t width = 1;
   if ((text[0] & 0xE0) == 0xC0) width = 2;

@@ -10,8 +10,6 @@ namespace tobrino {
 // bytes follow, at least 1.
 using CharWidthFn = std::size_t (*)(const unsigned char* text, std::size_t available);
 
-// Shift-JIS (code page 932): a lead byte takes the byte after it.
-std::size_t ShiftJisCharWidth(const unsigned char* text, std::size_t available);
 // UTF-8: a lead byte and its continuation bytes; a broken sequence counts
 // its bytes one at a time.
 std::size_t Utf8CharWidth(const unsigned char* text, std::size_t available);

@@ -49,8 +49,8 @@ std::vector<std::string> SplitCommandText(std::string_view text) {
 std::vector<std::string> WavPathsFromCommandText(std::string_view text, const ExistsFn& exists) {
   if (!text.empty() && text.front() == '"') {
     std::vector<std::string> pieces = SplitCommandText(text);
-    // One piece is the one path, exactly as a single quoted path has always
-    // been read (text after the closing quote that forms no piece included).
+    // One piece is the one path that WavPathFromCommandText reads (text
+    // after the closing quote that forms no piece included).
     if (pieces.size() <= 1) return {std::string(WavPathFromCommandText(text))};
     return pieces;
   }

@@ -41,13 +41,13 @@ std::vector<std::string> SplitCommandText(std::string_view text);
 //   included. One that does not is a list when it splits into two or more
 //   pieces of which at least one names something (Explorer quotes only the
 //   paths that hold blanks, and a user types a list without quotes), and
-//   else the one path it has always been.
+//   else one path, the whole text.
 std::vector<std::string> WavPathsFromCommandText(std::string_view text, const ExistsFn& exists);
 
 // The inputs named by the terminal command's file arguments: one each,
 // except that when none of several arguments names anything but all of them
 // joined with single blanks do, that joined path is the one input (so that
-// `tobrino My Music/a.wav` still finds "My Music/a.wav").
+// `tobrino My Music/a.wav` finds "My Music/a.wav").
 std::vector<std::string> WavPathsFromArguments(const std::vector<std::string>& arguments,
                                                const ExistsFn& exists);
 

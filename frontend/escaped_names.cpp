@@ -66,14 +66,6 @@ std::u16string Utf16FromName(std::string_view name, const CodePage& codePage) {
   return text;
 }
 
-bool HoldsEscape(std::string_view name) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (EscapeAt(bytes + i, name.size() - i)) return true;
-  }
-  return false;
-}
-
 std::size_t EscapedCharWidth(const unsigned char* text, std::size_t available, CharWidthFn plain) {
   return EscapeAt(text, available) ? kNameEscapeWidth : plain(text, available);
 }

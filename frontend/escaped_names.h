@@ -4,15 +4,14 @@
 // followed by the unit's four hexadecimal digits (upper case), "café" in
 // code page 932 being "caf\xFF" "00E9".
 //
-// So every name that the code page can represent is the very bytes the
-// program has always worked with: its messages, its limits (1023 bytes for
-// the output name, the 512-byte message that names a missing file) and the
-// place where a long name is shortened stay as they were. Any other name
-// converts as well, each unit outside the code page counting five bytes in
-// those limits. 0xFF is never the second byte of a double-byte character (in
-// any of the platform's code pages), and where a code page has a character
-// of its own for 0xFF alone, that character is written escaped too, so an
-// escape is always recognised for what it is.
+// So a name that the code page can represent is its very ANSI bytes: the
+// messages, the limits (1023 bytes for the output name, the 512-byte message
+// that names a missing file) and the place where a long name is shortened
+// count those bytes. Any other name converts as well, each unit outside the
+// code page counting five bytes in those limits. 0xFF is never the second
+// byte of a double-byte character (in any of the platform's code pages), and
+// where a code page has a character of its own for 0xFF alone, that character
+// is written escaped too, so an escape is always recognised for what it is.
 #pragma once
 
 #include <cstddef>
@@ -45,9 +44,6 @@ std::u16string Utf16FromName(std::string_view name, const CodePage& codePage);
 
 // The unit of the escape that starts at `text` (`available` bytes), if one does.
 std::optional<char16_t> EscapeAt(const unsigned char* text, std::size_t available);
-
-// Whether the name holds an escape, so that only the wide functions can show it.
-bool HoldsEscape(std::string_view name);
 
 // The width of the character at `text`: an escape is one character of five
 // bytes; anything else is as `plain`, the code page's own, says.

@@ -77,7 +77,7 @@ bool NamesInput(const std::string& path, InputFiles& files, const InputRules& ru
 //   out; matching none, refused with kNotFound.
 // - anything else: that path, as it is. Among several inputs, one that
 //   names nothing is refused with kNotFound as its turn comes; a single one
-//   is left to the run, whose reading of it has always told what it is.
+//   is left to the run, whose reading of it tells what it is.
 // Each AU file goes beside its WAV file, or with `outputFolder` into that
 // folder: a file given by name under its own name, a file found in a folder
 // at its place below that folder.

@@ -1,6 +1,7 @@
 #include "frontend/terminal_command.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "frontend/texts.h"
 
@@ -8,12 +9,18 @@ namespace tobrino {
 
 namespace {
 
-const OptionName* FindOption(char shortName, std::string_view longName) {
-  for (const OptionName& o : kOptions) {
-    if (longName.empty() ? o.shortName == shortName : longName == o.longName) return &o;
-  }
-  return nullptr;
-}
+// The options' values as getopt_long sees them.
+constexpr int kFileArgument = 1;  // an argument that is no option, in its place
+constexpr int kUnknown = '?';
+constexpr int kMissingValue = ':';
+
+// What the options said, before the files are looked at.
+struct ReadOptions {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> error;  // the first mistake
+  std::vector<std::string> files;    // the file arguments, in order
+};
 
 TerminalCommand UsageError(std::string error) {
   TerminalCommand command;
@@ -22,122 +29,123 @@ TerminalCommand UsageError(std::string error) {
   return command;
 }
 
-}  // namespace
+// The options of kOptions that the long option `name` stands for: itself, or
+// every one whose name it begins.
+std::vector<const option*> LongOptionsNamed(std::string_view name) {
+  std::vector<const option*> found;
+  if (name.empty()) return found;
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    const std::string_view full = o->name;
+    if (full == name) return {o};
+    if (full.substr(0, name.size()) == name) found.push_back(o);
+  }
+  return found;
+}
 
-TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const PathKindFn& kindOf, bool optionsFirst,
-                                     Language language) {
+// What is wrong with the long option `argument` ("--name" or "--name=value"),
+// which getopt_long did not take.
+std::string LongOptionError(std::string_view argument, Language language) {
   auto say = [language](const Text& text) { return std::string(text.In(language)); };
-  TerminalCommand command;
-  if (arguments.empty()) return command;
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  const std::vector<const option*> found = LongOptionsNamed(name);
+  if (found.empty()) return say(text::kUnknownOption) + std::string(argument);
+  if (found.size() > 1) {
+    std::string message = say(text::kAmbiguousOption) + std::string(argument) + " (";
+    for (const option* o : found) {
+      message += std::string(o == found.front() ? "" : ", ") + "--" + o->name;
+    }
+    return message + ")";
+  }
+  const bool takesValue = found.front()->has_arg == required_argument;
+  return say(takesValue ? text::kOptionNeedsValue : text::kOptionTakesNoValue) +
+         std::string(argument);
+}
 
-  bool help = false;
-  bool version = false;
-  std::optional<std::string> error;
-  auto fail = [&](std::string why) {
-    if (!error) error = std::move(why);
-  };
-  std::size_t i = 0;
-  // -o's value: what follows it in its own argument, else the next argument.
-  auto takeOutput = [&](std::optional<std::string> attached, const std::string& option) {
-    if (attached) {
-      command.output = std::move(attached);
-    } else if (i + 1 < arguments.size()) {
-      command.output = arguments[++i];
+// What is wrong with the option that getopt_long refused in `argument`, the
+// argument it was reading: `code` is its answer, `shortName` its optopt.
+std::string OptionError(int code, std::string_view argument, int shortName, Language language) {
+  if (argument.substr(0, 2) == "--") return LongOptionError(argument, language);
+  const Text& what = code == kMissingValue ? text::kOptionNeedsValue : text::kUnknownOption;
+  return std::string(what.In(language)) + "-" + static_cast<char>(shortName);
+}
+
+// Sets what the option `code` (a value of kOptions) says.
+void Apply(int code, const char* value, TerminalCommand& command, ReadOptions& read) {
+  switch (code) {
+    case 'y':
+      command.replacing = Replacing::kAlways;
+      break;
+    case 'n':
+      command.replacing = Replacing::kNever;
+      break;
+    case 'q':
+      command.quiet = true;
+      break;
+    case 'o':
+      command.output = value;
+      break;
+    case kStandardOption:
+      command.standardMuLaw = true;
+      break;
+    case kSpecifiedOption:
+      command.standardMuLaw = false;
+      break;
+    case 'h':
+      read.help = true;
+      break;
+    case 'V':
+      read.version = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// Goes through the arguments with getopt_long, setting the options in
+// `command`.
+ReadOptions Read(const std::vector<std::string>& arguments, bool optionsFirst, Language language,
+                 TerminalCommand& command) {
+  // getopt's argv: a program name, then arguments of its own.
+  std::vector<std::string> strings{"tobrino"};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(strings.size());
+  // "+": the first file ends the options; "-": each file is handed back in
+  // its place, so that the environment's POSIXLY_CORRECT decides nothing
+  // here. ":": a missing value is told apart from an unknown option.
+  const std::string shortOptions = (optionsFirst ? "+:" : "-:") + ShortOptions();
+  ReadOptions read;
+  optind = 0;  // a scan of its own, whatever an earlier one left
+  opterr = 0;  // the messages are the program's own
+  for (;;) {
+    const int at = std::max(optind, 1);  // the argument that getopt reads next
+    const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), kOptions, nullptr);
+    if (code == -1) break;
+    if (code == kFileArgument) {
+      read.files.emplace_back(optarg);
+    } else if (code == kUnknown || code == kMissingValue) {
+      if (!read.error) read.error = OptionError(code, argv[at], optopt, language);
     } else {
-      fail(say(text::kOptionNeedsValue) + option);
-    }
-  };
-  auto set = [&](Option option) {
-    switch (option) {
-      case Option::kOutput:  // takes its value where it stands
-        break;
-      case Option::kHelp:
-        help = true;
-        break;
-      case Option::kVersion:
-        version = true;
-        break;
-      case Option::kYes:
-        command.replacing = Replacing::kAlways;
-        break;
-      case Option::kNoClobber:
-        command.replacing = Replacing::kNever;
-        break;
-      case Option::kQuiet:
-        command.quiet = true;
-        break;
-      case Option::kStandard:
-        command.standardMuLaw = true;
-        break;
-      case Option::kSpecified:
-        command.standardMuLaw = false;
-        break;
-    }
-  };
-  std::vector<std::string> fileArguments;
-  bool optionsEnded = false;
-  for (; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (optionsEnded) {
-      fileArguments.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (a.size() < 2 || a[0] != '-') {
-      fileArguments.push_back(a);
-      optionsEnded = optionsFirst;
-      continue;
-    }
-    if (a[1] == '-') {
-      const std::size_t equals = a.find('=');
-      const std::string name = a.substr(0, equals);
-      const bool hasValue = equals != std::string::npos;
-      const OptionName* o = FindOption(0, name);
-      if (o == nullptr) {
-        fail(say(text::kUnknownOption) + a);
-      } else if (o->takesValue) {
-        takeOutput(hasValue ? std::optional(a.substr(equals + 1)) : std::nullopt, a);
-      } else if (hasValue) {
-        fail(say(text::kOptionTakesNoValue) + a);
-      } else {
-        set(o->option);
-      }
-      continue;
-    }
-    for (std::size_t j = 1; j < a.size(); ++j) {
-      const OptionName* o = FindOption(a[j], {});
-      if (o == nullptr) {
-        fail(say(text::kUnknownOption) + "-" + a[j]);
-        break;
-      }
-      if (o->takesValue) {
-        takeOutput(j + 1 < a.size() ? std::optional(a.substr(j + 1)) : std::nullopt,
-                   std::string("-") + a[j]);
-        break;
-      }
-      set(o->option);
+      Apply(code, optarg, command, read);
     }
   }
-  if (help) {
-    command.action = TerminalCommand::Action::kHelp;
-    return command;
-  }
-  if (version) {
-    command.action = TerminalCommand::Action::kVersion;
-    return command;
-  }
-  if (error) return UsageError(*error);
+  for (int i = optind; i < argc; ++i) read.files.emplace_back(argv[i]);
+  return read;
+}
 
+// The files and -o, checked against each other and against what is on the
+// disk.
+TerminalCommand WithFiles(TerminalCommand command, const std::vector<std::string>& arguments,
+                          const PathKindFn& kindOf, Language language) {
+  auto say = [language](const Text& text) { return std::string(text.In(language)); };
   if (command.output && command.output->empty()) {
     return UsageError(say(text::kOptionNeedsValue) + "-o");
   }
-  if (fileArguments.empty()) return UsageError(say(text::kNoFiles));
+  if (arguments.empty()) return UsageError(say(text::kNoFiles));
   command.files = WavPathsFromArguments(
-      fileArguments, [&](const std::string& p) { return kindOf(p) != PathKind::kMissing; });
+      arguments, [&](const std::string& p) { return kindOf(p) != PathKind::kMissing; });
   const bool fromInput =
       std::find(command.files.begin(), command.files.end(), kStandardStream) != command.files.end();
   if (fromInput && command.files.size() > 1) return UsageError(say(text::kStandardInputAlone));
@@ -154,6 +162,36 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
   if (command.outputFolder && fromInput) return UsageError(say(text::kStandardInputToFolder));
   command.action = TerminalCommand::Action::kConvert;
   return command;
+}
+
+}  // namespace
+
+std::string ShortOptions() {
+  std::string options;
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    if (ShortName(*o) == '\0') continue;
+    options += ShortName(*o);
+    if (o->has_arg == required_argument) options += ':';
+  }
+  return options;
+}
+
+TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
+                                     const PathKindFn& kindOf, bool optionsFirst,
+                                     Language language) {
+  TerminalCommand command;
+  if (arguments.empty()) return command;
+  const ReadOptions read = Read(arguments, optionsFirst, language, command);
+  if (read.help) {
+    command.action = TerminalCommand::Action::kHelp;
+    return command;
+  }
+  if (read.version) {
+    command.action = TerminalCommand::Action::kVersion;
+    return command;
+  }
+  if (read.error) return UsageError(*read.error);
+  return WithFiles(std::move(command), read.files, kindOf, language);
 }
 
 }  // namespace tobrino

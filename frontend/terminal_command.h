@@ -1,6 +1,8 @@
 // The terminal command's arguments: options and the WAV files or folders.
 #pragma once
 
+#include <getopt.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,21 +15,34 @@
 
 namespace tobrino {
 
-// Every option of the command, in both spellings: the one table the parser
-// reads, and --help and the manual page name.
-enum class Option { kHelp, kVersion, kYes, kNoClobber, kQuiet, kOutput, kStandard, kSpecified };
-struct OptionName {
-  char shortName;        // 0: none
-  const char* longName;  // with its "--"
-  bool takesValue;
-  Option option;
+// What getopt_long gives for an option that has a long name only: a value
+// past every character, so that it is no option's short name.
+inline constexpr int kStandardOption = 0x100;
+inline constexpr int kSpecifiedOption = 0x101;
+
+// Every option of the command, as getopt_long reads them: the long name, and
+// the short name as the value where there is one. The one table that the
+// parser, --help and the manual page follow; an entry of zeros ends it.
+inline constexpr option kOptions[] = {
+    {"yes", no_argument, nullptr, 'y'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"output", required_argument, nullptr, 'o'},
+    {"standard", no_argument, nullptr, kStandardOption},
+    {"specified", no_argument, nullptr, kSpecifiedOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
-inline constexpr OptionName kOptions[] = {
-    {'y', "--yes", false, Option::kYes},         {'n', "--no-clobber", false, Option::kNoClobber},
-    {'q', "--quiet", false, Option::kQuiet},     {'o', "--output", true, Option::kOutput},
-    {0, "--standard", false, Option::kStandard}, {0, "--specified", false, Option::kSpecified},
-    {'h', "--help", false, Option::kHelp},       {'V', "--version", false, Option::kVersion},
-};
+
+// The short name of an option of kOptions; 0 when it has none.
+constexpr char ShortName(const option& o) {
+  return o.val > 0 && o.val < kStandardOption ? static_cast<char>(o.val) : '\0';
+}
+
+// getopt_long's string of short options, from kOptions: each short name, a
+// ':' after one that takes a value.
+std::string ShortOptions();
 
 struct TerminalCommand {
   enum class Action {
@@ -54,13 +69,18 @@ struct TerminalCommand {
 // What stands under a path.
 using PathKindFn = std::function<PathKind(const std::string& path)>;
 
-// Reads the arguments after the program's name. Options and files may come
-// in any order (short options may be bundled, "-yq"; -o takes the next
-// argument or the rest of its own, "-oout.au"); "--" ends the options, and
-// with `optionsFirst` (POSIXLY_CORRECT) so does the first argument that is
-// not one. "-" alone is a file: the standard input. The file arguments name
-// the inputs as WavPathsFromArguments forms them. -h or -V anywhere among the
-// options wins over everything else. An error is told in `language`.
+// Reads the arguments after the program's name with getopt_long. Options and
+// files may come in any order; short options may be bundled ("-yq"), and -o
+// takes the next argument or the rest of its own ("-oout.au"); a long option
+// may be shortened to a start that no other one shares, and takes its value
+// after "=" too ("--output=out.au"). "--" ends the options, and with
+// `optionsFirst` (POSIXLY_CORRECT) so does the first argument that is not
+// one; the order depends on that alone, not on the environment. "-" alone is
+// a file: the standard input. The file arguments name the inputs as
+// WavPathsFromArguments forms them. -h or -V anywhere among the options wins
+// over everything else. An error is told in `language`.
+//
+// getopt_long keeps its state in globals: one parse at a time, on one thread.
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
                                      const PathKindFn& kindOf, bool optionsFirst = false,
                                      Language language = Language::kJapanese);

@@ -189,7 +189,7 @@ char TerminalHost::Ask(std::string_view question, std::string_view choices) {
 
 void TerminalHost::RunStarting(int count) {
   fileCount_ = count;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
 }
 
 void TerminalHost::FileStarting(int index, int count, const std::string& wavPath) {
@@ -213,7 +213,7 @@ void TerminalHost::Progress(int percent) {
 }
 
 bool TerminalHost::StopRequested() {
-  return RunFlag.load(std::memory_order_relaxed) == 0;
+  return stopRequested.load(std::memory_order_relaxed);
 }
 
 bool TerminalHost::ConfirmStop() {
@@ -222,7 +222,7 @@ bool TerminalHost::ConfirmStop() {
   // written: no terminal, the end of the input or another interrupt stop.
   const std::string question = texts_(text::kAbortQuestion);
   if (Ask(Prefix(question) + question, "yn") != 'n') return true;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
   return false;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,9 +47,9 @@ class TerminalHost final : public RunHost {
   TerminalHost(Terminal& terminal, std::function<bool(const char*)> fileExists,
                TerminalHostOptions options = {});
 
-  // 1 while the run may go on, 0 once an abort request (an interrupt) has
-  // been made; the signal handlers write it.
-  std::atomic<std::int32_t> RunFlag{0};
+  // True once an abort request (an interrupt) has been made, until the user
+  // answers to go on or the next run starts; the signal handlers set it.
+  std::atomic<bool> stopRequested{false};
 
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;

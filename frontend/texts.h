@@ -1,4 +1,4 @@
-// The shell's user-interface texts, each in Japanese and in English
+// The front end's own user-interface texts, each in Japanese and in English
 // (frontend/language.h), kept once here in UTF-8. The English texts keep to
 // ASCII, so that every code page and every terminal shows them as they are.
 #pragma once
@@ -80,6 +80,8 @@ inline constexpr Text kUsage{
     "Settings: au.ini beside the executable, else $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "          (~/.config/tobrino/au.ini). See man tobrino for more.\n"};
 inline constexpr Text kUnknownOption{"知らないオプションです: ", "unknown option: "};
+// The start of more than one long option; the options it may mean follow.
+inline constexpr Text kAmbiguousOption{"どのオプションか決まりません: ", "ambiguous option: "};
 inline constexpr Text kOptionNeedsValue{"このオプションには値が要ります: ",
                                         "this option needs a value: "};
 inline constexpr Text kOptionTakesNoValue{"このオプションは値を取りません: ",

@@ -13,7 +13,7 @@ namespace tobrino {
 // How a front end's narrow strings, names and texts alike, are encoded. The
 // terminal's are UTF-8; the Windows program's are its file names'
 // (frontend/escaped_names.h): there a text in the table shows whole on any code
-// page, and on a Japanese system it is the very Shift-JIS bytes it always was.
+// page, and on a Japanese system it is its very Shift-JIS bytes.
 struct NarrowEncoding {
   CharWidthFn charWidth = Utf8CharWidth;
   // A UTF-8 text in this encoding; null when the encoding is UTF-8 itself.

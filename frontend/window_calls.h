@@ -29,7 +29,7 @@ inline constexpr int kIdNo = 7;
 }  // namespace box
 
 // The settings of the Save As dialog; mirrors the fields of the platform's
-// file-name record that the run sets. Every field not listed here is empty.
+// file-name record that the Windows host sets. Every field not listed here is empty.
 struct SaveAsRequest {
   WindowRef owner = 0;
   // Pairs of NUL-terminated texts, the list ended by a further NUL.

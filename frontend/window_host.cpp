@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/exit_code.h"
 #include "frontend/refusal_text.h"
 #include "frontend/run_texts.h"
 
@@ -93,7 +94,7 @@ std::string WithReason(std::string text, const std::string& reason) {
 
 void WindowsHost::RunStarting(int count) {
   count_ = count;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
 }
 
 void WindowsHost::FileStarting(int index, int count, const std::string& wavPath) {
@@ -120,12 +121,12 @@ void WindowsHost::Progress(int percent) {
 }
 
 bool WindowsHost::StopRequested() {
-  return RunFlag.load(std::memory_order_relaxed) == 0;
+  return stopRequested.load(std::memory_order_relaxed);
 }
 
 bool WindowsHost::ConfirmStop() {
   if (Box(AboutTheFile(texts_(text::kAbortQuestion)), box::kYesNo) == box::kIdYes) return true;
-  RunFlag.store(1, std::memory_order_relaxed);
+  stopRequested.store(false, std::memory_order_relaxed);
   return false;
 }
 
@@ -173,7 +174,7 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
     calls_.window.Hide(progressWindow_);
     if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
   }
-  exitCode_.store(outcome.AllDone(static_cast<std::size_t>(count_)) ? 0 : 1,
+  exitCode_.store(RunExitCode(outcome, static_cast<std::size_t>(count_)),
                   std::memory_order_release);
   FinishRun();
   ReleaseSurface();

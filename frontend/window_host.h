@@ -1,7 +1,7 @@
-// The Windows program's rendering of the run's intents: each becomes the
-// window system's calls that the program has always made, with the same
-// texts, styles, owners, order, bar rectangles and pause. It is portable
-// code over the calls of frontend/window_calls.h, so that natively a recording
+// The Windows program's rendering of the run's intents: each becomes a fixed
+// sequence of the window system's calls, with their exact texts, styles,
+// owners and order, the bar's rectangles and the pause. It is portable code
+// over the calls of frontend/window_calls.h, so that natively a recording
 // fake checks every call; platform/win32/ forwards them to Win32.
 #pragma once
 
@@ -36,11 +36,12 @@ class WindowsHost final : public RunHost {
   WindowRef progressWindow() const { return progressWindow_; }
   WindowRef progressFrame() const { return progressFrame_; }
 
-  // Shared with the progress window's thread. RunFlag is 1 while the run
-  // may go on and 0 once an abort request has been made; the window writes
-  // 0 for each request. ProgressWidth is the bar's right edge in the frame's
-  // client coordinates, which the window's repaint draws up to.
-  std::atomic<std::int32_t> RunFlag{0};
+  // Shared with the progress window's thread. stopRequested is true once an
+  // abort request has been made (the window sets it for each request), until
+  // the user answers to go on or the next run starts. ProgressWidth is the
+  // bar's right edge in the frame's client coordinates, which the window's
+  // repaint draws up to.
+  std::atomic<bool> stopRequested{false};
   std::atomic<std::int32_t> ProgressWidth{0};
 
   void RunStarting(int count) override;
@@ -55,8 +56,7 @@ class WindowsHost final : public RunHost {
   void FileWritten(const std::string& auPath, bool otherLinksKept) override;
   void RunFinished(const RunOutcome& outcome) override;
 
-  // The program's exit code once the run has finished: 0 when every file
-  // was written or kept at the user's request, else 1.
+  // The program's exit code once the run has finished (RunExitCode).
   int exitCode() const { return exitCode_.load(std::memory_order_acquire); }
 
  private:

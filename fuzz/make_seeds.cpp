@@ -60,7 +60,7 @@ std::string Signal(int bits, std::size_t count, bool floating = false) {
       const std::int64_t edges[] = {top, -top - 1,         0,
                                     -1,  1 << (bits - 16), -(1 << (bits - 16)) - 1};
       const std::uint64_t v = i < 6 ? static_cast<std::uint64_t>(edges[i]) : step * 2654435761u;
-      for (int b = 0; b < bits / 8; ++b) out.U8(static_cast<std::uint8_t>(v >> (8 * b)));
+      out.Int(v, bits / 8);
     }
   }
   return out.str();

@@ -28,6 +28,7 @@
 
 #include "conversion/run.h"
 #include "conversion/wave_reader.h"
+#include "tests/support/byte_fields.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace tobrino;
+using tobrino::testing::BigEndian32;
 using tobrino::testing::FakePlatform;
 using tobrino::testing::WindowsRun;
 
@@ -149,13 +151,10 @@ void CheckAuFile(const std::string& au, std::int64_t frames, std::int32_t channe
   const std::uint64_t dataSize = static_cast<std::uint64_t>(frames) * channels;
   Check(au.size() == 24 + dataSize, "AU file size",
         std::to_string(au.size()) + " instead of " + std::to_string(24 + dataSize));
-  const auto* h = reinterpret_cast<const std::uint8_t*>(au.data());
-  auto be32 = [&](int at) {
-    return std::uint32_t{h[at]} << 24 | std::uint32_t{h[at + 1]} << 16 |
-           std::uint32_t{h[at + 2]} << 8 | std::uint32_t{h[at + 3]};
-  };
-  Check(std::memcmp(h, ".snd", 4) == 0 && be32(4) == 24 && be32(8) == dataSize && be32(12) == 1 &&
-            be32(16) == 8000 && be32(20) == static_cast<std::uint32_t>(channels),
+  Check(au.compare(0, 4, ".snd") == 0 && BigEndian32(au, 4) == 24 &&
+            BigEndian32(au, 8) == dataSize && BigEndian32(au, 12) == 1 &&
+            BigEndian32(au, 16) == 8000 &&
+            BigEndian32(au, 20) == static_cast<std::uint32_t>(channels),
         "AU header");
 }
 
@@ -204,7 +203,7 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   platform.afterCall = [&](const std::string& call) {
     if (call.rfind("bar ", 0) == 0 && script.abortRequest && !requested) {
       requested = true;
-      run.RunFlag.store(0, std::memory_order_relaxed);
+      run.stopRequested.store(true, std::memory_order_relaxed);
     }
     const std::string text = BoxText(call);
     if (text == tobrino::expected::kAbortQuestion) {

@@ -13,6 +13,9 @@ if(NOT epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${epoch}")
 endif()
 
+if(NOT EXISTS "${ZIP}")
+  message(FATAL_ERROR "no zip writer at ${ZIP}: build the target make_zip there")
+endif()
 execute_process(COMMAND ${ZIP} ${OUT} ${epoch} tobrino.exe=${EXE} readme.txt=${README}
   RESULT_VARIABLE zip_result)
 if(NOT zip_result EQUAL 0)

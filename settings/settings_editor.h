@@ -29,7 +29,7 @@ inline constexpr int kVersion = 2007;
 class SettingsView {
  public:
   virtual ~SettingsView() = default;
-  // The three checkboxes: 1 when checked, 0 when clear.
+  // The three checkboxes: true when checked.
   virtual RunSettings Checks() = 0;
   virtual void EnableApply(bool enabled) = 0;
   // Shows the About box; returns when it has been closed.

@@ -22,11 +22,12 @@ std::string SettingsPrompt(bool applyEnabled);
 // The version view: title line, description, the author's notice and OK.
 std::string VersionScreenText(Language language = Language::kJapanese);
 
-// Loads au.ini (default 0), then shows the screen and carries out each typed
-// key as the settings window carries out its commands, until OK has saved,
-// Cancel is typed or the input ends (which saves nothing, as the close box).
-// A line that is not one of the keys is ignored, and so is "a" while Apply is
-// disabled. Everything is shown in `language`. Returns the exit code, 0.
+// Loads au.ini as LoadSettings does (a missing key reads as on), then shows
+// the screen and carries out each typed key as the settings window carries
+// out its commands, until OK has saved, Cancel is typed or the input ends
+// (which saves nothing, as the close box). A line that is not one of the keys
+// is ignored, and so is "a" while Apply is disabled. Everything is shown in
+// `language`. Returns the exit code, 0.
 int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
                       const std::optional<std::string>& iniPath,
                       Language language = Language::kJapanese);

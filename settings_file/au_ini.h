@@ -37,8 +37,8 @@ std::optional<std::string> IniPathFromModulePath(std::string_view modulePath, ch
 // `content` is the file's bytes, in any encoding that ini::DecodeFile reads.
 // The keys are read in the order WarnOverWrite, Message, ConvertToMono, then
 // StandardMuLaw, which is read the same way but is off when it is missing
-// whatever `fallback` says: a file written before the key existed, or none at
-// all, keeps the output it always gave.
+// whatever `fallback` says: a file without the key, or none at all, gives the
+// program's own companding.
 RunSettings ReadRunSettings(const std::optional<std::string>& content, bool fallback);
 
 // `content` (a file's bytes, as ReadRunSettings takes them) with the three

@@ -296,11 +296,6 @@ std::string EncodeFile(const FileText& text) {
   return file;
 }
 
-std::int32_t GetFileInt(std::string_view file, std::string_view section, std::string_view key,
-                        std::int32_t fallback) {
-  return GetInt(DecodeFile(file).text, section, key, fallback);
-}
-
 std::string SetFileValues(
     std::string_view file, std::string_view section,
     std::initializer_list<std::pair<std::string_view, std::string_view>> values,

@@ -70,10 +70,6 @@ FileText DecodeFile(std::string_view file);
 // that are not UTF-8 become U+FFFD.
 std::string EncodeFile(const FileText& text);
 
-// GetInt on the file's text.
-std::int32_t GetFileInt(std::string_view file, std::string_view section, std::string_view key,
-                        std::int32_t fallback);
-
 // The file with SetValue applied for each key and value in turn, in the
 // file's own encoding and byte-order mark; `newline` as for SetValue.
 std::string SetFileValues(

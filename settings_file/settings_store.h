@@ -1,7 +1,7 @@
-// Reading au.ini whole and replacing it whole. Each platform provides the two
-// functions (platform/posix/settings_store.cpp, platform/win32/settings_store.cpp);
-// the settings editor reaches them through SettingsStore, so that its logic can
-// be tested with a scripted store.
+// Reading au.ini whole and replacing it whole. Each platform provides the
+// three functions below (in platform/); the settings editor reaches them
+// through SettingsStore, so that its logic can be tested with a scripted
+// store.
 #pragma once
 
 #include <optional>
@@ -31,11 +31,12 @@ inline std::optional<std::string> ReadSettingsFile(const std::string& path) {
   return std::move(read.content);
 }
 
-// Replaces the file at `path` with `content`, all or nothing: the bytes go to a
-// new file in the same folder, which is flushed to the disk, closed and then
-// renamed over `path`. On any failure the new file is removed, `path` keeps its
-// previous content whole, and the result is false. A read-only file is not
-// replaced.
+// Replaces the file at `path` with `content`, all or nothing, flushed to the
+// disk: the bytes go to a new file in the same folder that takes the place of
+// `path`; a file of several hard links is written over in place instead, a
+// copy of its old bytes kept beside it until the write has succeeded. On any
+// failure `path` keeps its previous content whole, no new file is left, and
+// the result is false. A read-only file is not replaced.
 bool ReplaceSettingsFile(const std::string& path, std::string_view content);
 
 // The line ending of a settings file that this platform creates.

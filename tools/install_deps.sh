@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Runs apt-get
 # only for what is missing; uses sudo when not root.
-#   tools/install_deps.sh build   the native build (compiler, CMake, GoogleTest)
-#   tools/install_deps.sh test    everything the whole test suite needs
+#   tools/install_deps.sh build     the native build (compiler, CMake, GoogleTest)
+#   tools/install_deps.sh release   that and what the release needs: the cross
+#                                   compiler, the Debian package's and the
+#                                   Windows installer's tools
+#   tools/install_deps.sh test      everything the whole test suite needs
 set -euo pipefail
 what=${1:-test}
 
 packages=(g++ cmake make googletest libgtest-dev libgmock-dev zlib1g-dev)
+if [ "$what" = release ] || [ "$what" = test ]; then
+  packages+=(
+    g++-mingw-w64-x86-64                                   # the Windows program
+    dpkg-dev                                               # the Debian package's dependencies
+    wixl msitools                                          # the Windows installer
+  )
+fi
 if [ "$what" = test ]; then
   packages+=(
-    g++-mingw-w64-x86-64 wine wine64 xvfb xauth locales   # the Windows build under Wine
+    wine wine64 xvfb xauth locales                         # the Windows build under Wine
     sox ffmpeg                                             # independent AU readers, benchmark peers
     clang libclang-rt-14-dev                               # fuzzing and sanitizers
     libbenchmark-dev time python3 imagemagick x11-apps     # benchmark, screenshots
@@ -17,6 +27,8 @@ if [ "$what" = test ]; then
     fonts-ipafont-gothic fonts-wine                        # Japanese text and caption buttons under Wine
     unzip                                                  # an independent reader of the release archive
     man-db                                                 # the manual page checked with man --warnings
+    lintian                                                # the Debian package checked
+    zsh                                                    # its zsh completion tried
   )
 fi
 

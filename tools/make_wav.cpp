@@ -1,4 +1,7 @@
-// Writes test and sample WAV files made of synthesised sound.
+// Writes test, sample and benchmark WAV files made of synthesised sound, and
+// prints on its standard output what it wrote, as one line of JSON:
+//   {"file": "OUT.wav", "container": "RIFF", "channels": 2, "rate": 44100,
+//    "bits": 16, "frames": 88200, "data_bytes": 352800, "signal": "melody"}
 //
 //   make_wav [options] OUT.wav
 //     --rate N        frames per second (default 44100)
@@ -8,32 +11,33 @@
 //     --signal NAME   melody (default), voice, tone, sweep, noise or silence
 //     --frequency F   the tone's frequency in Hz (default 1000)
 //     --level DB      the tone's level in dB of full scale (default -3)
+//     --rf64          an RF64 file, its sizes in a ds64 chunk (any length;
+//                     a RIFF file holds at most 4 GiB)
+//     --sparse        silence left as a hole in the file system: written in
+//                     no time, taking no room (16 and 24 bits, where silence
+//                     is zero bytes)
 //
 // The melody is a short phrase of plucked tones with a little echo between
 // the channels. The voice is a speaker's sentence as a rough model of one:
 // voiced syllables (harmonics of a wandering pitch shaped by the formants of
 // five vowels), hissed and hushed consonants (noise around 5.5 and 3 kHz),
 // loud and quiet syllables and pauses between words. Everything is computed
-// here, nothing is taken from elsewhere.
+// here, nothing is taken from elsewhere. A file that cannot be written whole
+// is removed.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <system_error>
+
+#include "tools/output.h"
 
 namespace {
-
-void Put16(std::vector<unsigned char>& out, std::uint32_t v) {
-  out.push_back(static_cast<unsigned char>(v));
-  out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 double Melody(double t, int channel) {
   static const double kNotes[] = {0, 4, 7, 12, 7, 4, 2, 5, 9, 14, 9, 5};
@@ -139,12 +143,20 @@ class Voice {
   double start_ = 0.0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   long rate = 44100, bits = 16, channels = 2;
   double seconds = 2, frequency = 1000, level = -3;
   std::string signal = "melody", out;
+  bool rf64 = false, sparse = false;
+};
+
+constexpr char kUsage[] =
+    "usage: make_wav [--rate N] [--bits 8|16|24] [--channels N] [--seconds S] "
+    "[--signal melody|voice|tone|sweep|noise|silence] [--frequency F] [--level DB] "
+    "[--rf64] [--sparse] OUT.wav\n";
+
+// Reads the options into `o`; false after saying what is wrong with them.
+bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -155,99 +167,188 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--rate")
-      rate = std::atol(value());
+      o.rate = std::atol(value());
     else if (a == "--bits")
-      bits = std::atol(value());
+      o.bits = std::atol(value());
     else if (a == "--channels")
-      channels = std::atol(value());
+      o.channels = std::atol(value());
     else if (a == "--seconds")
-      seconds = std::atof(value());
+      o.seconds = std::atof(value());
     else if (a == "--signal")
-      signal = value();
+      o.signal = value();
     else if (a == "--frequency")
-      frequency = std::atof(value());
+      o.frequency = std::atof(value());
     else if (a == "--level")
-      level = std::atof(value());
+      o.level = std::atof(value());
+    else if (a == "--rf64")
+      o.rf64 = true;
+    else if (a == "--sparse")
+      o.sparse = true;
     else
-      out = a;
+      o.out = a;
   }
-  if (out.empty() || rate < 1 || (bits != 8 && bits != 16 && bits != 24) || channels < 1) {
-    std::fprintf(stderr,
-                 "usage: make_wav [--rate N] [--bits 8|16|24] [--channels N] "
-                 "[--seconds S] [--signal melody|voice|tone|sweep|noise|silence] "
-                 "[--frequency F] [--level DB] OUT.wav\n");
-    return 2;
+  if (o.sparse && o.bits == 8) {
+    std::fprintf(
+        stderr, "make_wav: --sparse writes zero bytes, which are silence at 16 and 24 bits only\n");
+    return false;
   }
-  const std::uint64_t frames = static_cast<std::uint64_t>(seconds * rate);
-  const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(bits / 8);
-  const std::uint32_t block = static_cast<std::uint32_t>(channels) * bytesPerSample;
-  const std::uint64_t dataSize = frames * block;
+  if (o.sparse) o.signal = "silence";
+  if (o.out.empty() || o.rate < 1 || (o.bits != 8 && o.bits != 16 && o.bits != 24) ||
+      o.channels < 1) {
+    std::fputs(kUsage, stderr);
+    return false;
+  }
+  return true;
+}
 
-  std::FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f) {
-    std::perror(out.c_str());
-    return 1;
+// The header up to the samples: RIFF, or RF64 with the sizes in ds64 and
+// 0xFFFFFFFF in their 32-bit places.
+std::string Header(const Options& o, std::uint64_t frames, std::uint64_t dataSize) {
+  using tobrino::tools::Put16;
+  using tobrino::tools::Put32;
+  const auto block = static_cast<std::uint32_t>(o.channels * (o.bits / 8));
+  std::string head = o.rf64 ? "RF64" : "RIFF";
+  Put32(head, o.rf64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(36 + dataSize));
+  head += "WAVE";
+  if (o.rf64) {
+    head += "ds64";
+    Put32(head, 28);
+    for (const std::uint64_t v : {std::uint64_t{0}, dataSize, frames}) {
+      Put32(head, static_cast<std::uint32_t>(v));
+      Put32(head, static_cast<std::uint32_t>(v >> 32));
+    }
+    Put32(head, 0);  // no table of other chunks' sizes
   }
-  std::vector<unsigned char> head;
-  head.insert(head.end(), {'R', 'I', 'F', 'F'});
-  Put32(head, static_cast<std::uint32_t>(36 + dataSize));
-  head.insert(head.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  head += "fmt ";
   Put32(head, 16);
   Put16(head, 1);
-  Put16(head, static_cast<std::uint32_t>(channels));
-  Put32(head, static_cast<std::uint32_t>(rate));
-  Put32(head, static_cast<std::uint32_t>(rate) * block);
+  Put16(head, static_cast<unsigned>(o.channels));
+  Put32(head, static_cast<std::uint32_t>(o.rate));
+  Put32(head, static_cast<std::uint32_t>(o.rate) * block);
   Put16(head, block);
-  Put16(head, static_cast<std::uint32_t>(bits));
-  head.insert(head.end(), {'d', 'a', 't', 'a'});
-  Put32(head, static_cast<std::uint32_t>(dataSize));
-  std::fwrite(head.data(), 1, head.size(), f);
+  Put16(head, static_cast<unsigned>(o.bits));
+  head += "data";
+  Put32(head, o.rf64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(dataSize));
+  return head;
+}
 
-  std::vector<unsigned char> buffer;
+// Writes the frames of the signal to `f`; false when a write fails.
+bool WriteSamples(const Options& o, std::uint64_t frames, std::FILE* f) {
+  std::string buffer;
   buffer.reserve(1 << 20);
   std::uint32_t noise = 12345;
   const double pi = 3.14159265358979323846;
-  Voice voice(static_cast<double>(rate));
-  const double amplitude = std::pow(10.0, level / 20.0);
+  Voice voice(static_cast<double>(o.rate));
+  const double amplitude = std::pow(10.0, o.level / 20.0);
   for (std::uint64_t k = 0; k < frames; ++k) {
-    const double t = static_cast<double>(k) / rate;
-    const double spoken = signal == "voice" ? voice.Next(t) : 0.0;
-    for (long c = 0; c < channels; ++c) {
+    const double t = static_cast<double>(k) / o.rate;
+    const double spoken = o.signal == "voice" ? voice.Next(t) : 0.0;
+    for (long c = 0; c < o.channels; ++c) {
       double s = 0;
-      if (signal == "voice") {
+      if (o.signal == "voice") {
         s = spoken;
-      } else if (signal == "tone") {
-        s = amplitude * std::sin(2 * pi * frequency * t);
-      } else if (signal == "melody") {
+      } else if (o.signal == "tone") {
+        s = amplitude * std::sin(2 * pi * o.frequency * t);
+      } else if (o.signal == "melody") {
         s = 0.8 * Melody(t, static_cast<int>(c));
-      } else if (signal == "sweep") {
-        const double f0 = 50, f1 = 3800, span = seconds > 0 ? seconds : 1;
+      } else if (o.signal == "sweep") {
+        const double f0 = 50, f1 = 3800, span = o.seconds > 0 ? o.seconds : 1;
         s = 0.7 * std::sin(2 * pi * (f0 * t + (f1 - f0) * t * t / (2 * span)) + c * 0.5);
-      } else if (signal == "noise") {
+      } else if (o.signal == "noise") {
         noise = noise * 1664525u + 1013904223u;
         s = (static_cast<double>(noise >> 8) / (1 << 24)) * 2 - 1;
       }
-      if (bits == 24) {
+      if (o.bits == 24) {
         const auto v = static_cast<std::uint32_t>(std::lround(s * 8388607));
-        buffer.push_back(static_cast<unsigned char>(v));
-        buffer.push_back(static_cast<unsigned char>(v >> 8));
-        buffer.push_back(static_cast<unsigned char>(v >> 16));
-      } else if (bits == 16) {
+        buffer += static_cast<char>(v & 0xFF);
+        buffer += static_cast<char>((v >> 8) & 0xFF);
+        buffer += static_cast<char>((v >> 16) & 0xFF);
+      } else if (o.bits == 16) {
         const long v = std::lround(s * 32767);
-        Put16(buffer, static_cast<std::uint32_t>(v) & 0xFFFF);
+        tobrino::tools::Put16(buffer, static_cast<std::uint32_t>(v) & 0xFFFF);
       } else {
-        buffer.push_back(static_cast<unsigned char>(std::lround(128 + s * 127)));
+        buffer += static_cast<char>(std::lround(128 + s * 127));
       }
     }
     if (buffer.size() >= (1u << 20)) {
-      std::fwrite(buffer.data(), 1, buffer.size(), f);
+      if (std::fwrite(buffer.data(), 1, buffer.size(), f) != buffer.size()) return false;
       buffer.clear();
     }
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), f);
-  if (std::fclose(f) != 0) {
-    std::perror(out.c_str());
-    return 1;
+  return std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+}
+
+// `text` as a JSON string.
+std::string Quoted(const std::string& text) {
+  std::string q = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      q += escaped;
+    } else {
+      q += c;
+    }
   }
-  return 0;
+  return q + "\"";
+}
+
+std::string Description(const Options& o, std::uint64_t frames, std::uint64_t dataSize) {
+  auto number = [](const char* key, unsigned long long v) {
+    return std::string(", \"") + key + "\": " + std::to_string(v);
+  };
+  return "{\"file\": " + Quoted(o.out) + ", \"container\": " + Quoted(o.rf64 ? "RF64" : "RIFF") +
+         number("channels", static_cast<unsigned long long>(o.channels)) +
+         number("rate", static_cast<unsigned long long>(o.rate)) +
+         number("bits", static_cast<unsigned long long>(o.bits)) + number("frames", frames) +
+         number("data_bytes", dataSize) + ", \"signal\": " + Quoted(o.signal) +
+         ", \"sparse\": " + (o.sparse ? "true" : "false") + "}\n";
+}
+
+// Writes the whole file; on failure says why and leaves nothing behind.
+bool WriteWave(const Options& o, std::uint64_t frames, std::uint64_t dataSize) {
+  std::FILE* f = std::fopen(o.out.c_str(), "wb");
+  if (!f) {
+    std::perror(o.out.c_str());
+    return false;
+  }
+  const std::string head = Header(o, frames, dataSize);
+  bool written = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+  if (written && !o.sparse) written = WriteSamples(o, frames, f);
+  const int error = written ? 0 : errno;
+  if (std::fclose(f) != 0 || !written) {
+    std::fprintf(stderr, "%s: %s\n", o.out.c_str(), std::strerror(written ? errno : error));
+    tobrino::tools::RemoveWritten(o.out.c_str());
+    return false;
+  }
+  if (o.sparse) {
+    std::error_code failed;
+    std::filesystem::resize_file(o.out, head.size() + dataSize, failed);
+    if (failed) {
+      std::fprintf(stderr, "%s: %s\n", o.out.c_str(), failed.message().c_str());
+      tobrino::tools::RemoveWritten(o.out.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) return 2;
+  const std::uint64_t frames = static_cast<std::uint64_t>(o.seconds * o.rate);
+  const std::uint64_t dataSize = frames * static_cast<std::uint64_t>(o.channels * (o.bits / 8));
+  if (!o.rf64 && dataSize > 0xFFFFFFFFu - 36) {
+    std::fprintf(stderr, "make_wav: %llu bytes of samples do not fit in a RIFF file: use --rf64\n",
+                 static_cast<unsigned long long>(dataSize));
+    return 2;
+  }
+  if (!WriteWave(o, frames, dataSize)) return 1;
+  std::fputs(Description(o, frames, dataSize).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace tobrino::tools {
 
@@ -18,6 +20,15 @@ inline void Put32(std::string& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
+// Removes what a failed write left at `path`: a regular file only, never
+// what else the name stands for (a device such as /dev/full, a pipe).
+inline void RemoveWritten(const char* path) {
+  std::error_code failed;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failed))) {
+    std::filesystem::remove(path, failed);
+  }
+}
+
 // Writes `bytes` to `path`; on failure says why on standard error, removes
 // what was written and returns false.
 inline bool WriteWholeFile(const char* path, const std::string& bytes) {
@@ -29,7 +40,7 @@ inline bool WriteWholeFile(const char* path, const std::string& bytes) {
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   if (std::fclose(out) != 0 || !written) {
     std::perror(path);
-    std::remove(path);
+    RemoveWritten(path);
     return false;
   }
   return true;

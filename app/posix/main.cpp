@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/run.h"
+#include "frontend/exit_code.h"
 #include "frontend/inputs.h"
 #include "frontend/language.h"
 #include "frontend/terminal_command.h"
@@ -27,7 +28,6 @@ namespace {
 
 using namespace tobrino;
 
-constexpr int kUsageErrorExit = 2;
 // The longest path the system takes, less its terminator.
 constexpr std::size_t kMaxPath = PATH_MAX - 1;
 
@@ -80,17 +80,14 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
   FolderMakingFiles files(streams, outputFolder.value_or(""));
   SystemThreads threads;
-  InstallAbortSignals(host.RunFlag);
+  InstallAbortSignals(host.stopRequested);
   const RunOutcome outcome =
       ConvertFiles(RunPlatform{host, files, threads, kMaxPath,
                                [](const std::string& path) {
                                  return path == kStandardStream ? path : OutputNameOf(path);
                                }},
                    settings, jobs);
-
-  // A file kept at the user's request (-n, or the answer to keep it) is
-  // what the user wanted: no failure.
-  return outcome.AllDone(jobs.size()) ? 0 : 1;
+  return RunExitCode(outcome, jobs.size());
 }
 
 }  // namespace
@@ -112,7 +109,7 @@ int main(int argc, char** argv) {
     case TerminalCommand::Action::kUsageError:
       std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
                    text::kUsage.In(language));
-      return kUsageErrorExit;
+      return kExitUsageError;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:
       break;

@@ -120,7 +120,7 @@ int ConverterMode(std::string_view commandText) {
     ShowCreateFailed();
     return 0;
   }
-  // The window recorded its handle in the run while being created, before the
+  // The window recorded its handle in the host while being created, before the
   // run's thread started; writing it again here would race with that thread.
   CentreWindow(progress);
   ShowWindow(progress, SW_SHOWNORMAL);

@@ -16,21 +16,21 @@ namespace tobrino {
 
 namespace {
 
-static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::atomic<std::int32_t>* g_runFlag = nullptr;
+std::atomic<bool>* g_stopRequested = nullptr;
 std::atomic<int> g_interrupts{0};
 
 extern "C" void OnAbortSignal(int) {
   g_interrupts.fetch_add(1, std::memory_order_relaxed);
-  if (g_runFlag != nullptr) g_runFlag->store(0, std::memory_order_relaxed);
+  if (g_stopRequested != nullptr) g_stopRequested->store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-void InstallAbortSignals(std::atomic<std::int32_t>& runFlag) {
-  g_runFlag = &runFlag;
+void InstallAbortSignals(std::atomic<bool>& stopRequested) {
+  g_stopRequested = &stopRequested;
   struct sigaction action {};
   action.sa_handler = OnAbortSignal;
   sigemptyset(&action.sa_mask);

@@ -31,8 +31,8 @@ class PosixTerminal final : public Terminal {
   int interruptsAtWrite_ = 0;
 };
 
-// Ctrl-C (SIGINT) and SIGTERM become abort requests: `runFlag` := 0. A prompt
-// that is waiting for an answer is interrupted as well.
-void InstallAbortSignals(std::atomic<std::int32_t>& runFlag);
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP become abort requests: `stopRequested`
+// := true. A prompt that is waiting for an answer is interrupted as well.
+void InstallAbortSignals(std::atomic<bool>& stopRequested);
 
 }  // namespace tobrino

@@ -67,10 +67,12 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       OnPaint(window);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kAbortButtonId) g_host->RunFlag.store(0, std::memory_order_relaxed);
+      if (LOWORD(wParam) == kAbortButtonId) {
+        g_host->stopRequested.store(true, std::memory_order_relaxed);
+      }
       return 0;
     case WM_CLOSE:  // close box, Alt+F4, the system menu: an abort request only
-      g_host->RunFlag.store(0, std::memory_order_relaxed);
+      g_host->stopRequested.store(true, std::memory_order_relaxed);
       return 0;
     case WM_DESTROY:
       // The exit code follows the run: 0 when every file was written or kept.

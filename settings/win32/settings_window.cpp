@@ -64,9 +64,9 @@ class WindowView final : public SettingsView {
 
   RunSettings Checks() override {
     RunSettings checks;
-    checks.WarnOverWrite = IsDlgButtonChecked(window_, settings_id::kWarnOverWrite) != 0 ? 1 : 0;
-    checks.Message = IsDlgButtonChecked(window_, settings_id::kMessage) != 0 ? 1 : 0;
-    checks.ConvertToMono = IsDlgButtonChecked(window_, settings_id::kConvertToMono) != 0 ? 1 : 0;
+    checks.WarnOverWrite = IsDlgButtonChecked(window_, settings_id::kWarnOverWrite) != 0;
+    checks.Message = IsDlgButtonChecked(window_, settings_id::kMessage) != 0;
+    checks.ConvertToMono = IsDlgButtonChecked(window_, settings_id::kConvertToMono) != 0;
     return checks;
   }
   void EnableApply(bool enabled) override { EnableWindow(g_apply, enabled ? TRUE : FALSE); }
@@ -84,10 +84,9 @@ class WindowView final : public SettingsView {
 void LoadBoxes() {
   FileSettingsStore store;
   const RunSettings loaded = LoadSettings(store, g_iniPath);
-  const std::int32_t flags[kBoxCount] = {loaded.WarnOverWrite, loaded.Message,
-                                         loaded.ConvertToMono};
+  const bool flags[kBoxCount] = {loaded.WarnOverWrite, loaded.Message, loaded.ConvertToMono};
   for (std::size_t i = 0; i < kBoxCount; ++i) {
-    SendMessageW(g_boxes[i], BM_SETCHECK, flags[i] > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(g_boxes[i], BM_SETCHECK, flags[i] ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
 

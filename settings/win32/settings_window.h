@@ -13,7 +13,8 @@ namespace tobrino::win32 {
 inline constexpr wchar_t kSettingsWindowClass[] = L"AuSet";
 
 // The full path of au.ini that the window loads and saves; nullopt when there
-// is none (the boxes are then clear and saving fails). And the language its
+// is none (the boxes are then checked, as a conversion then runs, and saving
+// fails). And the language its
 // controls, its About box and its message speak. Set before the window is
 // created.
 void PrepareSettings(const std::optional<std::string>& iniPath, Language language);

@@ -32,6 +32,7 @@
 #include "conversion/run.h"
 #include "platform/system_reason.h"
 #include "tests/support/child_process.h"
+#include "tests/support/command_folder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/files.h"
@@ -129,12 +130,8 @@ const std::string& PrivateMounts() {
 class Faults : public ::testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tobrino-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(work());
-    fs::copy_file(TOBRINO_BINARY, root_ / "bin" / "tobrino");
+    ASSERT_NO_FATAL_FAILURE(folder_.Make("faults", TOBRINO_BINARY, {.bin = "bin", .work = true}));
+    root_ = folder_.root();
     Settings(1);
     SetLocaleEnvironment(kJapaneseLocale);  // the messages expected are Japanese
   }
@@ -144,17 +141,16 @@ class Faults : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
       if (!e.is_symlink()) chmod(e.path().c_str(), 0755);
     }
-    fs::remove_all(root_);
+    folder_.Remove();
   }
 
   // Message is always on, so that a finish message would show.
   void Settings(int warnOverWrite) {
-    WriteFile(root_ / "bin" / "au.ini",
-              "[Parameters]\nWarnOverWrite=" + std::to_string(warnOverWrite) +
-                  "\nMessage=1\nConvertToMono=1\n");
+    WriteFile(folder_.ini(), "[Parameters]\nWarnOverWrite=" + std::to_string(warnOverWrite) +
+                                 "\nMessage=1\nConvertToMono=1\n");
   }
 
-  fs::path work() const { return root_ / "work"; }
+  fs::path work() const { return folder_.work(); }
 
   // A fresh folder, binary and au.ini, for the next case of a table.
   void Reset() {
@@ -164,7 +160,7 @@ class Faults : public ::testing::Test {
 
   // Runs `tobrino ARG` in the work folder, without a terminal.
   Finished Run(const std::string& arg) {
-    return RunDetached(work().string(), {(root_ / "bin" / "tobrino").string(), arg});
+    return RunDetached(work().string(), {folder_.binary().string(), arg});
   }
 
   // Mounts; the error text, or empty when it worked.
@@ -207,7 +203,8 @@ class Faults : public ::testing::Test {
     ASSERT_EQ(error, ENOSPC);
   }
 
-  fs::path root_;
+  CommandFolder folder_;
+  fs::path root_;  // folder_'s root
   std::vector<std::string> mounts_;
 };
 

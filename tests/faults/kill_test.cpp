@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/command_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/wav_builder.h"
 
@@ -35,24 +36,20 @@ std::string Wav() {
 class Kills : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tobrino-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(work());
-    fs::copy_file(TOBRINO_BINARY, root_ / "tobrino");
-    WriteFile(root_ / "au.ini", "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\n");
+    ASSERT_NO_FATAL_FAILURE(folder_.Make("kill", TOBRINO_BINARY, {.bin = {}, .work = true}));
+    root_ = folder_.root();
+    WriteFile(folder_.ini(), "[Parameters]\nWarnOverWrite=0\nMessage=0\nConvertToMono=1\n");
     WriteFile(work() / "voice.wav", Wav());
-    // Never the settings of whoever runs the tests.
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    folder_.KeepUserSettingsInside();
     // What the AU file is when nothing goes wrong.
     ASSERT_EQ(RunWith("").exitCode, 0);
     fresh_ = ReadFile(work() / "voice.au");
     fs::remove(work() / "voice.au");
     ASSERT_GT(fresh_.size(), 100000u);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.Remove(); }
 
-  fs::path work() const { return root_ / "work"; }
+  fs::path work() const { return folder_.work(); }
 
   std::vector<std::string> Command(const std::string& killAt) const {
     std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" KILL_AT_LIBRARY,
@@ -60,7 +57,7 @@ class Kills : public ::testing::Test {
                                         // A sanitizer's runtime need not come first here.
                                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     if (!killAt.empty()) command.push_back("TOBRINO_KILL_AT=" + killAt);
-    command.push_back((root_ / "tobrino").string());
+    command.push_back(folder_.binary().string());
     return command;
   }
 
@@ -97,11 +94,11 @@ class Kills : public ::testing::Test {
   // Without an au.ini beside the command, it is the one in the user's
   // configuration folder.
   void KillSettingsAtEveryStep(const std::string& old, const std::vector<std::string>& otherNames) {
-    const fs::path folder = old.empty() ? root_ / "config" / "tobrino" : root_;
+    const fs::path folder = old.empty() ? folder_.config() / "tobrino" : root_;
     const fs::path ini = folder / "au.ini";
     auto prepare = [&] {
-      fs::remove(root_ / "au.ini");
-      fs::remove_all(root_ / "config");
+      fs::remove(folder_.ini());
+      fs::remove_all(folder_.config());
       for (const std::string& other : otherNames) fs::remove(folder / other);
       if (old.empty()) return;
       WriteFile(ini, old);
@@ -175,7 +172,8 @@ class Kills : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  CommandFolder folder_;
+  fs::path root_;  // folder_'s root
   std::string fresh_;
 };
 

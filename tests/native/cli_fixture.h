@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/support/child_process.h"
+#include "tests/support/command_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/locale_environment.h"
 #include "tests/support/wav_builder.h"
@@ -148,29 +149,23 @@ inline std::string WaitForPending(const fs::path& folder) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tobrino-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "work");
-    fs::copy_file(TOBRINO_BINARY, binary());
+    ASSERT_NO_FATAL_FAILURE(folder_.Make("cli", TOBRINO_BINARY, {.bin = "bin", .work = true}));
+    root_ = folder_.root();
     Settings(0, 0, 1);
-    // Where the command looks for au.ini when none is beside it: never the
-    // settings of whoever runs the tests.
-    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    folder_.KeepUserSettingsInside();
     // The command speaks Japanese unless a test chooses otherwise.
     SetLocaleEnvironment(kJapaneseLocale);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { folder_.Remove(); }
 
   void Settings(int warn, int message, int mono) {
-    WriteFile(root_ / "bin" / "au.ini", "[Parameters]\r\nWarnOverWrite=" + std::to_string(warn) +
-                                            "\r\nMessage=" + std::to_string(message) +
-                                            "\r\nConvertToMono=" + std::to_string(mono) + "\r\n");
+    WriteFile(folder_.ini(), "[Parameters]\r\nWarnOverWrite=" + std::to_string(warn) +
+                                 "\r\nMessage=" + std::to_string(message) +
+                                 "\r\nConvertToMono=" + std::to_string(mono) + "\r\n");
   }
-  std::string binary() const { return (root_ / "bin" / "tobrino").string(); }
-  fs::path work() const { return root_ / "work"; }
-  fs::path config() const { return root_ / "config"; }
+  std::string binary() const { return folder_.binary().string(); }
+  fs::path work() const { return folder_.work(); }
+  fs::path config() const { return folder_.config(); }
   std::vector<std::string> Command(std::initializer_list<std::string> args) const {
     std::vector<std::string> all = {binary()};
     all.insert(all.end(), args);
@@ -208,7 +203,8 @@ class Cli : public ::testing::Test {
     return Output("soxi " + flag + " '" + (work() / file).string() + "' 2>/dev/null");
   }
 
-  fs::path root_;
+  CommandFolder folder_;
+  fs::path root_;  // folder_'s root
 };
 
 }  // namespace tobrino::testing

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tests/native/cli_fixture.h"
+#include "tests/support/byte_fields.h"
 
 namespace tobrino::testing {
 namespace {
@@ -55,19 +56,13 @@ std::ostream& operator<<(std::ostream& out, const Layout& l) {
              << l.bits << " bits, " << l.channels << " channels";
 }
 
-std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
 // The chunks after "WAVE": id and whole chunk, pad byte included.
 std::vector<std::pair<std::string, std::string>> ChunksOf(const std::string& b) {
   std::vector<std::pair<std::string, std::string>> chunks;
   for (std::size_t at = 12; at + 8 <= b.size();) {
     const std::string id = b.substr(at, 4);
     // The data chunk of an RF64 file says 0xFFFFFFFF: it runs to the end.
-    const std::size_t size = id == "data" ? b.size() - at - 8 : Le(b, at + 4, 4);
+    const std::size_t size = id == "data" ? b.size() - at - 8 : U32(b, at + 4);
     const std::size_t whole = std::min(b.size() - at, 8 + size + size % 2);
     chunks.emplace_back(id, b.substr(at, whole));
     at += whole;
@@ -82,10 +77,10 @@ Layout LayoutOf(const std::string& b) {
   l.first = b.substr(12, 4);
   for (const auto& [id, chunk] : ChunksOf(b)) {
     if (id != "fmt " || chunk.size() < 24) continue;
-    l.tag = static_cast<int>(Le(chunk, 8, 2));
-    l.channels = static_cast<int>(Le(chunk, 10, 2));
-    l.bits = static_cast<int>(Le(chunk, 22, 2));
-    l.subTag = chunk.size() >= 48 && l.tag == 0xFFFE ? static_cast<int>(Le(chunk, 32, 2)) : 0;
+    l.tag = static_cast<int>(U16(chunk, 8));
+    l.channels = static_cast<int>(U16(chunk, 10));
+    l.bits = static_cast<int>(U16(chunk, 22));
+    l.subTag = chunk.size() >= 48 && l.tag == 0xFFFE ? static_cast<int>(U16(chunk, 32)) : 0;
   }
   return l;
 }

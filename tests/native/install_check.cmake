@@ -1,7 +1,7 @@
 # Installs the build into PREFIX and checks what arrived there.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man -DDATADIR=share
 #         -DPAGE=<source of the manual page> -DJAPANESE_PAGE=<source of the Japanese one>
-#         -DMAN=<man> -P install_check.cmake
+#         -DCOMPLETIONS=<folder of the shell completions> -DMAN=<man> -P install_check.cmake
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
@@ -16,19 +16,24 @@ endif()
 set(command ${PREFIX}/${BINDIR}/tobrino)
 set(page ${PREFIX}/${MANDIR}/man1/tobrino.1)
 set(japanese_page ${PREFIX}/${MANDIR}/ja/man1/tobrino.1)
-foreach(file IN ITEMS ${command} ${page} ${japanese_page})
+# The completions where bash-completion and zsh look for them below a prefix.
+set(bash_completion ${PREFIX}/${DATADIR}/bash-completion/completions/tobrino)
+set(zsh_completion ${PREFIX}/${DATADIR}/zsh/site-functions/_tobrino)
+foreach(file IN ITEMS ${command} ${page} ${japanese_page} ${bash_completion} ${zsh_completion})
   if(NOT EXISTS ${file})
     fail("not installed: ${file}")
   endif()
 endforeach()
-foreach(pair IN ITEMS "${page}|${PAGE}" "${japanese_page}|${JAPANESE_PAGE}")
+foreach(pair IN ITEMS "${page}|${PAGE}" "${japanese_page}|${JAPANESE_PAGE}"
+                      "${bash_completion}|${COMPLETIONS}/tobrino.bash"
+                      "${zsh_completion}|${COMPLETIONS}/_tobrino")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 installed)
   list(GET pair 1 source)
   file(READ ${installed} installed_text)
   file(READ ${source} source_text)
   if(NOT installed_text STREQUAL source_text)
-    fail("the installed manual page ${installed} differs from ${source}")
+    fail("the installed file ${installed} differs from ${source}")
   endif()
 endforeach()
 

@@ -57,6 +57,7 @@ TEST_F(Options, UnknownOptionsAreUsageErrors) {
   } cases[] = {
       {{"-x", "a.wav"}, "知らないオプションです: -x"},
       {{"--bogus", "a.wav"}, "知らないオプションです: --bogus"},
+      {{"--s", "a.wav"}, "どのオプションか決まりません: --s (--standard, --specified)"},
       {{"-o"}, "このオプションには値が要ります: -o"},
       {{"-q"}, "WAVファイルがありません"},
       {{"-o", "x.au", "a.wav", "a.wav"},
@@ -91,6 +92,9 @@ TEST_F(Options, YesReplacesWithoutAskingAndNoClobberNeverReplaces) {
       {{"--no-clobber", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
       {{"-n", "-y", "a.wav"}, 0, "", true},  // the later one counts
       {{"-yn", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
+      // A long option's start stands for it.
+      {{"a.wav", "--ye"}, 0, "", true},
+      {{"--no", "a.wav"}, 0, "Tobrino: a.au" + kNotReplaced, false},
   };
   for (const auto& c : cases) {
     WriteFile(work() / "a.au", "the user's file");

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/command_folder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/files.h"
 #include "tests/support/locale_environment.h"
@@ -35,24 +36,20 @@ int ExitCode(pid_t pid) {
 class SettingsTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tobrino-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::copy_file(TOBRINO_BINARY, binary());
-    // Where the command keeps au.ini when none is beside it: never the
-    // settings of whoever runs the tests.
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(folder_.Make("settings", TOBRINO_BINARY, {}));
+    root_ = folder_.root();
+    folder_.KeepUserSettingsInside();
     // Japanese unless a test chooses otherwise.
     tobrino::testing::SetLocaleEnvironment(tobrino::testing::kJapaneseLocale);
   }
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
-    fs::remove_all(root_);
+    folder_.Remove();
   }
 
-  fs::path binary() const { return root_ / "tobrino"; }
-  fs::path ini() const { return root_ / "au.ini"; }
-  fs::path userIni() const { return root_ / "config" / "tobrino" / "au.ini"; }
+  fs::path binary() const { return folder_.binary(); }
+  fs::path ini() const { return folder_.ini(); }
+  fs::path userIni() const { return folder_.config() / "tobrino" / "au.ini"; }
 
   // Starts the binary with no arguments on a new pseudo-terminal.
   pid_t StartOnTerminal() {
@@ -93,7 +90,8 @@ class SettingsTerminal : public ::testing::Test {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  fs::path root_;
+  tobrino::testing::CommandFolder folder_;
+  fs::path root_;  // folder_'s root
   int master_ = -1;
   std::string output_;
   std::size_t seen_ = 0;

@@ -351,7 +351,7 @@ class WindowsRun {
   WindowsRun(FakePlatform& platform, const RunSettings& settings, FileSystem* files = nullptr,
              CharWidthFn charWidth = Utf8CharWidth, Language language = Language::kJapanese)
       : host(platform.Calls(), settings.Message, UserTexts(language, NarrowEncoding{charWidth})),
-        RunFlag(host.RunFlag),
+        stopRequested(host.stopRequested),
         platform_(platform),
         settings_(settings),
         files_(files != nullptr ? *files : platform.files) {
@@ -370,8 +370,8 @@ class WindowsRun {
   void ConversionRun(const std::string& path) { ConvertFiles({path}); }
 
   WindowsHost host;
-  // The progress window's side of the run: an abort request writes 0.
-  std::atomic<std::int32_t>& RunFlag;
+  // The progress window's side of the run: an abort request sets it.
+  std::atomic<bool>& stopRequested;
   // The platform's limit and its names of output paths.
   std::size_t maxOutputPath = kMaxOutputPath;
   OutputNameFn outputName;

@@ -11,21 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace tobrino::testing {
+#include "tests/support/byte_fields.h"
 
-inline unsigned U8(const std::string& b, std::size_t at) {
-  return static_cast<unsigned char>(b.at(at));
-}
-inline unsigned U16(const std::string& b, std::size_t at) {
-  return U8(b, at) | U8(b, at + 1) << 8;
-}
-inline std::uint32_t U32(const std::string& b, std::size_t at) {
-  return U16(b, at) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
-}
-inline std::uint32_t BigEndian32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(U8(b, at)) << 24 | U8(b, at + 1) << 16 | U8(b, at + 2) << 8 |
-         U8(b, at + 3);
-}
+namespace tobrino::testing {
 
 // One entry of an .ico file's directory; width and height 256 where the file
 // holds 0.
@@ -65,8 +53,7 @@ inline std::string IconGroupOf(const std::string& ico) {
   const unsigned count = U16(ico, 4);
   for (unsigned i = 0; i < count; ++i) {
     group += ico.substr(6 + 16 * std::size_t{i}, 12);
-    group += static_cast<char>((i + 1) & 0xFF);
-    group += static_cast<char>((i + 1) >> 8);
+    AppendLittleEndian(group, i + 1, 2);
   }
   return group;
 }
@@ -110,8 +97,8 @@ inline Pixels DecodeIconBitmap(const std::string& image) {
         const unsigned b = U8(image, colours + row * colourRow + x / 2);
         const unsigned index = x % 2 == 0 ? b >> 4 : b & 0x0F;
         const std::size_t entry = palette + 4 * index;
-        argb = (transparent ? 0u : 0xFF000000u) | U8(image, entry + 2) << 16 |
-               U8(image, entry + 1) << 8 | U8(image, entry);
+        argb = (transparent ? 0u : 0xFF000000u) |
+               static_cast<std::uint32_t>(LittleEndian(image, entry, 3));  // blue, green, red
       } else {
         const std::size_t at = colours + row * colourRow + x * 4;
         argb = U32(image, at);  // blue, green, red, alpha

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/compander.h"
 #include "conversion/low_pass.h"
 #include "conversion/refusal.h"
+#include "tests/support/byte_fields.h"
 
 namespace tobrino::testing {
 
@@ -314,12 +316,12 @@ struct PlainWave {
 // `centred` (the standard output) 8-bit samples are 16-bit values first.
 inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mono,
                                bool centred = false) {
-  auto le16 = [&](std::int64_t at) { return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8); };
-  auto le32 = [&](std::int64_t at) {
-    return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
-           std::uint32_t{d[at + 3]} << 24;
+  const std::string_view bytes(reinterpret_cast<const char*>(d), size);
+  auto le16 = [&](std::int64_t at) {
+    return static_cast<std::uint16_t>(U16(bytes, static_cast<std::size_t>(at)));
   };
-  auto le64 = [&](std::int64_t at) { return le32(at) | std::uint64_t{le32(at + 4)} << 32; };
+  auto le32 = [&](std::int64_t at) { return U32(bytes, static_cast<std::size_t>(at)); };
+  auto le64 = [&](std::int64_t at) { return U64(bytes, static_cast<std::size_t>(at)); };
   auto idAt = [&](std::int64_t at, const char* id) { return std::memcmp(d + at, id, 4) == 0; };
   PlainWave r;
   auto refuse = [&](Refusal why) {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/icon_reading.h"
+#include "tests/support/byte_fields.h"
 
 namespace tobrino::testing {
 

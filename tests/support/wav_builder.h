@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_fields.h"
+
 namespace tobrino::testing {
 
 class Bytes {
@@ -19,10 +21,13 @@ class Bytes {
     data_.push_back(static_cast<char>(v));
     return *this;
   }
-  Bytes& U16(std::uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-  Bytes& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-  Bytes& U64(std::uint64_t v) {
-    return U32(static_cast<std::uint32_t>(v)).U32(static_cast<std::uint32_t>(v >> 32));
+  Bytes& U16(std::uint16_t v) { return Int(v, 2); }
+  Bytes& U32(std::uint32_t v) { return Int(v, 4); }
+  Bytes& U64(std::uint64_t v) { return Int(v, 8); }
+  // The low `bytes` bytes of `v`, little-endian.
+  Bytes& Int(std::uint64_t v, int bytes) {
+    AppendLittleEndian(data_, v, bytes);
+    return *this;
   }
   Bytes& Zeros(std::size_t n) {
     data_.append(n, '\0');
@@ -131,10 +136,7 @@ inline WavFields ExtensibleFields(std::uint16_t subTag, std::uint16_t bits,
 // Samples of `bytes` bytes each, little-endian: 24- or 32-bit integers.
 inline std::string SamplesOfWidth(int bytes, std::initializer_list<std::int64_t> values) {
   Bytes b;
-  for (const std::int64_t v : values) {
-    for (int i = 0; i < bytes; ++i)
-      b.U8(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-  }
+  for (const std::int64_t v : values) b.Int(static_cast<std::uint64_t>(v), bytes);
   return b.str();
 }
 

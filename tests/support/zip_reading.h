@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/icon_reading.h"
+#include "tests/support/byte_fields.h"
 
 namespace tobrino::testing {
 

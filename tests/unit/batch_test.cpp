@@ -161,7 +161,7 @@ TEST(Batch, CancelAtOneFilesQuestionSkipsItOnly) {
 TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
   Batch b;
   b.platform.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,127,25") b.run->RunFlag.store(0);  // in the second file
+    if (call == "bar 0,0,127,25") b.run->stopRequested.store(true);  // in the second file
   };
   b.platform.answers = {box::kIdYes};
   b.Start(kThree);
@@ -180,7 +180,7 @@ TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
 TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
   Batch b;
   b.platform.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,231,25" && b.run->results.empty()) b.run->RunFlag.store(0);
+    if (call == "bar 0,0,231,25" && b.run->results.empty()) b.run->stopRequested.store(true);
   };
   b.platform.answers = {box::kIdNo};
   b.Start({"a.wav", "d.wav"});
@@ -267,7 +267,7 @@ TEST(Batch, EveryBoxOfSeveralFilesNamesItsFileAndOneFilesBoxesStayAsTheyAre) {
          b.files()["s.wav"] = kB;
          b.platform.answers = {box::kIdNo};
          b.platform.afterCall = [&b](const std::string& call) {
-           if (call == "bar 0,0,127,25") b.run->RunFlag.store(0);
+           if (call == "bar 0,0,127,25") b.run->stopRequested.store(true);
          };
        },
        kAbort, "s.wav\n" + kAbort, 0x4},

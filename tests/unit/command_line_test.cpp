@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "frontend/command_line.h"
@@ -223,11 +224,21 @@ TEST(ParseTerminalCommand, OptionsAndFilesInAnyOrder) {
        false,
        "x.au",
        {"My Music/c.wav"}},
+      // A long option shortened to a start that no other one shares.
+      {{"--ye", "a.wav"}, Action::kConvert, Replacing::kAlways, false, std::nullopt, {"a.wav"}},
+      {{"--no", "a.wav"}, Action::kConvert, Replacing::kNever, false, std::nullopt, {"a.wav"}},
+      {{"a.wav", "--q"}, Action::kConvert, Replacing::kAsk, true, std::nullopt, {"a.wav"}},
+      {{"--out=x.au", "a.wav"}, Action::kConvert, Replacing::kAsk, false, "x.au", {"a.wav"}},
+      {{"--o", "x.au", "a.wav"}, Action::kConvert, Replacing::kAsk, false, "x.au", {"a.wav"}},
       // Help and version win.
       {{"-h"}, Action::kHelp, Replacing::kAsk, false, std::nullopt, {}},
       {{"--help", "a.wav"}, Action::kHelp, Replacing::kAsk, false, std::nullopt, {}},
       {{"-yh", "a.wav"}, Action::kHelp, Replacing::kAlways, false, std::nullopt, {}},
       {{"-x", "--help"}, Action::kHelp, Replacing::kAsk, false, std::nullopt, {}},
+      // A bundle goes on after a letter that is no option.
+      {{"-xh", "a.wav"}, Action::kHelp, Replacing::kAsk, false, std::nullopt, {}},
+      {{"--he"}, Action::kHelp, Replacing::kAsk, false, std::nullopt, {}},
+      {{"--vers", "--bogus"}, Action::kVersion, Replacing::kAsk, false, std::nullopt, {}},
       {{"-V"}, Action::kVersion, Replacing::kAsk, false, std::nullopt, {}},
       {{"--version"}, Action::kVersion, Replacing::kAsk, false, std::nullopt, {}},
   };
@@ -317,6 +328,8 @@ TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) 
       {{"--standard", "a.wav"}, true, {"a.wav"}},
       {{"--specified", "a.wav"}, false, {"a.wav"}},
       {{"--standard", "--specified", "a.wav"}, false, {"a.wav"}},
+      {{"--stand", "a.wav"}, true, {"a.wav"}},
+      {{"--sp", "a.wav"}, false, {"a.wav"}},
       {{"--specified", "-y", "--standard", "a.wav"}, true, {"a.wav"}},
       {{"-q", "--standard", "-o", "x.au", "a.wav"}, true, {"a.wav"}},
       {{"--", "--standard"}, std::nullopt, {"--standard"}},
@@ -330,13 +343,14 @@ TEST(ParseTerminalCommand, StandardAndSpecifiedChooseTheCodingTheLaterCounting) 
     EXPECT_EQ(command.standardMuLaw, c.standard) << what;
     EXPECT_EQ(command.files, c.files) << what;
   }
-  // Long names only, and no value.
+  // Long names only, and no value; "--s" could be either.
   const struct {
     Paths arguments;
     std::string error;
   } wrong[] = {
       {{"--standard=1", "a.wav"}, "このオプションは値を取りません: --standard=1"},
-      {{"--stand", "a.wav"}, "知らないオプションです: --stand"},
+      {{"--s", "a.wav"}, "どのオプションか決まりません: --s (--standard, --specified)"},
+      {{"--st=1", "a.wav"}, "このオプションは値を取りません: --st=1"},
       {{"--specify", "a.wav"}, "知らないオプションです: --specify"},
   };
   for (const auto& c : wrong) {
@@ -358,7 +372,12 @@ TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
       {{"-x", "a.wav"}, "知らないオプションです: -x"},
       {{"-yz", "a.wav"}, "知らないオプションです: -z"},
       {{"--frobnicate", "a.wav"}, "知らないオプションです: --frobnicate"},
-      {{"--ye", "a.wav"}, "知らないオプションです: --ye"},
+      {{"--yess", "a.wav"}, "知らないオプションです: --yess"},
+      {{"--bogus=1", "a.wav"}, "知らないオプションです: --bogus=1"},
+      {{"--=x", "a.wav"}, "知らないオプションです: --=x"},
+      {{"-zq", "a.wav"}, "知らないオプションです: -z"},
+      {{"--q=1", "a.wav"}, "このオプションは値を取りません: --q=1"},
+      {{"a.wav", "--out"}, "このオプションには値が要ります: --out"},
       {{"--yes=1", "a.wav"}, "このオプションは値を取りません: --yes=1"},
       {{"-o"}, "このオプションには値が要ります: -o"},
       {{"--output"}, "このオプションには値が要ります: --output"},
@@ -385,6 +404,50 @@ TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
     EXPECT_EQ(command.error, c.error) << what;
     EXPECT_THAT(command.files, ::testing::IsEmpty()) << what;
   }
+}
+
+TEST(ParseTerminalCommand, MistakesInEnglish) {
+  const PathKindFn files = Kinds({"a.wav"});
+  const struct {
+    Paths arguments;
+    std::string error;
+  } cases[] = {
+      {{"-x", "a.wav"}, "unknown option: -x"},
+      {{"--s", "a.wav"}, "ambiguous option: --s (--standard, --specified)"},
+      {{"--yes=1", "a.wav"}, "this option takes no value: --yes=1"},
+      {{"a.wav", "-o"}, "this option needs a value: -o"},
+  };
+  for (const auto& c : cases) {
+    const TerminalCommand command =
+        ParseTerminalCommand(c.arguments, files, false, Language::kEnglish);
+    EXPECT_EQ(command.action, Action::kUsageError) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(command.error, c.error);
+  }
+}
+
+TEST(ParseTerminalCommand, EachParseReadsItsOwnArgumentsWhateverTheEnvironment) {
+  const PathKindFn files = Kinds({"a.wav", "-q"});
+  // Parses that stopped at their first file, or inside a bundle, leave
+  // nothing behind for the next one.
+  EXPECT_EQ(ParseTerminalCommand({"a.wav", "-q"}, files, true).files, (Paths{"a.wav", "-q"}));
+  EXPECT_EQ(ParseTerminalCommand({"-xq", "a.wav"}, files).error, "知らないオプションです: -x");
+  const TerminalCommand after = ParseTerminalCommand({"a.wav", "-q"}, files);
+  EXPECT_TRUE(after.quiet);
+  EXPECT_EQ(after.files, Paths{"a.wav"});
+  // Only `optionsFirst` keeps the options before the files, not the
+  // environment's POSIXLY_CORRECT that getopt would read.
+  const char* const before = std::getenv("POSIXLY_CORRECT");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("POSIXLY_CORRECT", "1", 1);
+  const TerminalCommand permuted = ParseTerminalCommand({"a.wav", "-q"}, files);
+  if (saved) {
+    setenv("POSIXLY_CORRECT", saved->c_str(), 1);
+  } else {
+    unsetenv("POSIXLY_CORRECT");
+  }
+  EXPECT_TRUE(permuted.quiet);
+  EXPECT_EQ(permuted.files, Paths{"a.wav"});
 }
 
 TEST(TerminalIniPath, BesideTheBinaryWhenThereElseTheUsersConfigFolder) {

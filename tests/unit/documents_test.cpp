@@ -155,8 +155,9 @@ std::set<std::string> Spellings(const std::vector<std::string>& entries) {
 
 std::set<std::string> TableSpellings() {
   std::set<std::string> out;
-  for (const OptionName& o : kOptions) {
-    out.insert(o.shortName ? std::string("-") + o.shortName + " " + o.longName : o.longName);
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    const std::string longName = std::string("--") + o->name;
+    out.insert(ShortName(*o) ? std::string("-") + ShortName(*o) + " " + longName : longName);
   }
   return out;
 }

@@ -7,7 +7,10 @@
 #include <iconv.h>
 
 #include "conversion/run.h"
+#include "tests/support/byte_fields.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/name_escapes.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -37,10 +40,8 @@ std::string Utf16Bytes(std::u16string_view text) {
 
 std::u16string FromUtf16Bytes(const std::string& bytes) {
   std::u16string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                  (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(U16(bytes, i));
   return text;
 }
 

@@ -106,7 +106,7 @@ TEST(IconFile, TheStandardSixteenColours) {
                                  0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   for (int i = 0; i < 16; ++i) {
     const std::size_t at = base + 40 + 4 * static_cast<std::size_t>(i);  // blue, green, red, 0
-    const std::uint32_t got = U8(kIcon, at + 2) << 16 | U8(kIcon, at + 1) << 8 | U8(kIcon, at);
+    const auto got = static_cast<std::uint32_t>(LittleEndian(kIcon, at, 3));
     EXPECT_EQ(got, rgb[i]) << "colour " << i;
     EXPECT_EQ(U8(kIcon, at + 3), 0u) << "colour " << i;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings_file/ini_file.h"
+#include "tests/support/ini_numbers.h"
 #include "tests/support/utf16.h"
 
 namespace tobrino {
@@ -274,7 +275,7 @@ TEST(IniFile, SetsValuesInTheFilesOwnEncodingMarkAndLineEndings) {
           << c.what;
     }
     for (const auto& [key, value] : c.values) {
-      EXPECT_EQ(ini::GetFileInt(after, "Parameters", key, 9), std::stoi(value))
+      EXPECT_EQ(testing::GetFileInt(after, "Parameters", key, 9), std::stoi(value))
           << c.what << ": " << key;
     }
   }

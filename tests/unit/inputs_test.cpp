@@ -8,12 +8,14 @@
 #include <set>
 
 #include "frontend/inputs.h"
+#include "tests/support/shift_jis.h"
 
 namespace tobrino {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing::ShiftJisCharWidth;
 
 // A scripted file system: what each path is, what each folder lists (handed
 // out in the reverse of name order, so that only sorting puts it right), and

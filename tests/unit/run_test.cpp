@@ -154,8 +154,8 @@ TEST(ConversionRun, AbortAnsweredNoGivesTheSameFile) {
   // Two requests while the bar is drawn at frame 10000: one question follows.
   c.platform.afterCall = [&](const std::string& call) {
     if (call == "bar 0,0,127,25") {
-      c.run->RunFlag.store(0);
-      c.run->RunFlag.store(0);
+      c.run->stopRequested.store(true);
+      c.run->stopRequested.store(true);
     }
   };
   c.platform.answers = {box::kIdNo};
@@ -169,7 +169,7 @@ TEST(ConversionRun, AbortAnsweredNoGivesTheSameFile) {
   EXPECT_EQ(*(question - 1), "bar 0,0,127,25");
   EXPECT_EQ(*(question + 1), "bar 0,0,196,25");
   EXPECT_EQ(c.files().at("voice.au"), CleanOutput(wav, c.settings));
-  EXPECT_EQ(c.run->RunFlag.load(), 1);
+  EXPECT_FALSE(c.run->stopRequested.load());
 }
 
 TEST(ConversionRun, AbortAnsweredYesWritesNothing) {
@@ -178,7 +178,7 @@ TEST(ConversionRun, AbortAnsweredYesWritesNothing) {
   c.settings.WarnOverWrite = 1;
   c.files()["voice.wav"] = Mono16(25000);
   c.platform.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,127,25") c.run->RunFlag.store(0);
+    if (call == "bar 0,0,127,25") c.run->stopRequested.store(true);
   };
   c.platform.answers = {box::kIdYes};
   c.Start();
@@ -194,7 +194,7 @@ TEST(ConversionRun, AbortAnsweredYesWritesNothing) {
 TEST(ConversionRun, AbortDuringLoadingIsAskedAfterTheFirstFrame) {
   Conversion c;
   c.files()["voice.wav"] = Mono16(100);
-  c.platform.files.onOpen = [&] { c.run->RunFlag.store(0); };
+  c.platform.files.onOpen = [&] { c.run->stopRequested.store(true); };
   c.platform.answers = {box::kIdNo};
   c.Start();
   const auto& calls = c.platform.calls;
@@ -211,7 +211,7 @@ TEST(ConversionRun, AbortRequestWhileSavingChangesNothing) {
   c.files()["voice.wav"] = Mono16(100);
   c.files()["voice.au"] = "old";
   c.platform.afterCall = [&](const std::string& call) {
-    if (call.rfind("box ", 0) == 0) c.run->RunFlag.store(0);
+    if (call.rfind("box ", 0) == 0) c.run->stopRequested.store(true);
   };
   c.platform.answers = {box::kIdYes};
   c.Start();
@@ -517,7 +517,8 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
       r.files()["voice.wav"] = c.wav;
       if (c.abortAtBar != 0) {
         r.platform.afterCall = [&r, &c](const std::string& call) {
-          if (call == "bar 0,0," + std::to_string(c.abortAtBar) + ",25") r.run->RunFlag.store(0);
+          if (call == "bar 0,0," + std::to_string(c.abortAtBar) + ",25")
+            r.run->stopRequested.store(true);
         };
         r.platform.answers = {c.answer};
       }

@@ -1,5 +1,5 @@
 // Abort requests from another thread while the run converts, as the progress
-// window makes them: the window's thread writes RunFlag := 0 and reads
+// window makes them: the window's thread sets stopRequested and reads
 // ProgressWidth while the run's thread converts. Built and run under the
 // thread sanitizer as well.
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ class AbortRequests {
     std::int32_t last = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::uint64_t token = wanted_.load(std::memory_order_acquire);
-      host_.RunFlag.store(0, std::memory_order_relaxed);
+      host_.stopRequested.store(true, std::memory_order_relaxed);
       served_.store(token, std::memory_order_release);
       requests_.fetch_add(1, std::memory_order_relaxed);
       const std::int32_t width = host_.ProgressWidth.load(std::memory_order_relaxed);

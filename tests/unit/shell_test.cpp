@@ -3,10 +3,14 @@
 #include "frontend/command_line.h"
 #include "settings_file/au_ini.h"
 #include "settings_file/ini_file.h"
+#include "tests/support/ini_numbers.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/utf16.h"
 
 namespace tobrino {
 namespace {
+
+using testing::ShiftJisCharWidth;
 
 TEST(CommandLineText, TakesWhatFollowsTheProgramName) {
   const struct {
@@ -198,8 +202,8 @@ TEST(IniReader, FilesInEachEncodingAsThePrivateProfileReadsThem) {
       {"UTF-16 BE without a mark", testing::Utf16Bytes(body16, true), 9, 9},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ini::GetFileInt(c.file, "Parameters", "WarnOverWrite", 9), c.warn) << c.what;
-    EXPECT_EQ(ini::GetFileInt(c.file, "Parameters", "Message", 9), c.message) << c.what;
+    EXPECT_EQ(testing::GetFileInt(c.file, "Parameters", "WarnOverWrite", 9), c.warn) << c.what;
+    EXPECT_EQ(testing::GetFileInt(c.file, "Parameters", "Message", 9), c.message) << c.what;
   }
 }
 

@@ -547,7 +547,7 @@ TEST(ConversionRun, AbortWhileReadingStopsTheReading) {
   OneFileRun r;
   r.host.answers = {box::kIdYes};
   r.host.afterCall = [&](const std::string& call) {
-    if (call == "bar 0,0,57,25") r.run->RunFlag.store(0);
+    if (call == "bar 0,0,57,25") r.run->stopRequested.store(true);
   };
   r.Start(input, RunSettings{0, 0, 1});
   EXPECT_EQ(r.run->ending, RunEnding::kAborted);

@@ -147,7 +147,7 @@ TEST(ConversionRun, AStreamStoppedOrAnsweredNoEndsAsAFileDoes) {
   for (const int answer : {box::kIdNo, box::kIdYes}) {
     const OneRun r(wav, RunSettings{0, 0, 1}, true, [&](FakePlatform& p, WindowsRun& run) {
       p.afterCall = [&p, &run](const std::string& call) {
-        if (call == "bar 0,0,86,25") run.RunFlag.store(0);
+        if (call == "bar 0,0,86,25") run.stopRequested.store(true);
         (void)p;
       };
       p.answers = {answer};

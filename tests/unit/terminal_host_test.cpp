@@ -60,7 +60,7 @@ TEST(TerminalHost, QuestionsMapTheirAnswers) {
     Host h;
     h.terminal.Type(c.typed);
     h.host.RunStarting(1);
-    h.host.RunFlag.store(0);
+    h.host.stopRequested.store(true);
     EXPECT_EQ(h.host.ConfirmStop(), c.stop);
     // An answer to go on clears the request; a stop leaves it.
     EXPECT_EQ(h.host.StopRequested(), c.stop);
@@ -427,7 +427,7 @@ TEST(TerminalHost, AsksInEnglish) {
       terminal, [&existing](const char* p) { return existing.count(p) > 0; },
       TerminalHostOptions{.language = Language::kEnglish});
   host.RunStarting(1);
-  host.RunFlag.store(0);
+  host.stopRequested.store(true);
   terminal.Type("n");
   EXPECT_FALSE(host.ConfirmStop());
   host.SaveFailed("out.au", SaveFailure{});

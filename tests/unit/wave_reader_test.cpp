@@ -13,6 +13,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/loaded_values.h"
 #include "tests/support/plain_reference.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {

@@ -11,6 +11,7 @@
 #include "frontend/refusal_text.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/shift_jis.h"
 #include "tests/support/wav_builder.h"
 
 namespace tobrino::testing {
@@ -69,7 +70,7 @@ TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {
   r.platform.afterCall = [&](const std::string& call) {
     if (!requested && call.rfind("bar ", 0) == 0) {
       requested = true;
-      r.run->RunFlag.store(0);
+      r.run->stopRequested.store(true);
     }
   };
   r.platform.answers = {box::kIdNo, box::kIdNo};
@@ -166,7 +167,7 @@ TEST(WindowsTexts, OnAJapaneseSystemTheyAreTheShiftJisBytes) {
   host.SaveFailed("x.au", SaveFailure{});
   EXPECT_EQ(platform.calls.back(), Box(0x30, "x.au" + ShiftJis(expected::kAccessSuffix)));
   host.RunStarting(1);
-  host.RunFlag.store(0);
+  host.stopRequested.store(true);
   host.ConfirmStop();
   EXPECT_EQ(platform.calls.back(), Box(0x4, ShiftJis(expected::kAbortQuestion)));
   host.ChooseOtherName("x.au");

@@ -6,8 +6,9 @@
 # system.
 #   tests/wine/screenshots.sh [BUILD [--locale LOCALE] [SCENARIO...]]
 # BUILD is a native build configured with -DTOBRINO_WIN_BUILD_DIR (by default
-# build-wine, which test.sh makes); the SCENARIOs, when given, make only their
-# own pictures, run in LOCALE (see session.sh; japanese unless given).
+# build-wine; test.sh makes build-test/wine); the SCENARIOs, when given, make
+# only their own pictures, run in LOCALE (see session.sh; japanese unless
+# given).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-wine}")
@@ -38,9 +39,14 @@ command -v convert >/dev/null || {
   exit 1
 }
 
+# The cross build makes the driver when it is configured with -DTOBRINO_WINE_DRIVER=ON.
 cmake --build "$win_build" -j"$(nproc)"
-cmake --build "$build" -j"$(nproc)" --target tobrino wine_driver
-driver=$build/tests/wine/driver/driver.exe
+driver=$win_build/tests/wine/driver/driver.exe
+[ -f "$driver" ] || {
+  echo "screenshots.sh: no driver in $win_build: configure it with -DTOBRINO_WINE_DRIVER=ON" >&2
+  exit 1
+}
+cmake --build "$build" -j"$(nproc)" --target tobrino wine_inputs
 program=$win_build/tobrino.exe
 session=$build/tests/wine/screenshots
 session_sh=$root/tests/wine/session.sh

@@ -6,11 +6,13 @@
 
 #include "settings/texts.h"
 #include "settings_window.h"
+#include "tests/support/byte_fields.h"
 
 namespace wine_e2e {
 namespace {
 
 using namespace settings_id;
+using tobrino::testing::LittleEndian;
 
 constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);  // 1041
 static_assert(kJapanese == 1041);
@@ -79,10 +81,7 @@ class Fields {
   std::uint32_t Take(std::size_t n) {
     if (at_ + n > bytes_.size())
       throw Fatal{"the resource ends early at byte " + std::to_string(at_)};
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
-    }
+    const auto value = static_cast<std::uint32_t>(LittleEndian(bytes_, at_, static_cast<int>(n)));
     at_ += n;
     return value;
   }

@@ -365,9 +365,9 @@ void MakeRequest(HWND progress, Request r) {
 }
 
 // Makes the request again and again until the run asks, and gives the
-// question. The run clears earlier requests when it starts (RunFlag := 1), so
-// one request made that early would be lost; every later one is answered
-// after the next input frame.
+// question. The run clears earlier requests when it starts, so one request
+// made that early would be lost; every later one is answered after the next
+// input frame.
 HWND RequestUntilAsked(Program& program, HWND progress, Request r) {
   return WaitFor<HWND>(
       [&]() -> std::optional<HWND> {

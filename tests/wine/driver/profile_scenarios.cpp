@@ -15,6 +15,7 @@
 #include "settings_file/ini_file.h"
 #include "settings_window.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/ini_numbers.h"
 #include "tests/support/utf16.h"
 
 namespace wine_e2e {
@@ -163,7 +164,7 @@ SCENARIO(profile_reading) {
       for (const int fallback : {0, 1}) {
         const auto platform =
             static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, key, fallback, path.c_str()));
-        ExpectEq(tobrino::ini::GetFileInt(fixture.bytes, kSection, key, fallback), platform,
+        ExpectEq(tobrino::testing::GetFileInt(fixture.bytes, kSection, key, fallback), platform,
                  what + ", default " + std::to_string(fallback) + ": the number");
       }
       char buffer[256];

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""The measuring's own logic on made-up inputs: the jobs of a round from the
+table of commands, the commands that cannot run here, the inputs made again
+only when make_wav or its arguments change, perf's report read into
+threads.tsv, and the two least busy CPUs.
+
+    python3 -B bench/measuring_test.py
+"""
+
+import os
+import stat
+import sys
+import tempfile
+import textwrap
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import figures  # noqa: E402
+import machine  # noqa: E402
+import measuring  # noqa: E402
+from fixtures import description, read, write  # noqa: E402
+
+
+def places(scratch="/s p", wine=False):
+    return measuring.Places(scratch, scratch + "/out", (lambda path: "Z:" + path.replace("/", "\\")) if wine else (lambda _: ""))
+
+
+class JobsTest(unittest.TestCase):
+    def jobs(self, inputs, channels, **kw):
+        return measuring.jobs(measuring.COMMANDS, inputs, channels, places(**kw))
+
+    def test_every_command_on_its_inputs_in_order(self):
+        found = [(j.input, j.mode, j.command) for j in self.jobs(["s44", "s44-1s"], {"s44": 2, "s44-1s": 2})]
+        hour_mix = ["tobrino", "sox", "ffmpeg", "cat", "pipe", "tobrino-all", "standard", "wine"]
+        hour_keep = [c for c in hour_mix if c != "cat"]  # cat runs once, serving both modes
+        expected = [("s44", "any" if c == "cat" else "mix", c) for c in hour_mix]
+        expected += [("s44", "keep", c) for c in hour_keep]
+        expected += [("s44-1s", mode, c) for mode in ("mix", "keep") for c in ("tobrino", "wine")]
+        self.assertEqual(found, expected)
+
+    def test_the_words_of_each_line_filled_in(self):
+        jobs = {(j.input, j.mode, j.command): j for j in self.jobs(["s44", "m48"], {"s44": 2, "m48": 1}, wine=True)}
+        cases = [
+            (("s44", "mix", "tobrino"), ("/s p/bin-mix/tobrino", "/s p/s44.wav")),
+            # the mix makes one channel of two; without it the peers keep both
+            (("s44", "mix", "sox"), ("sox", "/s p/s44.wav", "-r", "8000", "-c", "1", "-e", "u-law", "/s p/out/sox.au")),
+            (("s44", "keep", "sox"), ("sox", "/s p/s44.wav", "-r", "8000", "-c", "2", "-e", "u-law", "/s p/out/sox.au")),
+            (
+                ("m48", "mix", "ffmpeg"),
+                ("ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "/s p/m48.wav", "-ar", "8000", "-ac", "1")
+                + ("-c:a", "pcm_mulaw", "/s p/out/ffmpeg.au"),
+            ),
+            (("s44", "any", "cat"), ("cat", "/s p/s44.wav")),
+            (
+                ("s44", "keep", "pipe"),
+                ("sh", "-c", 'cat "$1" | "$2" -o "$3" -', "pipe", "/s p/s44.wav", "/s p/bin-keep/tobrino", "/s p/out/pipe.au"),
+            ),
+            (("m48", "keep", "standard"), ("/s p/bin-keep/tobrino", "--standard", "/s p/m48.wav")),
+            (("m48", "mix", "wine"), ("wine", "/s p/win-mix/tobrino.exe", "Z:\\s p\\m48.wav")),
+        ]
+        for key, argv in cases:
+            with self.subTest(key):
+                self.assertEqual(jobs[key].argv, argv)
+        self.assertTrue(jobs[("s44", "mix", "sox")].pinned)
+        self.assertFalse(jobs[("s44", "mix", "tobrino-all")].pinned)
+
+    def test_commands_that_cannot_run_here_are_left_out_and_said(self):
+        cases = [
+            (True, {"sox", "ffmpeg", "cat", "sh", "wine"}, [], []),
+            (False, {"sox", "ffmpeg", "cat", "sh", "wine"}, ["wine"], []),
+            (True, {"cat", "sh", "wine"}, ["sox", "ffmpeg"], ["sox (no sox)", "ffmpeg (no ffmpeg)"]),
+        ]
+        for have_wine, programs, left_out, said in cases:
+            with self.subTest(have_wine=have_wine, programs=programs):
+                kept, skipped = measuring.runnable(measuring.COMMANDS, have_wine, programs.__contains__)
+                names = [c.name for c in measuring.COMMANDS if c.name not in left_out]
+                self.assertEqual([c.name for c in kept], names)
+                self.assertEqual(skipped, said)
+
+
+class InputsTest(unittest.TestCase):
+    """make_inputs with a stand-in for make_wav that counts its runs."""
+
+    def make_wav(self, folder, version):
+        path = os.path.join(folder, "make_wav")
+        write(
+            folder,
+            "make_wav",
+            textwrap.dedent(
+                f"""\
+                #!/bin/sh
+                # {version}
+                for last; do :; done
+                echo run >>"{folder}/runs"
+                printf 'RIFF' >"$last"
+                printf '%s\\n' '{description(2, 8000, 16, 10)}'
+                """
+            ),
+        )
+        os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
+        return path
+
+    def test_an_input_is_made_again_only_when_its_maker_or_arguments_change(self):
+        with tempfile.TemporaryDirectory() as tools, tempfile.TemporaryDirectory() as scratch:
+            said = []
+
+            def runs():
+                return read(os.path.join(tools, "runs")).count("run")
+
+            make_wav = self.make_wav(tools, "one")
+            inputs = [("a", "--seconds 1"), ("b", "--seconds 2")]
+            measuring.make_inputs(make_wav, scratch, inputs, said.append)
+            self.assertEqual(runs(), 2)
+            self.assertEqual(read(os.path.join(scratch, "inputs.tsv")), "a\ta.json\nb\tb.json\n")
+            self.assertEqual(figures.load(scratch).waves["b"], figures.Wave(2, 8000, 16, 10))
+            measuring.make_inputs(make_wav, scratch, inputs, said.append)
+            self.assertEqual(runs(), 2)
+            measuring.make_inputs(make_wav, scratch, [("a", "--seconds 1"), ("b", "--seconds 3")], said.append)
+            self.assertEqual(runs(), 3)
+            self.assertEqual(said[-1], "== making b.wav (--seconds 3)")
+            make_wav = self.make_wav(tools, "two")
+            measuring.make_inputs(make_wav, scratch, [("a", "--seconds 1")], said.append)
+            self.assertEqual(runs(), 4)
+            self.assertEqual(read(os.path.join(scratch, "inputs.tsv")), "a\ta.json\n")
+            os.remove(os.path.join(scratch, "a.json"))
+            measuring.make_inputs(make_wav, scratch, [("a", "--seconds 1")], said.append)
+            self.assertEqual(runs(), 5)
+
+    def test_a_maker_that_fails_or_says_nothing_leaves_no_stamp(self):
+        with tempfile.TemporaryDirectory() as tools, tempfile.TemporaryDirectory() as scratch:
+            for script in ("#!/bin/sh\nexit 3\n", "#!/bin/sh\nexit 0\n"):
+                with self.subTest(script=script):
+                    write(tools, "make_wav", script)
+                    os.chmod(os.path.join(tools, "make_wav"), 0o755)
+                    with self.assertRaises((measuring.Failed, ValueError)):
+                        measuring.make_inputs(os.path.join(tools, "make_wav"), scratch, [("a", "")], lambda _: None)
+                    self.assertFalse(os.path.exists(os.path.join(scratch, "a.stamp")))
+
+
+PERF_BY_THREAD = """\
+# Samples: 38  of event 'cpu-clock:ppp'
+#
+# Overhead      Pid:Command
+# ........  ...............
+#
+    42.11%    30965:tobrino
+    31.58%    30964:cat    
+
+#
+"""
+
+PERF_BY_FUNCTION = """\
+# Overhead      Pid:Command  Symbol
+# ........  ...............  .......
+#
+    10.53%    30964:cat      [k] _copy_from_iter
+     5.26%    30965:tobrino  [.] tobrino::(anonymous namespace)::BytesAvx512
+     2.63%    30962:sh       [k] __zap_vma_range
+"""
+
+
+class PerfTest(unittest.TestCase):
+    def test_threads_and_the_functions_most_sampled(self):
+        self.assertEqual(
+            measuring.perf_rows("pipe", "thread", PERF_BY_THREAD),
+            ["pipe\tthread\t42.11%\t30965:tobrino\n", "pipe\tthread\t31.58%\t30964:cat\n"],
+        )
+        self.assertEqual(
+            measuring.perf_rows("pipe", "function", PERF_BY_FUNCTION, 2),
+            [
+                "pipe\tfunction\t10.53%\t30964:cat [k] _copy_from_iter\n",
+                "pipe\tfunction\t5.26%\t30965:tobrino [.] tobrino::(anonymous namespace)::BytesAvx512\n",
+            ],
+        )
+        self.assertEqual(measuring.perf_rows("pipe", "thread", "# nothing sampled\n"), [])
+
+
+class CpusTest(unittest.TestCase):
+    def test_the_two_least_busy_by_their_busy_time(self):
+        # user nice system idle iowait irq softirq steal: idle and iowait are not busy
+        before = "cpu0 100 0 0 0 0 0 0 0\ncpu1 100 0 0 0 0 0 0 0\ncpu2 100 0 0 0 0 0 0 0\ncpu3 0 0 0 0 0 0 0 0\n"
+        after = "cpu0 150 0 0 900 0 0 0 0\ncpu1 110 0 5 0 900 0 0 0\ncpu2 100 0 0 0 0 0 0 30\ncpu3 0 0 0 0 0 40 0 0\n"
+        busy = machine.busy_jiffies(before, after)
+        self.assertEqual(busy, {0: 50, 1: 15, 2: 30, 3: 40})
+        self.assertEqual(machine.least_busy(busy), "1,2")
+        self.assertEqual(machine.least_busy({7: 0, 3: 0, 12: 0}), "3,7")
+
+
+if __name__ == "__main__":
+    unittest.main()
