@@ -193,9 +193,8 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   }
   // Another user of the folder may have put something else under the
   // pending file's name: the file is then copied into a new pending file.
-  if (!SameDevice(fd_.get(), r->place.folder.get()) || !SameFile(fd_.get(), folder_.get(), name_)) {
-    return PlacingElsewhere();
-  }
+  if (!SameDevice(fd_.get(), r->place.folder.get())) return PlacingElsewhere(EXDEV);
+  if (!SameFile(fd_.get(), folder_.get(), name_)) return PlacingElsewhere(ENOENT);
   Placing placing;
   placing.changed = r->place.shown;
   const int error = TakePlace(*r, placing.otherLinksKept);
