@@ -12,9 +12,10 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 }  // namespace
 
-OutputSpool::OutputSpool(FileSystem& files, const std::string& target, std::uint64_t size)
+OutputSpool::OutputSpool(FileSystem& files, const std::string& target, Naming naming,
+                         std::uint64_t size)
     : files_(files), size_(size) {
-  file_ = files_.NewFileFor(target.c_str(), reason_);
+  file_ = files_.NewFileFor(target.c_str(), naming, reason_);
 }
 
 bool OutputSpool::ToMemory() {
@@ -56,9 +57,9 @@ bool OutputSpool::Rewrite(std::uint64_t offset, const void* data, std::size_t by
   return true;
 }
 
-Placing OutputSpool::CopyTo(const std::string& name) {
+Placing OutputSpool::CopyTo(const std::string& name, Naming naming) {
   Placing failed;
-  std::unique_ptr<PendingFile> copy = files_.NewFileFor(name.c_str(), failed.reason);
+  std::unique_ptr<PendingFile> copy = files_.NewFileFor(name.c_str(), naming, failed.reason);
   if (!copy) return failed;
   HeapArray<std::uint8_t> piece;
   if (file_ && !piece.Allocate(kPiece)) return failed;
@@ -77,18 +78,20 @@ Placing OutputSpool::CopyTo(const std::string& name) {
       return failed;
     }
   }
-  Placing placed = copy->PutInPlace(name.c_str());
+  // A copy made for the name itself cannot be elsewhere: it is taken for a
+  // failure, with the reason the platform gave.
+  Placing placed = copy->PutInPlace(name.c_str(), naming);
   if (placed.status == Placing::Status::kElsewhere) placed.status = Placing::Status::kFailed;
   return placed;
 }
 
-Placing OutputSpool::PutInPlace(const std::string& name) {
-  if (lost_) return Placing{Placing::Status::kFailed, reason_, false};
+Placing OutputSpool::PutInPlace(const std::string& name, Naming naming) {
+  if (lost_) return Placing{Placing::Status::kFailed, reason_, false, {}};
   if (file_) {
-    const Placing placed = file_->PutInPlace(name.c_str());
+    const Placing placed = file_->PutInPlace(name.c_str(), naming);
     if (placed.status != Placing::Status::kElsewhere) return placed;
   }
-  return CopyTo(name);
+  return CopyTo(name, naming);
 }
 
 }  // namespace tobrino

@@ -19,8 +19,9 @@ namespace tobrino {
 
 class OutputSpool {
  public:
-  // `size`: the bytes of the whole file.
-  OutputSpool(FileSystem& files, const std::string& target, std::uint64_t size);
+  // `size`: the bytes of the whole file, meant for `target`, named as
+  // `naming` says.
+  OutputSpool(FileSystem& files, const std::string& target, Naming naming, std::uint64_t size);
 
   // Appends the next bytes. False only when they can be kept nowhere: not in
   // a file, and the memory for the whole file cannot be had.
@@ -33,11 +34,11 @@ class OutputSpool {
 
   // Gives the whole file the name `name`. kPlaced or kFailed (with the
   // platform's reason); a name on another disk gets a copy.
-  Placing PutInPlace(const std::string& name);
+  Placing PutInPlace(const std::string& name, Naming naming);
 
  private:
   bool ToMemory();
-  Placing CopyTo(const std::string& name);
+  Placing CopyTo(const std::string& name, Naming naming);
 
   FileSystem& files_;
   std::unique_ptr<PendingFile> file_;

@@ -41,22 +41,40 @@ struct OpenFailure {
   std::string reason;  // the platform's own words; empty where it gives none
 };
 
+// Who gave an AU file its name, which decides what a link under it means.
+enum class Naming {
+  // The program: beside the WAV file, or in a folder the user named. A link
+  // under the name is replaced as a name (the link goes, what it leads to is
+  // untouched); a device or a FIFO there is not written.
+  kDerived,
+  // The user: the file named for the output, or chosen as another name. A
+  // link is followed, as a shell's redirection follows it; a device or a
+  // FIFO named as it stands is written straight.
+  kUser,
+};
+
 // What giving a pending file its name came to.
 struct Placing {
   enum class Status {
     kPlaced,     // the file is under its name, whole
     kFailed,     // it is not; whatever was under the name is as it was
-    kElsewhere,  // the name is on another disk: the file cannot be moved there
+    kElsewhere,  // the name is on another disk, or is a device: the file cannot be moved there
   };
   Status status = Status::kFailed;
   std::string reason;           // kFailed: the platform's own words, or empty
   bool otherLinksKept = false;  // kPlaced over a file of several hard links:
                                 // its other names keep the old bytes
+  // The file that changed, or would have: the name given, or the file a link
+  // the user named leads to. Empty: the name given.
+  std::string changed;
 };
 
 // The AU file while it is written: a new file that no other program looks
-// for, beside the name it is meant for, given its name only once saving is
-// agreed. Destroyed before it has been placed, it is removed.
+// for, beside the name it is meant for (for a link the user named, beside
+// the file it leads to), used only through what was opened when it was
+// made, and given its name only once saving is agreed. Destroyed before it
+// has been placed, it is removed. A device, a FIFO or the standard output
+// stands for itself instead, written straight.
 class PendingFile {
  public:
   virtual ~PendingFile() = default;
@@ -66,10 +84,10 @@ class PendingFile {
   // cannot.
   virtual bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) = 0;
   // Gives the file, as written so far, the name `path` in one step: until
-  // then the name holds what it held, afterwards the whole new file. A
-  // symbolic link under the name is followed; the file it names is replaced.
-  // After kFailed or kElsewhere the file is still pending.
-  virtual Placing PutInPlace(const char* path) = 0;
+  // then the name holds what it held, afterwards the whole new file.
+  // `naming` says what a link under the name means. After kFailed or
+  // kElsewhere the file is still pending.
+  virtual Placing PutInPlace(const char* path, Naming naming) = 0;
   // Why the last Write or ReadBack failed, in the platform's own words.
   virtual std::string FailureReason() = 0;
   // Writes `bytes` bytes over those written before from `offset` on; false
@@ -78,6 +96,15 @@ class PendingFile {
   virtual bool WriteAt(std::uint64_t /*offset*/, const void* /*data*/, std::size_t /*bytes*/) {
     return false;
   }
+  // Whether the bytes go straight to a device, a FIFO or a stream.
+  virtual bool Straight() { return false; }
+  // Whether PutInPlace would be allowed to give the file the name `path` as
+  // things stand: false for a folder, a file that may not be written, a link
+  // to nowhere.
+  virtual bool MayPlace(const char* /*path*/, Naming /*naming*/) { return true; }
+  // Writes what the file holds through to the disk, and once it is placed
+  // its folder too; false when the disk reports a failure.
+  virtual bool MakeDurable() { return true; }
 };
 
 // A file as the platform tells files apart, whatever names lead to it: the
@@ -95,16 +122,19 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file for reading, without sharing.
   virtual std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) = 0;
-  // Whether something that writing under `path` would replace stands there:
-  // a file, a folder, a link. A device, a pipe and the standard output hold
-  // nothing to replace: they are written straight.
-  virtual bool Exists(const char* path) = 0;
+  // What writing under `path`, named as `naming` says, would replace or
+  // stand in the way of: nullopt when nothing would (no such name yet; a
+  // device, a FIFO or the standard output, written straight or not at all);
+  // else the name of the file that would change: `path`, or the file a link
+  // the user named leads to.
+  virtual std::optional<std::string> Existing(const char* path, Naming naming) = 0;
   // The file under `path`, through links; nullopt when there is none.
   virtual std::optional<FileIdentity> IdentityOf(const char* path) = 0;
-  // A new pending file beside `target`, in its folder; for a device, a pipe
-  // or the standard output, the target itself, written straight. nullptr,
-  // with `reason`, when none can be made.
-  virtual std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) = 0;
+  // A new pending file for `target`, in the folder it will be placed in; for
+  // a device, a FIFO or the standard output the user named, the target
+  // itself, written straight. nullptr, with `reason`, when none can be made.
+  virtual std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
+                                                  std::string& reason) = 0;
 };
 
 // A thread started by Threads::Start. Destroying it waits until its work has

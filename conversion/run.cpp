@@ -42,6 +42,7 @@ class FileConversion {
         settings_(settings),
         wavPath_(job.wavPath),
         outputPath_(outputPath),
+        naming_(job.naming),
         inputs_(inputs) {}
 
   FileResult Run() {
@@ -132,7 +133,8 @@ class FileConversion {
     if (streamed) {
       header.dataSize = wave_.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
     }
-    OutputSpool spool(platform_.files, outputPath_, 24 + static_cast<std::uint64_t>(claimedBytes));
+    OutputSpool spool(platform_.files, outputPath_, naming_,
+                      24 + static_cast<std::uint64_t>(claimedBytes));
     const auto headerBytes = AuHeaderBytes(header);
     if (!spool.Append(headerBytes.data(), headerBytes.size())) {
       return Refused(wavPath_, RunEnding::kRefused, Refusal::kOutOfMemory);
@@ -157,7 +159,7 @@ class FileConversion {
     platform_.host.Progress(80);
 
     const SaveOutcome saved = SaveAu(platform_.host, platform_.files, settings_.WarnOverWrite,
-                                     outputPath_, spool, inputs_);
+                                     outputPath_, naming_, spool, inputs_);
     if (saved.ending != RunEnding::kFinished) return Ended(wavPath_, saved.ending);
     platform_.host.FileWritten(saved.name, saved.otherLinksKept);
     return Ended(wavPath_, RunEnding::kFinished, saved.name);
@@ -188,6 +190,7 @@ class FileConversion {
   const RunSettings& settings_;
   const std::string& wavPath_;
   const std::string& outputPath_;
+  const Naming naming_;
   const std::vector<FileIdentity>& inputs_;
   WaveInput wave_;
   std::optional<LowPass> lowPass_;

@@ -37,11 +37,13 @@ struct RunPlatform {
 // One file to convert, and where its AU file goes: beside it
 // (OutputPathFor) when `auPath` is empty. A job with a `refusal` is told as
 // refused when its turn comes, and nothing of it is opened: a name that
-// stands for nothing, a folder without WAV files.
+// stands for nothing, a folder without WAV files. `naming`: who gave
+// `auPath`; a name beside the WAV file is the program's.
 struct ConversionJob {
   std::string wavPath;
   std::string auPath;
   Refusal refusal = Refusal::kNone;
+  Naming naming = Naming::kDerived;
 };
 
 // The WAV path less a final ".wav" in any letter case, plus ".au".

@@ -6,26 +6,31 @@
 namespace tobrino {
 
 SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
-                   OutputSpool& spool, const std::vector<FileIdentity>& inputs) {
+                   Naming naming, OutputSpool& spool, const std::vector<FileIdentity>& inputs) {
   std::string name = outputPath;
   auto another = [&] {
     std::optional<std::string> chosen = host.ChooseOtherName(name);
-    if (chosen) name = std::move(*chosen);
+    if (chosen) {
+      name = std::move(*chosen);
+      naming = Naming::kUser;
+    }
     return chosen.has_value();
   };
   // The name the user chooses is not asked about again: the choosing itself
   // confirms an existing file.
-  if (askFirst && files.Exists(name.c_str())) {
-    switch (host.AskAboutExisting(name)) {
-      case ExistingFile::kReplace:
-        break;
-      case ExistingFile::kChooseOther:
-        if (!another()) return SaveOutcome{RunEnding::kCancelled, name};
-        break;
-      case ExistingFile::kKeep:
-        return SaveOutcome{RunEnding::kKept, name};
-      case ExistingFile::kNoAnswer:
-        return SaveOutcome{RunEnding::kCancelled, name};
+  if (askFirst) {
+    if (const std::optional<std::string> existing = files.Existing(name.c_str(), naming)) {
+      switch (host.AskAboutExisting(*existing)) {
+        case ExistingFile::kReplace:
+          break;
+        case ExistingFile::kChooseOther:
+          if (!another()) return SaveOutcome{RunEnding::kCancelled, name};
+          break;
+        case ExistingFile::kKeep:
+          return SaveOutcome{RunEnding::kKept, name};
+        case ExistingFile::kNoAnswer:
+          return SaveOutcome{RunEnding::kCancelled, name};
+      }
     }
   }
   for (;;) {
@@ -33,11 +38,12 @@ SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::s
     if (there && std::find(inputs.begin(), inputs.end(), *there) != inputs.end()) {
       host.SaveFailed(name, SaveFailure{SaveFailure::Kind::kIsInput, {}});
     } else {
-      const Placing placed = spool.PutInPlace(name);
+      const Placing placed = spool.PutInPlace(name, naming);
+      const std::string& changed = placed.changed.empty() ? name : placed.changed;
       if (placed.status == Placing::Status::kPlaced) {
-        return SaveOutcome{RunEnding::kFinished, name, placed.otherLinksKept};
+        return SaveOutcome{RunEnding::kFinished, changed, placed.otherLinksKept};
       }
-      host.SaveFailed(name, SaveFailure{SaveFailure::Kind::kCannotWrite, placed.reason});
+      host.SaveFailed(changed, SaveFailure{SaveFailure::Kind::kCannotWrite, placed.reason});
     }
     if (!another()) return SaveOutcome{RunEnding::kCancelled, name};
   }

@@ -14,15 +14,17 @@ namespace tobrino {
 
 struct SaveOutcome {
   RunEnding ending = RunEnding::kCancelled;  // kFinished, kKept or kCancelled
-  std::string name;                          // the name written, or the last one tried
+  std::string name;                          // the file written, or the last name tried
   bool otherLinksKept = false;               // as Placing says
 };
 
-// Names the file in `spool` `outputPath`, asking first about an existing
-// file when `askFirst` is set, and offering another name as the user answers
-// or as often as a name cannot be written. A name that leads to one of the
-// run's WAV files (`inputs`) is never written.
+// Names the file in `spool` `outputPath` (named as `naming` says), asking
+// first about an existing file when `askFirst` is set, and offering another
+// name as the user answers or as often as a name cannot be written; a name
+// the user chooses is the user's. A name that leads to one of the run's WAV
+// files (`inputs`) is never written. The question and the messages name the
+// file that would change.
 SaveOutcome SaveAu(RunHost& host, FileSystem& files, bool askFirst, const std::string& outputPath,
-                   OutputSpool& spool, const std::vector<FileIdentity>& inputs);
+                   Naming naming, OutputSpool& spool, const std::vector<FileIdentity>& inputs);
 
 }  // namespace tobrino

@@ -12,11 +12,13 @@
 #include "frontend/terminal_command.h"
 #include "frontend/terminal_host.h"
 #include "frontend/texts.h"
-#include "platform/posix/input_files.h"
+#include "platform/disk_files.h"
+#include "platform/input_files.h"
+#include "platform/posix/output_folders.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/standard_streams.h"
-#include "platform/posix/std_threads.h"
 #include "platform/posix/tty.h"
+#include "platform/threads.h"
 #include "settings/posix/terminal_settings.h"
 #include "settings/texts.h"
 #include "settings_file/au_ini.h"
@@ -56,11 +58,15 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
       command.outputFolder ? output : std::optional<std::string>();
   std::vector<ConversionJob> jobs;
   if (fromInput) {
-    jobs.push_back(ConversionJob{kStandardStream, *output});
+    jobs.push_back(ConversionJob{kStandardStream, *output, Refusal::kNone,
+                                 outputFolder ? Naming::kDerived : Naming::kUser});
   } else {
-    PosixInputFiles inputs;
+    DiskInputFiles inputs;
     jobs = ExpandInputs(command.files, inputs, InputRules{}, outputFolder);
-    if (output && !outputFolder) jobs[0].auPath = *output;
+    if (output && !outputFolder) {
+      jobs[0].auPath = *output;
+      jobs[0].naming = Naming::kUser;
+    }
   }
 
   PosixTerminal terminal;
@@ -70,15 +76,15 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                         .announceEnd = settings.Message,
                                         .language = language,
                                         .maxOutputPath = kMaxPath});
-  PosixFileSystem disk;
+  DiskFiles disk;
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
   FolderMakingFiles files(streams, outputFolder.value_or(""));
-  StdThreads threads;
+  SystemThreads threads;
   InstallAbortSignals(host.stopRequested);
   const RunOutcome outcome =
       ConvertFiles(RunPlatform{host, files, threads, kMaxPath,
                                [](const std::string& path) {
-                                 return path == kStandardStream ? path : PosixOutputName(path);
+                                 return path == kStandardStream ? path : OutputNameOf(path);
                                }},
                    settings, jobs);
   return RunExitCode(outcome, jobs.size());
@@ -89,7 +95,7 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const Language language = UserLanguage();
-  PosixInputFiles inputs;
+  DiskInputFiles inputs;
   const TerminalCommand command = ParseTerminalCommand(
       arguments, [&](const std::string& path) { return inputs.Kind(path); },
       std::getenv("POSIXLY_CORRECT") != nullptr, language);

@@ -11,11 +11,13 @@
 #include "frontend/language.h"
 #include "frontend/texts.h"
 #include "frontend/window_host.h"
-#include "platform/win32/input_files.h"
+#include "platform/disk_files.h"
+#include "platform/input_files.h"
+#include "platform/threads.h"
 #include "platform/win32/progress_window.h"
 #include "platform/win32/ui/ui.h"
 #include "platform/win32/wide_names.h"
-#include "platform/win32/win32_host.h"
+#include "platform/win32/window_calls.h"
 #include "settings/win32/settings_window.h"
 #include "settings_file/au_ini.h"
 #include "settings_file/settings_store.h"
@@ -90,19 +92,19 @@ int ConverterMode(std::string_view commandText) {
   auto* dialogs = new Win32Dialogs;
   auto* canvas = new Win32Canvas;
   auto* window = new Win32Window;
-  auto* files = new Win32FileSystem;
-  auto* threads = new Win32Threads;
+  auto* files = new DiskFiles;
+  auto* threads = new SystemThreads;
   static const RunSettings settings =
       ReadRunSettings(g_iniPath ? ReadSettingsFile(*g_iniPath) : std::nullopt, true);
   auto* host = new WindowsHost(WindowCalls{*dialogs, *canvas, *window}, settings.Message,
                                UserTexts(g_language, NarrowEncoding{NameCharWidth, NameFromUtf8}));
-  static const RunPlatform platform{*host, *files, *threads, kMaxOutputPath, Win32OutputName};
+  static const RunPlatform platform{*host, *files, *threads, kMaxOutputPath, OutputNameOf};
   // The inputs are looked up on the run's thread, so that the window is
   // there while a large folder is gone through.
   PrepareConversion(
       host,
       [] {
-        Win32InputFiles inputs;
+        DiskInputFiles inputs;
         const InputRules rules{.windows = true, .charWidth = NameCharWidth};
         const std::vector<std::string> named = WavPathsFromCommandText(
             text, [&](const std::string& path) { return NamesInput(path, inputs, rules); });

@@ -1,12 +1,10 @@
-#include "platform/posix/input_files.h"
+#include "platform/input_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-
-#include "platform/posix/posix_files.h"
 
 namespace tobrino {
 
@@ -32,7 +30,7 @@ EntryKind KindOfEntry(const std::string& path) {
 
 }  // namespace
 
-PathKind PosixInputFiles::Kind(const std::string& path) {
+PathKind DiskInputFiles::Kind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     return (errno == ENOENT || errno == ENOTDIR) ? PathKind::kMissing : PathKind::kOther;
@@ -41,7 +39,7 @@ PathKind PosixInputFiles::Kind(const std::string& path) {
   return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
-std::optional<std::vector<FolderEntry>> PosixInputFiles::List(const std::string& folder) {
+std::optional<std::vector<FolderEntry>> DiskInputFiles::List(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::vector<FolderEntry> entries;
@@ -62,20 +60,15 @@ std::optional<std::vector<FolderEntry>> PosixInputFiles::List(const std::string&
   return entries;
 }
 
-std::string PosixOutputName(const std::string& path) {
+std::vector<FolderEntry> DiskInputFiles::Match(const std::string&) {
+  return {};
+}
+
+std::string OutputNameOf(const std::string& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
   return absolute.lexically_normal().string();
-}
-
-std::unique_ptr<PendingFile> FolderMakingFiles::NewFileFor(const char* target,
-                                                           std::string& reason) {
-  const std::string name = target;
-  if (!folder_.empty() && name.compare(0, folder_.size(), folder_) == 0) {
-    MakeFoldersFor(name, 0777);
-  }
-  return files_.NewFileFor(target, reason);
 }
 
 }  // namespace tobrino

@@ -1,7 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include "platform/posix/pending_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+
+#include "platform/transfer.h"
 
 namespace tobrino {
 
@@ -27,7 +27,7 @@ class PosixSource final : public ByteSource {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < bytes) {
-      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const std::size_t chunk = std::min(bytes - done, kMaxTransfer);
       const ssize_t got = ::read(fd_, p + done, chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
@@ -56,7 +56,7 @@ class PosixSource final : public ByteSource {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < bytes) {
-      const std::size_t chunk = std::min<std::size_t>(bytes - done, 1 << 30);
+      const std::size_t chunk = std::min(bytes - done, kMaxTransfer);
       const ssize_t got = ::pread(fd_, p + done, chunk,
                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
       if (got < 0 && errno == EINTR) continue;
@@ -75,19 +75,6 @@ class PosixSource final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const char* path,
-                                                            OpenFailure& failure) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failure.kind = (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Kind::kNotFound
-                                                         : OpenFailure::Kind::kOther;
-    failure.reason = ReasonOf(errno);
-    return nullptr;
-  }
-  failure = OpenFailure{};
-  return SourceOnDescriptor(fd);
-}
-
 std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
   if (fd < 0) return nullptr;
   // Only a regular file read from its start is read where its frames lie;
@@ -102,22 +89,6 @@ std::unique_ptr<ByteSource> SourceOnDescriptor(int fd) {
   if (known && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 #endif
   return std::make_unique<PosixSource>(fd, seekable);
-}
-
-bool PosixFileSystem::Exists(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return PathExists(path);  // a link to nowhere is something
-  return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
-std::optional<FileIdentity> PosixFileSystem::IdentityOf(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-std::unique_ptr<PendingFile> PosixFileSystem::NewFileFor(const char* target, std::string& reason) {
-  return NewPendingFile(target, reason);
 }
 
 std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
@@ -144,7 +115,7 @@ bool MakeFoldersFor(const std::string& path, unsigned mode) {
 bool WriteAll(int fd, const void* data, std::size_t bytes) {
   const auto* p = static_cast<const char*>(data);
   while (bytes > 0) {
-    const ssize_t put = ::write(fd, p, std::min<std::size_t>(bytes, 1 << 30));
+    const ssize_t put = ::write(fd, p, std::min(bytes, kMaxTransfer));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
@@ -154,6 +125,35 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
     bytes -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+namespace {
+
+// Moves `bytes` bytes at `offset` with `step` (pread or pwrite), going on
+// after an interrupt: 0, or errno (`none` for a step that moved nothing).
+template <class Step>
+int AllAt(Step step, char* p, std::size_t bytes, std::uint64_t offset, int none) {
+  while (bytes > 0) {
+    const ssize_t n = step(p, std::min(bytes, kMaxTransfer), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : none;
+    p += n;
+    offset += static_cast<std::uint64_t>(n);
+    bytes -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
+  const auto read = [fd](char* p, std::size_t n, off_t at) { return ::pread(fd, p, n, at); };
+  return AllAt(read, static_cast<char*>(into), bytes, offset, EIO);
+}
+
+int WriteAllAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
+  const auto write = [fd](char* p, std::size_t n, off_t at) { return ::pwrite(fd, p, n, at); };
+  return AllAt(write, const_cast<char*>(static_cast<const char*>(data)), bytes, offset, ENOSPC);
 }
 
 std::optional<std::string> ReadToEnd(int fd) {

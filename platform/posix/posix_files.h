@@ -1,20 +1,15 @@
-// Files on a POSIX system.
+// Descriptors and files on a POSIX system, for the bodies of the platform's
+// services and the terminal command.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "conversion/platform.h"
 
 namespace tobrino {
-
-class PosixFileSystem final : public FileSystem {
- public:
-  std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool Exists(const char* path) override;
-  std::optional<FileIdentity> IdentityOf(const char* path) override;
-  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
-};
 
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
@@ -35,6 +30,22 @@ bool MakeFoldersFor(const std::string& path, unsigned mode = 0700);
 // when a write fails or writes nothing, with errno saying why (ENOSPC for a
 // write of nothing).
 bool WriteAll(int fd, const void* data, std::size_t bytes);
+
+// A pending file writing straight to an open descriptor, which it owns (the
+// standard output's copy, say); it is in place under `name` from the start.
+std::unique_ptr<PendingFile> PendingOnDescriptor(int fd, std::string name);
+
+// Takes the lock that a live run holds on its pending file: 0, or errno
+// (EAGAIN or EACCES: another holds it).
+int TakePendingLock(int fd);
+
+// Reads `bytes` bytes from `offset` on, going on after an interrupt: 0, or
+// errno (EIO for an end before them).
+int ReadAllAt(int fd, void* into, std::size_t bytes, std::uint64_t offset);
+
+// Writes every byte from `offset` on: 0, or errno (ENOSPC for a write of
+// nothing).
+int WriteAllAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset);
 
 // Everything the descriptor gives up to its end, going on after an
 // interrupt; nullopt when a read fails.

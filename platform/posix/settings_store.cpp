@@ -1,16 +1,14 @@
 // au.ini on a POSIX system: read whole, replaced whole.
 #include "settings_file/settings_store.h"
 
-#include "platform/posix/file_replacement.h"
-#include "platform/posix/posix_files.h"
-
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+
+#include "platform/disk_files.h"
+#include "platform/posix/posix_files.h"
+#include "platform/replacement.h"
 
 namespace tobrino {
 
@@ -34,10 +32,8 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
 }
 
 bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
-  const std::unique_ptr<ByteSink> file = OpenReplacement(path, ReplaceOptions{.durable = true});
-  if (!file) return false;
-  const bool written = file->Write(content.data(), content.size());
-  return file->Close() && written;
+  DiskFiles files;
+  return ReplaceWhole(files, path, content, ReplaceOptions{.durable = true});
 }
 
 std::string_view SettingsFileLineEnd() {

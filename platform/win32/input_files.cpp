@@ -1,10 +1,14 @@
-#include "platform/win32/input_files.h"
+#include "platform/input_files.h"
 
 #include <windows.h>
 
 #include "platform/win32/wide_names.h"
 
-namespace tobrino::win32 {
+namespace tobrino {
+
+using win32::NameCharWidth;
+using win32::NameFromWide;
+using win32::WideFromName;
 
 namespace {
 
@@ -47,7 +51,7 @@ std::optional<std::vector<FolderEntry>> Find(const std::string& pattern) {
 
 }  // namespace
 
-PathKind Win32InputFiles::Kind(const std::string& path) {
+PathKind DiskInputFiles::Kind(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WideFromName(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     switch (GetLastError()) {
@@ -67,7 +71,7 @@ PathKind Win32InputFiles::Kind(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::optional<std::vector<FolderEntry>> Win32InputFiles::List(const std::string& folder) {
+std::optional<std::vector<FolderEntry>> DiskInputFiles::List(const std::string& folder) {
   // "X:" alone is the drive's current folder, "C:\" a root: a separator
   // after either would change the folder. The last byte may be the second
   // byte of a double-byte character, so the characters are walked.
@@ -83,11 +87,11 @@ std::optional<std::vector<FolderEntry>> Win32InputFiles::List(const std::string&
   return Find(folder + (separated ? "*" : "\\*"));
 }
 
-std::vector<FolderEntry> Win32InputFiles::Match(const std::string& pattern) {
+std::vector<FolderEntry> DiskInputFiles::Match(const std::string& pattern) {
   return Find(pattern).value_or(std::vector<FolderEntry>{});
 }
 
-std::string Win32OutputName(const std::string& path) {
+std::string OutputNameOf(const std::string& path) {
   const std::wstring wide = WideFromName(path);
   std::wstring full(MAX_PATH, L'\0');
   DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -101,4 +105,4 @@ std::string Win32OutputName(const std::string& path) {
   return NameFromWide(full);
 }
 
-}  // namespace tobrino::win32
+}  // namespace tobrino

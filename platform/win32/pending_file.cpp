@@ -1,85 +1,120 @@
-#include "platform/win32/pending_file.h"
+// The pending files on Windows: made in the folder of the file they become,
+// held without sharing and locked (LockFileEx) while the run lives, used
+// only through their handle, removed through it when not placed. Placed
+// over an old file with ReplaceFileW, which keeps its attributes and
+// security, where that is one step; under Wine, whose ReplaceFileW renames
+// the old file away first, and for a new name or a link under the name, the
+// one rename of the handle that MoveFileExW makes, after the new file takes
+// the old one's attributes; so that at any moment the name holds the old
+// whole file or the new whole one.
+#include "platform/pending_file.h"
+
+#include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
-#include <set>
+#include <vector>
 
+#include "platform/pending_names.h"
+#include "platform/placing.h"
+#include "platform/stale_files.h"
+#include "platform/system_reason.h"
+#include "platform/transfer.h"
+#include "platform/win32/names.h"
+#include "platform/win32/stale_files.h"
 #include "platform/win32/wide_names.h"
 
-namespace tobrino::win32 {
+namespace tobrino {
 
 namespace {
 
-constexpr wchar_t kPrefix[] = L".tobrino-";
-constexpr wchar_t kSuffix[] = L".tmp";
-constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+using namespace win32;
 
-// The folder part of a path, with its separator: "" for the current folder.
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) return path.substr(0, slash + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);  // "C:voice.au"
-  return std::wstring();
-}
+// Attributes that the new file takes from the one it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The process id in a pending file's name, or 0 when it is not one.
-DWORD PidOfPendingName(const std::wstring& name) {
-  const std::size_t prefix = std::wcslen(kPrefix);
-  const std::size_t suffix = std::wcslen(kSuffix);
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0) {
-    return 0;
+// Gives the open file the name `target` in one step, over what is there
+// when `replace`; 0 or the system's error.
+DWORD RenameTo(HANDLE file, const std::wstring& target, bool replace) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   }
-  const std::wstring middle = name.substr(prefix, name.size() - prefix - suffix);
-  const std::size_t dash = middle.find(L'-');
-  if (dash == 0 || dash == std::wstring::npos || dash + 1 == middle.size()) return 0;
-  for (std::size_t i = 0; i < middle.size(); ++i) {
-    if (i != dash && (middle[i] < L'0' || middle[i] > L'9')) return 0;
-  }
-  return static_cast<DWORD>(std::wcstoul(middle.substr(0, dash).c_str(), nullptr, 10));
+  if (n == 0 || n >= full.size()) return GetLastError();
+  full.resize(n);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::copy(full.begin(), full.end(), info->FileName);
+  const BOOL renamed =
+      SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+  return renamed ? ERROR_SUCCESS : GetLastError();
 }
 
-// Files a process left behind before it could remove them (it was ended
-// from outside): that process no longer runs, so nothing will name them.
-// Each folder is looked through once a run.
-void RemoveStale(const std::wstring& folder) {
-  // Only the run's thread makes pending files.
-  static std::set<std::wstring> done;
-  if (!done.insert(folder).second) return;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + kPrefix + L"*-*" + kSuffix).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const DWORD pid = PidOfPendingName(found.cFileName);
-    if (pid == 0 || pid == GetCurrentProcessId() ||
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      continue;
-    }
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process != nullptr) {
-      CloseHandle(process);
-      continue;
-    }
-    if (GetLastError() == ERROR_INVALID_PARAMETER) DeleteFileW((folder + found.cFileName).c_str());
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+// The attributes of the file at `path` that matter, on the open file.
+void TakeAttributes(HANDLE file, const std::wstring& path) {
+  const DWORD old = GetFileAttributesW(path.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES || (old & kKeptAttributes) == 0) return;
+  FILE_BASIC_INFO basic{};  // times of zero: unchanged
+  basic.FileAttributes = (old & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
-class RenamedFile final : public PendingFile {
+// The steps of making a pending file, for MakePendingFile.
+class WindowsCreation final : public PendingCreation {
  public:
-  RenamedFile(HANDLE file, std::wstring path) : file_(file), path_(std::move(path)) {}
-  ~RenamedFile() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!placed_) DeleteFileW(path_.c_str());
+  explicit WindowsCreation(std::wstring folder) : folder_(std::move(folder)) {}
+
+  Made Create(const std::string& name) override {
+    path_ = folder_ + std::wstring(name.begin(), name.end());
+    file_ = Handle(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) return Made::kMade;
+    error_ = GetLastError();
+    return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kTaken
+                                                                         : Made::kFailed;
+  }
+  Hold TakeHold() override {
+    if (TakePendingLock(file_.get())) return Hold::kHeld;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? Hold::kBusy : Hold::kUnsupported;
+  }
+  bool StillNamed() override {
+    FileIdentity own, named;
+    return IdentityOfHandle(file_.get(), own) && IdentityOfPath(path_, named) && own == named;
+  }
+  void Drop() override {
+    file_ = Handle();
+    error_ = ERROR_FILE_EXISTS;
+  }
+
+  Handle TakeFile() { return std::move(file_); }
+  const std::wstring& path() const { return path_; }
+  DWORD error() const { return error_; }
+
+ private:
+  std::wstring folder_;
+  std::wstring path_;
+  Handle file_;
+  DWORD error_ = ERROR_SUCCESS;
+};
+
+class DiskPending final : public PendingFile {
+ public:
+  DiskPending(Handle file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
+  ~DiskPending() override {
+    if (file_ && !placed_) RemoveOnClose(file_.get());
   }
 
   bool Write(const void* data, std::size_t bytes) override {
-    if (!Open()) return false;
     const auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes, kMaxTransfer));
+      const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
       DWORD put = 0;
-      if (!WriteFile(file_, p, want, &put, nullptr) || put == 0) {
+      if (!file_ || !WriteFile(file_.get(), p, want, &put, nullptr) || put == 0) {
         error_ = put == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
         return false;
       }
@@ -89,161 +124,156 @@ class RenamedFile final : public PendingFile {
     return true;
   }
 
-  bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) override {
-    if (!Open()) return false;
-    auto* p = static_cast<char*>(into);
-    while (bytes > 0) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD got = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes, kMaxTransfer));
-      if (!ReadFile(file_, p, want, &got, &at) || got == 0) {
-        error_ = got == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_HANDLE_EOF : GetLastError();
-        return false;
-      }
-      p += got;
-      offset += got;
-      bytes -= got;
-    }
-    return true;
-  }
+  bool ReadBack(std::uint64_t offset, void* into, std::size_t bytes) override;
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) override;
+  Placing PutInPlace(const char* path, Naming naming) override;
+  std::string FailureReason() override { return SystemReason(error_); }
 
-  Placing PutInPlace(const char* path) override {
-    const std::wstring target = WideFromName(path);
-    Placing placing;
-    auto failed = [&](DWORD error) {
-      placing.status = Placing::Status::kFailed;
-      placing.reason = ReasonOf(error);
-      return placing;
-    };
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    // A read-only file is not replaced, whoever asks.
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return failed(ERROR_ACCESS_DENIED);
-    if (exists && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      // Only a file that may be written, and that no other program holds, is
-      // replaced: asked first, so that a replacement that cannot succeed is
-      // not tried (and leaves nothing of its own behind).
-      const HANDLE old = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (old == INVALID_HANDLE_VALUE) return failed(GetLastError());
-      BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(old, &info)) placing.otherLinksKept = info.nNumberOfLinks > 1;
-      CloseHandle(old);
-    }
-    if (file_ != INVALID_HANDLE_VALUE) {
-      const BOOL closed = CloseHandle(file_);
-      file_ = INVALID_HANDLE_VALUE;
-      if (!closed) return failed(GetLastError());
-    }
+  bool MayPlace(const char* path, Naming naming) override {
     DWORD error = ERROR_SUCCESS;
-    if (exists) {
-      // ReplaceFileW keeps the old file's attributes and security; where it
-      // cannot be used, a plain move over it.
-      if (ReplaceFileW(target.c_str(), path_.c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr)) {
-        placed_ = true;
-      } else if (MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        placed_ = true;
-      } else {
-        error = GetLastError();
-      }
-    } else if (MoveFileExW(path_.c_str(), target.c_str(), 0)) {
-      placed_ = true;  // a new name, taken only when nothing has taken it meanwhile
-    } else {
-      error = GetLastError();
-    }
-    if (placed_) {
-      placing.status = Placing::Status::kPlaced;
-      return placing;
-    }
-    placing.otherLinksKept = false;
-    if (error == ERROR_NOT_SAME_DEVICE) {
-      placing.status = Placing::Status::kElsewhere;
-      return placing;
-    }
-    return failed(error);
+    const std::optional<Resolved> r = Resolve(path, naming, error);
+    return r && Places(r->decision);
   }
 
-  std::string FailureReason() override { return ReasonOf(error_); }
+  bool MakeDurable() override { return file_ && FlushFileBuffers(file_.get()) != FALSE; }
 
  private:
-  // The file is closed once it has been offered a name; it opens again to go
-  // on after a name failed.
-  bool Open() {
-    if (file_ != INVALID_HANDLE_VALUE) return true;
-    file_ = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-      error_ = GetLastError();
-      return false;
-    }
-    LARGE_INTEGER end{};
-    SetFilePointerEx(file_, end, nullptr, FILE_END);
-    return true;
-  }
+  // The name over an old file, by ReplaceFileW where that is one step;
+  // 0 or the system's error.
+  DWORD Replace(const Resolved& r);
 
-  HANDLE file_;
+  Handle file_;
   std::wstring path_;
   DWORD error_ = ERROR_SUCCESS;
   bool placed_ = false;
 };
 
+bool DiskPending::ReadBack(std::uint64_t offset, void* into, std::size_t bytes) {
+  auto* p = static_cast<char*>(into);
+  while (bytes > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min(bytes, kMaxTransfer));
+    if (!file_ || !ReadFile(file_.get(), p, want, &got, &at) || got == 0) {
+      error_ = got == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_HANDLE_EOF : GetLastError();
+      return false;
+    }
+    p += got;
+    offset += got;
+    bytes -= got;
+  }
+  // A read at an offset moves the file's position: appending goes on at the end.
+  LARGE_INTEGER end{};
+  return SetFilePointerEx(file_.get(), end, nullptr, FILE_END) != FALSE;
+}
+
+bool DiskPending::WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD put = 0;
+  const bool ok = file_ && bytes <= kMaxTransfer &&
+                  WriteFile(file_.get(), data, static_cast<DWORD>(bytes), &put, &at) &&
+                  put == bytes;
+  if (!ok) error_ = GetLastError();
+  LARGE_INTEGER end{};
+  return SetFilePointerEx(file_.get(), end, nullptr, FILE_END) && ok;
+}
+
+DWORD DiskPending::Replace(const Resolved& r) {
+  if (r.entry.kind == Entry::Kind::kFile && !UnderWine()) {
+    // ReplaceFileW opens the new file itself, without sharing.
+    file_ = Handle();
+    if (ReplaceFileW(r.path.c_str(), path_.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetLastError();
+    // Still pending under its own name: held again, to go on after another name.
+    file_ = Handle(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) TakePendingLock(file_.get());
+    return error;
+  }
+  if (r.entry.kind == Entry::Kind::kFile) TakeAttributes(file_.get(), r.path);
+  return RenameTo(file_.get(), r.path, true);
+}
+
+Placing DiskPending::PutInPlace(const char* path, Naming naming) {
+  DWORD error = ERROR_SUCCESS;
+  const std::optional<Resolved> r = Resolve(path, naming, error);
+  if (!r) return PlacingFailed(error, path);
+  if (std::optional<Placing> not_placed = NotPlaced(r->decision, r->entry, r->asked)) {
+    return *not_placed;
+  }
+  if (!file_) return PlacingFailed(error_, r->shown);
+  error = r->decision.step == Decision::Step::kCreate ? RenameTo(file_.get(), r->path, false)
+                                                      : Replace(*r);
+  if (error == ERROR_NOT_SAME_DEVICE) return PlacingElsewhere(error);
+  if (error != ERROR_SUCCESS) return PlacingFailed(error, r->shown);
+  placed_ = true;
+  file_ = Handle();  // closed only now: the lock held to the last
+  return Placing{Placing::Status::kPlaced, {}, r->entry.links > 1, r->shown};
+}
+
+// A device the user named.
+class HandleOut final : public StraightFile {
+ public:
+  HandleOut(Handle file, std::string name)
+      : StraightFile(std::move(name)), file_(std::move(file)) {}
+
+ private:
+  SystemError WriteOut(const void* data, std::size_t bytes) override {
+    DWORD put = 0;
+    const bool ok = bytes <= kMaxTransfer &&
+                    WriteFile(file_.get(), data, static_cast<DWORD>(bytes), &put, nullptr) &&
+                    put == bytes;
+    return ok ? ERROR_SUCCESS : GetLastError();
+  }
+  SystemError CloseOut() override { return CloseHandle(file_.Release()) ? 0 : GetLastError(); }
+
+  Handle file_;
+};
+
 }  // namespace
 
-std::string ReasonOf(DWORD error) {
-  if (error == ERROR_SUCCESS) return {};
-  // The system's words in the user's language, which the ANSI code page need
-  // not hold: wide, then a name, as the messages carry them.
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-  if (text != nullptr) LocalFree(text);
-  while (!reason.empty() &&
-         (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
-    reason.pop_back();
+std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming naming,
+                                            std::string& reason) {
+  DWORD error = ERROR_SUCCESS;
+  const std::optional<Resolved> r = Resolve(target, naming, error);
+  if (!r) {
+    reason = SystemReason(error);
+    return nullptr;
   }
-  return NameFromWide(reason);
-}
-
-bool IdentityOfPath(const std::wstring& path, FileIdentity& identity) {
-  // No access asked for, only the file's information: a file that another
-  // handle holds without sharing still answers.
-  const HANDLE file =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(file, &info) != FALSE;
-  CloseHandle(file);
-  if (!known) return false;
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return true;
-}
-
-std::unique_ptr<PendingFile> NewPendingFile(const std::wstring& target, std::string& reason) {
-  const std::wstring folder = FolderOf(target);
-  RemoveStale(folder);
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = folder + kPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(counter++) + kSuffix;
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return std::make_unique<RenamedFile>(file, name);
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      reason = ReasonOf(error);
+  if (r->decision.step == Decision::Step::kStraight) {
+    Handle device(CreateFileW(r->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device) {
+      reason = SystemReason(GetLastError());
       return nullptr;
     }
+    return std::make_unique<HandleOut>(std::move(device), target);
   }
-  reason = ReasonOf(ERROR_FILE_EXISTS);
-  return nullptr;
+  // Where nothing is to be written, nothing is made where a link leads.
+  const std::wstring folder =
+      r->decision.step == Decision::Step::kRefuse ? r->givenFolder : FolderOf(r->path);
+  // Only the run's thread makes pending files.
+  static SweptFolders swept;
+  FileIdentity id;
+  if (IdentityOfPath(folder.empty() ? L"." : folder, id) && swept.FirstTime(id)) {
+    SweepFolder(folder);
+  }
+  WindowsCreation creation(folder);
+  std::string name;
+  if (!MakePendingFile(creation, GetCurrentProcessId(), name)) {
+    reason = SystemReason(creation.error());
+    return nullptr;
+  }
+  const std::wstring path = creation.path();
+  return std::make_unique<DiskPending>(creation.TakeFile(), path);
 }
 
-}  // namespace tobrino::win32
+}  // namespace tobrino

@@ -4,7 +4,7 @@
 
 #include "frontend/texts.h"
 #include "platform/win32/ui/ui.h"
-#include "platform/win32/win32_host.h"
+#include "platform/win32/window_calls.h"
 
 namespace tobrino::win32 {
 

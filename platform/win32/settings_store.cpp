@@ -3,8 +3,10 @@
 
 #include <string>
 
-#include "platform/win32/file_replacement.h"
+#include "platform/disk_files.h"
+#include "platform/replacement.h"
 #include "platform/win32/ui/ui.h"
+#include "platform/win32/wide_names.h"
 #include "settings_file/settings_store.h"
 
 namespace tobrino {
@@ -44,13 +46,10 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
 }
 
 bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
-  const std::unique_ptr<ByteSink> file =
-      // au.ini's path comes from the ANSI functions.
-      win32::OpenReplacement(win32::WideFromCodePage(CP_ACP, path),
-                             win32::ReplaceOptions{.durable = true});
-  if (!file) return false;
-  const bool written = file->Write(content.data(), content.size());
-  return file->Close() && written;
+  // au.ini's path comes from the ANSI functions; the files take names.
+  const std::string name = win32::NameFromWide(win32::WideFromCodePage(CP_ACP, path));
+  DiskFiles files;
+  return ReplaceWhole(files, name, content, ReplaceOptions{.durable = true});
 }
 
 std::string_view SettingsFileLineEnd() {

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/win32/ui/ui.h"
-#include "platform/win32/win32_host.h"
 
 namespace tobrino::win32 {
 
@@ -50,6 +49,10 @@ std::string NameFromWide(std::wstring_view wide) {
 
 std::string NameFromUtf8(const char* utf8) {
   return NameFromWide(WideFromUtf8(utf8));
+}
+
+std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available) {
+  return (IsDBCSLeadByte(text[0]) && available >= 2 && text[1] != 0) ? 2 : 1;
 }
 
 std::size_t NameCharWidth(const unsigned char* text, std::size_t available) {

@@ -20,6 +20,9 @@ std::string NameFromWide(std::wstring_view wide);
 // and a text is one name.
 std::string NameFromUtf8(const char* utf8);
 
+// A lead byte of the system's ANSI code page takes the byte after it.
+std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available);
+
 // The width of the character at `text` in a name: five bytes for an escape,
 // else as the ANSI code page's lead bytes say.
 std::size_t NameCharWidth(const unsigned char* text, std::size_t available);

@@ -30,7 +30,7 @@
 
 #include "conversion/compander.h"
 #include "conversion/run.h"
-#include "platform/posix/pending_file.h"
+#include "platform/system_reason.h"
 #include "tests/support/child_process.h"
 #include "tests/support/command_folder.h"
 #include "tests/support/expected_texts.h"
@@ -48,7 +48,7 @@ const std::string kAccess = expected::kAccessSuffix;
 // The access message with the system's reason, as the command's environment
 // (this one's) words it.
 std::string AccessFailure(int error) {
-  return kAccess + " (" + ReasonOf(error) + ")";
+  return kAccess + " (" + SystemReason(static_cast<SystemError>(error)) + ")";
 }
 const std::string kExistsAsked = std::string(expected::kExistsSuffix) + " [y/n/c] \n";
 const std::string kFinished = expected::kFinished;
@@ -316,10 +316,11 @@ TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
     const char* what;
     // Prepares the work folder; returns why it cannot be done here, or "".
     std::function<std::string(Faults&)> prepare;
-    bool outputExists;  // a file of that name was there: the question comes
-                        // for it whatever the reason it cannot be written
-    int error;          // the reason the write fails: made read-only by
-    int rootError;      // permissions, or for root by a read-only mount
+    bool outputExists;            // a file of that name was there: the question comes
+                                  // for it whatever the reason it cannot be written
+    int error;                    // the reason the write fails: made read-only by
+    int rootError;                // permissions, or for root by a read-only mount
+    bool agreedReplaces = false;  // without the question the AU file takes its place
   } cases[] = {
       {"read-only target file",
        [](Faults& t) {
@@ -341,23 +342,25 @@ TEST_F(Faults, ReadOnlyTargetOrFolderAndUnwritableNamesChangeNothing) {
          return std::string();
        },
        true, EISDIR, EISDIR},
+      // A link under the name the program makes is replaced as a name
+      // (WritableTargetIsReplacedWhenTheUserAgreed).
       {"target is a link into a missing folder",
        [](Faults& t) {
          fs::create_symlink("gone/voice.au", t.work() / "voice.au");
          return std::string();
        },
-       true, ENOENT, ENOENT},
+       true, 0, 0, true},
       {"writable target, kept unless the user agrees",
        [](Faults& t) {
          WriteFile(t.work() / "voice.au", "the user's own file");
          return std::string();
        },
-       true, 0, 0},
+       true, 0, 0, true},
   };
   for (const auto& c : cases) {
     for (const int warn : {1, 0}) {
       // A writable target is replaced when the user agreed beforehand.
-      if (warn == 0 && std::string(c.what).rfind("writable", 0) == 0) continue;
+      if (warn == 0 && c.agreedReplaces) continue;
       SCOPED_TRACE(std::string(c.what) + ", WarnOverWrite=" + std::to_string(warn));
       Reset();
       Settings(warn);
@@ -385,11 +388,46 @@ TEST_F(Faults, WritableTargetIsReplacedWhenTheUserAgreed) {
   WriteFile(work() / "voice.wav", Wav(2000));
   WriteFile(work() / "fresh.wav", Wav(2000));
   ASSERT_EQ(Run("fresh.wav").exitCode, 0);
-  WriteFile(work() / "voice.au", "the user's own file");
-  const Finished f = Run("voice.wav");
-  EXPECT_EQ(f.exitCode, 0);
-  EXPECT_EQ(f.err, "Tobrino: " + kFinished + "\n");
-  EXPECT_EQ(ReadFile(work() / "voice.au"), ReadFile(work() / "fresh.au"));
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"a file", [&] { WriteFile(work() / "voice.au", "the user's own file"); }},
+      // The link goes; nothing is made where it led.
+      {"a link into a missing folder",
+       [&] { fs::create_symlink("gone/voice.au", work() / "voice.au"); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(work() / "voice.au");
+    c.prepare();
+    const Finished f = Run("voice.wav");
+    EXPECT_EQ(f.exitCode, 0) << c.what;
+    EXPECT_EQ(f.err, "Tobrino: " + kFinished + "\n") << c.what;
+    EXPECT_FALSE(fs::is_symlink(work() / "voice.au")) << c.what;
+    EXPECT_EQ(ReadFile(work() / "voice.au"), ReadFile(work() / "fresh.au")) << c.what;
+    EXPECT_FALSE(fs::exists(work() / "gone")) << c.what;
+  }
+}
+
+TEST_F(Faults, ALinkTheUserNamesIntoAMissingFolderStays) {
+  // Followed as the user's own link, it leads nowhere: the question comes
+  // for the link, and without it the access message with the reason.
+  for (const int warn : {1, 0}) {
+    SCOPED_TRACE("WarnOverWrite=" + std::to_string(warn));
+    Reset();
+    Settings(warn);
+    WriteFile(work() / "voice.wav", Wav(2000));
+    fs::create_symlink("gone/voice.au", work() / "out.au");
+    const std::string err =
+        warn ? "Tobrino: out.au" + kExistsAsked : "Tobrino: out.au" + AccessFailure(ENOENT) + "\n";
+    ExpectRefusedAndUntouched(
+        [&] {
+          return RunDetached(work().string(),
+                             {(root_ / "bin" / "tobrino").string(), "-o", "out.au", "voice.wav"});
+        },
+        work(), err, "a link the user named");
+    EXPECT_FALSE(fs::exists(work() / "gone"));
+  }
 }
 
 TEST_F(Faults, MissingFolderOrUnreadableInputIsRefused) {

@@ -1,6 +1,8 @@
 # Fails when a file in conversion/ includes anything but the C++ standard
 # library and conversion/ itself: no OS or compiler header, nothing of frontend/, settings_file/, platform/,
 # settings/ or app/. Run as cmake -DSOURCE_DIR=... -P conversion_includes.cmake
+# With -DFOLDER=... and -DALLOWED=... (patterns of the project's headers it
+# may include), the same for the files directly in another folder.
 set(standard
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
   chrono cinttypes climits clocale cmath compare complex concepts condition_variable coroutine
@@ -12,7 +14,13 @@ set(standard
   stop_token streambuf string string_view syncstream system_error thread tuple type_traits
   typeindex typeinfo unordered_map unordered_set utility valarray variant vector version)
 
-file(GLOB sources ${SOURCE_DIR}/conversion/*)
+if(NOT FOLDER)
+  set(FOLDER conversion)
+endif()
+if(NOT ALLOWED)
+  set(ALLOWED "^conversion/")
+endif()
+file(GLOB sources ${SOURCE_DIR}/${FOLDER}/*)
 set(faults "")
 set(seen 0)
 foreach(source IN LISTS sources)
@@ -29,8 +37,14 @@ foreach(source IN LISTS sources)
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(header "${CMAKE_MATCH_1}")
-      if(NOT header MATCHES "^conversion/")
-        string(APPEND faults "\n  ${source}: \"${header}\" is not of conversion/")
+      set(allowed FALSE)
+      foreach(pattern IN LISTS ALLOWED)
+        if(header MATCHES "${pattern}")
+          set(allowed TRUE)
+        endif()
+      endforeach()
+      if(NOT allowed)
+        string(APPEND faults "\n  ${source}: \"${header}\" is not one ${FOLDER}/ may include")
       endif()
     else()
       string(APPEND faults "\n  ${source}: an include that names no header: ${line}")
@@ -38,9 +52,9 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 if(seen EQUAL 0)
-  message(FATAL_ERROR "no include found in ${SOURCE_DIR}/conversion")
+  message(FATAL_ERROR "no include found in ${SOURCE_DIR}/${FOLDER}")
 endif()
 if(faults)
-  message(FATAL_ERROR "conversion/ reaches outside itself:${faults}")
+  message(FATAL_ERROR "${FOLDER}/ reaches outside what it may:${faults}")
 endif()
-message(STATUS "${seen} includes in conversion/, each of the standard library or of conversion/")
+message(STATUS "${seen} includes in ${FOLDER}/, each of the standard library or of ${ALLOWED}")

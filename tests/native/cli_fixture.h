@@ -3,8 +3,11 @@
 // runs it as a user would.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -54,6 +57,93 @@ inline std::string SlowWav(std::size_t frames = 20000) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37);
   s.data = data;
   return MakeWav(s);
+}
+
+// 8-bit mono at 8000 Hz whose header leaves its sizes open, as a recorder
+// writing to a pipe leaves them: a stream read to its end.
+inline std::string OpenEndedHeader() {
+  WavFields s;
+  s.bits = 8;
+  s.dataSize = 0xFFFFFFFF;
+  return MakeWav(s);
+}
+
+// A run of the command whose standard input the test writes as it goes (a
+// slow stream), its standard error collected, its standard output `out`
+// (/dev/null when below 0).
+class FedRun {
+ public:
+  FedRun(const std::string& dir, const std::vector<std::string>& args, int out = -1) {
+    int in[2], err[2];
+    if (pipe(in) != 0 || pipe(err) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      dup2(in[0], 0);
+      dup2(out >= 0 ? out : open("/dev/null", O_WRONLY), 1);
+      dup2(err[1], 2);
+      for (const int fd : {in[0], in[1], err[0], err[1]}) close(fd);
+      execvp(args[0].c_str(), Argv(args).data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(err[1]);
+    in_ = in[1];
+    err_ = err[0];
+  }
+  ~FedRun() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      Finish();
+    }
+  }
+  void Feed(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t n = write(in_, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+  // Ends the input and waits for the command's end.
+  Finished Finish() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+    Finished f;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) f.err.append(buffer, n);
+    close(err_);
+    f.exitCode = WaitExit(pid_);
+    done_ = true;
+    return f;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int err_ = -1;
+  bool done_ = false;
+};
+
+// The names in `folder` that are pending files of some run.
+inline std::vector<std::string> PendingIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".tobrino-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Waits up to 10 s for a pending file in `folder`; its name, or empty.
+inline std::string WaitForPending(const fs::path& folder) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::vector<std::string> names = PendingIn(folder);
+    if (!names.empty()) return names.front();
+    usleep(10 * 1000);
+  }
+  return {};
 }
 
 class Cli : public ::testing::Test {

@@ -364,12 +364,27 @@ TEST_F(Cli, ReplacingKeepsPermissionsAndLinks) {
   const std::string first = ReadFile(work() / "voice.au");
   EXPECT_EQ(first.substr(0, 4), ".snd");
 
+  // A link under the name the program makes beside the WAV file is replaced
+  // as a name: the link goes, the file it led to stays as it was.
   fs::rename(work() / "voice.au", work() / "real.au");
   fs::create_symlink("real.au", work() / "voice.au");
   WriteFile(work() / "real.au", "old");
   ASSERT_EQ(Run({"voice.wav"}).exitCode, 0);
+  EXPECT_FALSE(fs::is_symlink(work() / "voice.au"));
+  EXPECT_EQ(ReadFile(work() / "voice.au"), first);
+  EXPECT_EQ(ReadFile(work() / "real.au"), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"real.au", "voice.au", "voice.wav"}));
+
+  // A link the user names is followed: the file it leads to is replaced,
+  // keeping its permissions, and the link stays.
+  fs::remove(work() / "voice.au");
+  fs::create_symlink("real.au", work() / "voice.au");
+  fs::permissions(work() / "real.au", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(Run({"-o", "voice.au", "voice.wav"}).exitCode, 0);
   EXPECT_TRUE(fs::is_symlink(work() / "voice.au"));
   EXPECT_EQ(ReadFile(work() / "real.au"), first);
+  EXPECT_EQ(fs::status(work() / "real.au").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"real.au", "voice.au", "voice.wav"}));
 }
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/posix/pending_file.h"
+#include "platform/system_reason.h"
 #include "tests/native/cli_fixture.h"
 #include "tests/support/expected_texts.h"
 
@@ -24,7 +24,8 @@ const std::string kOutputIsInput = expected::kOutputIsInputSuffix;
 const std::string kExists = expected::kExistsSuffix;
 
 std::string Access(int error) {
-  return std::string(expected::kAccessSuffix) + " (" + ReasonOf(error) + ")";
+  return std::string(expected::kAccessSuffix) + " (" +
+         SystemReason(static_cast<SystemError>(error)) + ")";
 }
 
 using Safety = Cli;
@@ -160,8 +161,8 @@ TEST_F(Safety, FailuresSayWhy) {
   ASSERT_EQ(chmod((work() / "locked.wav").c_str(), 0), 0);
   if (access((work() / "locked.wav").c_str(), R_OK) != 0) {
     const Finished f = Run({"locked.wav"});
-    EXPECT_EQ(f.err,
-              "Tobrino: " + std::string(expected::kCannotRead) + " (" + ReasonOf(EACCES) + ")\n");
+    EXPECT_EQ(f.err, "Tobrino: " + std::string(expected::kCannotRead) + " (" +
+                         SystemReason(EACCES) + ")\n");
   }
 }
 
@@ -202,8 +203,17 @@ TEST_F(Safety, PendingFilesOfEndedRunsAreRemovedOthersStay) {
   for (const std::string& name : {dead, live, std::string(".tobrino-x-1.tmp")}) {
     WriteFile(work() / name, "left behind");
   }
+  // A live run holds the lock of each of its pending files.
+  const int held = open((work() / live).c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
   ASSERT_EQ(Run({"a.wav"}).exitCode, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{live, ".tobrino-x-1.tmp", "a.au", "a.wav"}));
+  close(held);
 }
 
 TEST_F(Safety, ClosingTheTerminalStopsTheRunAndWritesNothing) {

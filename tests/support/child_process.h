@@ -36,10 +36,13 @@ inline int WaitExit(pid_t pid) {
 }
 
 // Runs `args` in `dir` in a session of its own (no terminal), standard input
-// empty, and collects standard error. `afterStart` runs once the child exists.
+// empty, and collects standard error. `afterStart` runs once the child exists;
+// `inChild`, in the child just before the program starts (a shell's
+// redirections, say).
 template <class AfterStart>
 Finished RunDetached(const std::string& dir, const std::vector<std::string>& args,
-                     AfterStart&& afterStart) {
+                     AfterStart&& afterStart, void (*inChild)(void*) = nullptr,
+                     void* context = nullptr) {
   int err[2];
   if (pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -51,6 +54,7 @@ Finished RunDetached(const std::string& dir, const std::vector<std::string>& arg
     dup2(null, 1);
     dup2(err[1], 2);
     close(err[0]);
+    if (inChild != nullptr) inChild(context);
     execv(args[0].c_str(), Argv(args).data());
     _exit(127);
   }

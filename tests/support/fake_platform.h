@@ -19,7 +19,7 @@
 #include "conversion/run.h"
 #include "frontend/window_calls.h"
 #include "frontend/window_host.h"
-#include "platform/posix/std_threads.h"
+#include "platform/threads.h"
 
 namespace tobrino::testing {
 
@@ -57,9 +57,10 @@ class FakeFileSystem final : public FileSystem {
   std::atomic<std::int64_t> bytesRead{0};  // by every source, from any thread
 
   std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool Exists(const char* path) override;
+  std::optional<std::string> Existing(const char* path, Naming naming) override;
   std::optional<FileIdentity> IdentityOf(const char* path) override;
-  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& why) override;
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
+                                          std::string& why) override;
   // The pending files not yet placed or removed.
   int pending = 0;
 
@@ -132,7 +133,7 @@ class FakeFileSystem::Pending final : public PendingFile {
     staged_.copy(static_cast<char*>(into), bytes, static_cast<std::size_t>(offset));
     return true;
   }
-  Placing PutInPlace(const char* path) override {
+  Placing PutInPlace(const char* path, Naming) override {
     fs_.log.push_back(std::string("place ") + path);
     Placing placing;
     placing.reason = fs_.reason;
@@ -183,9 +184,10 @@ inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* pa
   return std::make_unique<Source>(*this, it->second, streams.count(path) > 0);
 }
 
-inline bool FakeFileSystem::Exists(const char* path) {
+inline std::optional<std::string> FakeFileSystem::Existing(const char* path, Naming) {
   log.push_back(std::string("exists ") + path);
-  return files.count(path) > 0;
+  if (files.count(path) == 0) return std::nullopt;
+  return std::string(path);
 }
 
 inline std::optional<FileIdentity> FakeFileSystem::IdentityOf(const char* path) {
@@ -195,7 +197,7 @@ inline std::optional<FileIdentity> FakeFileSystem::IdentityOf(const char* path) 
   return FileIdentity{0, std::hash<std::string>{}(file)};
 }
 
-inline std::unique_ptr<PendingFile> FakeFileSystem::NewFileFor(const char* target,
+inline std::unique_ptr<PendingFile> FakeFileSystem::NewFileFor(const char* target, Naming,
                                                                std::string& why) {
   log.push_back(std::string("new ") + target);
   if (locked.count(target) || noCreate.count(target)) {
@@ -225,7 +227,7 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   bool recordMilestones = true;
 
   FakeFileSystem files;
-  StdThreads threads;
+  SystemThreads threads;
 
   WindowCalls Calls() { return WindowCalls{*this, *this, *this}; }
 

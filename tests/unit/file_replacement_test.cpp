@@ -1,6 +1,6 @@
 // Replacing a file whole, on a real folder: what each name sees afterwards,
 // when the new bytes were all written and when they were not.
-#include "platform/posix/file_replacement.h"
+#include "platform/replacement.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/disk_files.h"
 #include "tests/support/files.h"
 
 namespace tobrino::testing {
@@ -40,7 +41,8 @@ class FileReplacement : public ::testing::Test {
   // Writes `bytes` through a replacement of `path`; with `finish` false the
   // replacement is dropped before Close, as after a failed write.
   static bool Replace(const std::string& path, const std::string& bytes, bool finish = true) {
-    std::unique_ptr<ByteSink> sink = OpenReplacement(path, ReplaceOptions{});
+    DiskFiles disk;
+    std::unique_ptr<Replacement> sink = OpenReplacement(disk, path, ReplaceOptions{});
     if (!sink) return false;
     const bool written = sink->Write(bytes.data(), bytes.size());
     return finish && sink->Close() && written;
@@ -65,21 +67,22 @@ TEST_F(FileReplacement, APlainFileIsReplacedWholeAndKeepsItsPermissions) {
   EXPECT_EQ(Names(), std::set<std::string>{"voice.au"});
 }
 
-TEST_F(FileReplacement, AFileWithSeveralNamesIsRewrittenInPlace) {
+TEST_F(FileReplacement, AFileWithSeveralNamesIsReplacedUnderThisNameAlone) {
   WriteFile(Path("voice.au"), "the user's bytes");
   ASSERT_EQ(::link(Path("voice.au").c_str(), Path("other name.au").c_str()), 0);
   const ino_t inode = Inode(Path("voice.au"));
 
   ASSERT_TRUE(Replace(Path("voice.au"), "new bytes"));
   EXPECT_EQ(ReadFile(Path("voice.au")), "new bytes");
-  EXPECT_EQ(ReadFile(Path("other name.au")), "new bytes");  // both names see it
-  EXPECT_EQ(Inode(Path("voice.au")), inode);
+  EXPECT_EQ(ReadFile(Path("other name.au")), "the user's bytes");  // the other name keeps them
+  EXPECT_NE(Inode(Path("voice.au")), inode);
+  EXPECT_EQ(Inode(Path("other name.au")), inode);
   EXPECT_EQ(Names(), (std::set<std::string>{"voice.au", "other name.au"}));
 
-  // Not finished: the old bytes are put back, under both names.
+  // Not finished: each name keeps what it had.
   EXPECT_FALSE(Replace(Path("voice.au"), "a much longer text that was never completed", false));
   EXPECT_EQ(ReadFile(Path("voice.au")), "new bytes");
-  EXPECT_EQ(ReadFile(Path("other name.au")), "new bytes");
+  EXPECT_EQ(ReadFile(Path("other name.au")), "the user's bytes");
   EXPECT_EQ(Inode(Path("other name.au")), inode);
   EXPECT_EQ(Names(), (std::set<std::string>{"voice.au", "other name.au"}));
 }
@@ -106,16 +109,18 @@ TEST_F(FileReplacement, ANewFileAppearsOnlyWhenComplete) {
 }
 
 TEST_F(FileReplacement, WhatMayNotBeWrittenIsRefused) {
+  DiskFiles disk;
   fs::create_directory(dir_ / "folder.au");
-  EXPECT_EQ(OpenReplacement(Path("folder.au"), ReplaceOptions{}), nullptr);
-  EXPECT_EQ(OpenReplacement(Path("missing/voice.au"), ReplaceOptions{}), nullptr);
-  EXPECT_EQ(OpenReplacement("", ReplaceOptions{}), nullptr);
-  if (::geteuid() != 0) {  // root may write a read-only file
-    WriteFile(Path("locked.au"), "kept");
-    ASSERT_EQ(::chmod(Path("locked.au").c_str(), 0444), 0);
-    EXPECT_EQ(OpenReplacement(Path("locked.au"), ReplaceOptions{}), nullptr);
-    EXPECT_EQ(ReadFile(Path("locked.au")), "kept");
-  }
+  EXPECT_EQ(OpenReplacement(disk, Path("folder.au"), ReplaceOptions{}), nullptr);
+  EXPECT_EQ(OpenReplacement(disk, Path("missing/voice.au"), ReplaceOptions{}), nullptr);
+  EXPECT_EQ(OpenReplacement(disk, "", ReplaceOptions{}), nullptr);
+  EXPECT_EQ(OpenReplacement(disk, "/dev/null", ReplaceOptions{}), nullptr);
+  // No write permission bit at all: read-only for root too.
+  WriteFile(Path("locked.au"), "kept");
+  ASSERT_EQ(::chmod(Path("locked.au").c_str(), 0444), 0);
+  EXPECT_EQ(OpenReplacement(disk, Path("locked.au"), ReplaceOptions{}), nullptr);
+  EXPECT_EQ(ReadFile(Path("locked.au")), "kept");
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.au", "locked.au"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/frame_map.h"
+#include "platform/threads.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/pass_harness.h"
 #include "tests/support/plain_reference.h"
@@ -88,7 +89,7 @@ const PassCase kCases[] = {
 };
 
 TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
-  StdThreads threads;
+  SystemThreads threads;
   NoThreads none;
   for (const PassCase& c : kCases) {
     const Input in = MakeInput(c);
@@ -111,7 +112,7 @@ TEST(FramePass, AnExceptionAfterAFrameLeavesOnceEveryThreadHasStopped) {
   // An allocation that fails in the run's work after a frame (the host's
   // texts, the spool's memory) ends the pass while the other threads still
   // convert: they stop, and the exception reaches the run.
-  StdThreads threads;
+  SystemThreads threads;
   const PassCase c = kCases[0];
   const Input in = MakeInput(c);
   FramePass pass;
@@ -199,7 +200,7 @@ const StandardCase kStandardCases[] = {
 };
 
 TEST(StandardPass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
-  StdThreads threads;
+  SystemThreads threads;
   NoThreads none;
   for (const StandardCase& sc : kStandardCases) {
     const PassCase& c = sc.input;

@@ -616,9 +616,9 @@ class HugeFiles final : public FileSystem {
     ++opened;
     return std::make_unique<Source>(*this);
   }
-  bool Exists(const char*) override { return false; }
+  std::optional<std::string> Existing(const char*, Naming) override { return std::nullopt; }
   std::optional<FileIdentity> IdentityOf(const char*) override { return std::nullopt; }
-  std::unique_ptr<PendingFile> NewFileFor(const char*, std::string&) override {
+  std::unique_ptr<PendingFile> NewFileFor(const char*, Naming, std::string&) override {
     ++created;
     return nullptr;
   }

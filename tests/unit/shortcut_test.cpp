@@ -305,7 +305,7 @@ TEST(ChannelLoop, StoppingAtACallHandsOverNothingAfterIt) {
   PlainChannel(samples, 50000, 1, 0, 44100, true, outputFrames, whole, &plainStored);
   const std::vector<std::int16_t> values(samples.begin(), samples.end() - 1);
   NoThreads one;
-  StdThreads many;
+  SystemThreads many;
   for (const std::int64_t stopAt : {0, 10000, 20000, 40000, 49999}) {
     for (Threads* threads : {static_cast<Threads*>(&one), static_cast<Threads*>(&many)}) {
       PassSetup setup;
@@ -376,10 +376,12 @@ class OneFile final : public FileSystem {
   }
   int reads() const { return reads_.load(); }
   int open() const { return open_.load(); }
-  bool Exists(const char* p) override { return written.Exists(p); }
+  std::optional<std::string> Existing(const char* p, Naming naming) override {
+    return written.Existing(p, naming);
+  }
   std::optional<FileIdentity> IdentityOf(const char* p) override { return written.IdentityOf(p); }
-  std::unique_ptr<PendingFile> NewFileFor(const char* p, std::string& why) override {
-    return written.NewFileFor(p, why);
+  std::unique_ptr<PendingFile> NewFileFor(const char* p, Naming naming, std::string& why) override {
+    return written.NewFileFor(p, naming, why);
   }
 
   FakeFileSystem written;

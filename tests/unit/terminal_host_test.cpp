@@ -7,7 +7,7 @@
 #include <set>
 
 #include "conversion/run.h"
-#include "platform/posix/std_threads.h"
+#include "platform/threads.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_terminal.h"
@@ -159,7 +159,7 @@ TEST(TerminalHost, WholeRunOnTheTerminal) {
   files.files["voice.au"] = "old";
   h.terminal.Type("n");
   h.terminal.Type("new");
-  StdThreads threads;
+  SystemThreads threads;
   const RunOutcome outcome =
       ConversionRun(RunPlatform{h.host, files, threads}, RunSettings{1, 1, 1}, "voice.wav");
   EXPECT_EQ(outcome.ending, RunEnding::kFinished);
@@ -291,7 +291,7 @@ TEST(TerminalHost, QuietDrawsNoBar) {
 struct TerminalBatch {
   FakeTerminal terminal;
   FakeFileSystem files;
-  StdThreads threads;
+  SystemThreads threads;
   std::unique_ptr<TerminalHost> host;
   RunOutcome outcome;
 

@@ -1,10 +1,9 @@
-// The run's platform on Win32: the window calls that render its intents,
-// every one forwarded unchanged; its threads and files.
+// The window calls that render the run's intents (frontend/window_calls.h),
+// each forwarded to Win32 unchanged.
 #pragma once
 
 #include <windows.h>
 
-#include "conversion/platform.h"
 #include "frontend/window_calls.h"
 
 namespace tobrino::win32 {
@@ -38,26 +37,6 @@ class Win32Window final : public ProgressWindowOps {
   // The title shows the position: "Tobrino (2/5)".
   void ShowPosition(WindowRef window, int index, int count, const char* path) override;
 };
-
-// Threads of the platform itself: _beginthreadex, and a slim lock with a
-// condition variable to wait on.
-class Win32Threads final : public Threads {
- public:
-  std::unique_ptr<WorkerThread> Start(std::function<void()> work) override;
-  std::unique_ptr<ReadyCount> NewReadyCount() override;
-  int Concurrency() override;
-};
-
-class Win32FileSystem final : public FileSystem {
- public:
-  std::unique_ptr<ByteSource> OpenForReading(const char* path, OpenFailure& failure) override;
-  bool Exists(const char* path) override;
-  std::optional<FileIdentity> IdentityOf(const char* path) override;
-  std::unique_ptr<PendingFile> NewFileFor(const char* target, std::string& reason) override;
-};
-
-// A lead byte of the system's ANSI code page takes the byte after it.
-std::size_t AnsiCharWidth(const unsigned char* text, std::size_t available);
 
 inline HWND ToWindow(WindowRef w) {
   return reinterpret_cast<HWND>(w);

@@ -1,0 +1,103 @@
+#include "platform/disk_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/pending_file.h"
+#include "platform/system_reason.h"
+#include "platform/transfer.h"
+#include "platform/win32/names.h"
+#include "platform/win32/wide_names.h"
+
+namespace tobrino {
+
+namespace {
+
+class Win32Source final : public ByteSource {
+ public:
+  explicit Win32Source(HANDLE file) : file_(file) {}
+  ~Win32Source() override { CloseHandle(file_); }
+
+  std::int64_t Read(void* into, std::size_t bytes) override {
+    const std::int64_t got = ReadAt(position_, into, bytes);
+    if (got > 0) position_ += got;
+    return got;
+  }
+
+  bool Move(std::int64_t distance) override {
+    if (position_ + distance < 0) return false;
+    position_ += distance;
+    return true;
+  }
+
+  std::int64_t Position() override { return position_; }
+
+  std::int64_t Size() override {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file_, &size) ? size.QuadPart : 0;
+  }
+
+  // Every read names its offset, so that several threads can read at once;
+  // Read keeps its own position.
+  std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) override {
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const DWORD want = static_cast<DWORD>(std::min(bytes - done, kMaxTransfer));
+      OVERLAPPED at{};
+      const std::uint64_t from = static_cast<std::uint64_t>(offset) + done;
+      at.Offset = static_cast<DWORD>(from);
+      at.OffsetHigh = static_cast<DWORD>(from >> 32);
+      DWORD got = 0;
+      if (!ReadFile(file_, p + done, want, &got, &at)) {
+        if (done == 0) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+ private:
+  HANDLE file_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> DiskFiles::OpenForReading(const char* path, OpenFailure& failure) {
+  const HANDLE file = CreateFileW(win32::WideFromName(path).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    failure.kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                       ? OpenFailure::Kind::kNotFound
+                       : OpenFailure::Kind::kOther;
+    failure.reason = SystemReason(error);
+    return nullptr;
+  }
+  failure = OpenFailure{};
+  return std::make_unique<Win32Source>(file);
+}
+
+std::optional<std::string> DiskFiles::Existing(const char* path, Naming naming) {
+  DWORD error = ERROR_SUCCESS;
+  const std::optional<win32::Resolved> r = win32::Resolve(path, naming, error);
+  if (!r || !AskedAbout(r->decision)) return std::nullopt;
+  return r->asked;
+}
+
+std::optional<FileIdentity> DiskFiles::IdentityOf(const char* path) {
+  FileIdentity identity;
+  if (!win32::IdentityOfPath(win32::WideFromName(path), identity)) return std::nullopt;
+  return identity;
+}
+
+std::unique_ptr<PendingFile> DiskFiles::NewFileFor(const char* target, Naming naming,
+                                                   std::string& reason) {
+  return NewPendingFile(target, naming, reason);
+}
+
+}  // namespace tobrino
