@@ -44,7 +44,8 @@ inline constexpr Text kUsage{
     "順に変換する (フォルダーへのシンボリックリンクはたどらない)。\n"
     "AUファイルはWAVファイルの横に、.wav を .au に替えた名前で書く。\n"
     "オプションはファイルの後でもよい (POSIXLY_CORRECT があればファイルより前だけ)。\n"
-    "終了コード: 0 すべて書いた、1 書かなかったファイルがある、2 使い方の誤り。\n"
+    "終了コード: 0 すべて書いた (求めにより残したファイルのほかは)、\n"
+    "            1 書かなかったファイルがある、2 使い方の誤り。\n"
     "設定: 実行ファイルの横の au.ini、なければ $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "      (~/.config/tobrino/au.ini)。詳しくは man tobrino。\n",
     "Usage: tobrino WAVFILE...                convert WAV files to 8000 Hz AU files\n"
@@ -76,7 +77,8 @@ inline constexpr Text kUsage{
     "in name order; links to folders are not followed.\n"
     "The AU file is written beside the WAV file, named with .wav replaced by .au.\n"
     "Options may follow the files too (with POSIXLY_CORRECT set, only precede them).\n"
-    "Exit status: 0 all written, 1 some file not written, 2 wrong usage.\n"
+    "Exit status: 0 all written (but those kept on request), 1 some file not\n"
+    "             written, 2 wrong usage.\n"
     "Settings: au.ini beside the executable, else $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "          (~/.config/tobrino/au.ini). See man tobrino for more.\n"};
 inline constexpr Text kUnknownOption{"知らないオプションです: ", "unknown option: "};
