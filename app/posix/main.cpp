@@ -23,6 +23,7 @@
 #include "settings/texts.h"
 #include "settings_file/au_ini.h"
 #include "settings_file/settings_location.h"
+#include "tobrino_commit.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
+      // A build says the version of the last release; the commit tells which.
+      if (TOBRINO_COMMIT[0] != '\0') std::printf("commit %s\n", TOBRINO_COMMIT);
       return 0;
     case TerminalCommand::Action::kUsageError:
       std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),

@@ -5,6 +5,7 @@
 
 #include "tests/native/cli_fixture.h"
 #include "tests/support/byte_fields.h"
+#include "tobrino_commit.h"
 
 namespace tobrino::testing {
 namespace {
@@ -259,7 +260,14 @@ TEST_F(Cli, ArgumentsJoinIntoOnePath) {
 }
 
 TEST_F(Cli, HelpAndVersion) {
-  EXPECT_EQ(Output(binary() + " --version"), "Tobrino  1.07");
+  // The version, and the commit the command was built from.
+  const std::string version = Output(binary() + " --version");
+  const std::string commit = TOBRINO_COMMIT;
+  EXPECT_EQ(version, commit.empty() ? "Tobrino  1.07" : "Tobrino  1.07\ncommit " + commit);
+  const std::string head = Output("git -C '" TOBRINO_SOURCE_DIR "' rev-parse --short=12 HEAD");
+  if (!head.empty()) {
+    EXPECT_EQ(commit.substr(0, 12), head);
+  }
   EXPECT_NE(Output(binary() + " --help").find("tobrino WAVファイル"), std::string::npos);
 }
 

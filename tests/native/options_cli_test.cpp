@@ -1,6 +1,7 @@
 // The terminal command's options, its standard streams as files, and where it
 // finds au.ini, run for real.
 #include "tests/native/cli_fixture.h"
+#include "tobrino_commit.h"
 
 namespace tobrino::testing {
 namespace {
@@ -46,7 +47,9 @@ TEST_F(Options, HelpListsEveryOptionAndVersionTheVersion) {
   for (const char* version : {"-V", "--version"}) {
     const Piped p = Pipe({version});
     EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.out, "Tobrino  1.07\n") << version;
+    const std::string commit = TOBRINO_COMMIT;
+    EXPECT_EQ(p.out, commit.empty() ? "Tobrino  1.07\n" : "Tobrino  1.07\ncommit " + commit + "\n")
+        << version;
   }
 }
 
