@@ -92,6 +92,13 @@ TEST_F(Streams, APipeAFifoAndAProcessSubstitutionConvertAsTheFileDoes) {
     // The standard input redirected from the file: read where its bytes lie.
     EXPECT_EQ(Shell("\"$T\"" + o + "-o r.au - < in.wav && cmp r.au ref.au && echo same"), "same")
         << c.what;
+    // ... and both standard streams redirected, from a pipe or a file into
+    // another file: two files, neither written over the other.
+    EXPECT_EQ(Shell("\"$T\"" + o + "- < in.wav > rr.au && cmp rr.au ref.au && echo same"), "same")
+        << c.what;
+    EXPECT_EQ(Shell("cat in.wav | \"$T\"" + o + "- > pp.au && cmp pp.au ref.au && echo same"),
+              "same")
+        << c.what;
     // A FIFO another program writes, and bash's process substitution.
     EXPECT_EQ(Shell("rm -f fifo && mkfifo fifo && { cat in.wav > fifo & } && \"$T\"" + o +
                     "-o f.au fifo && cmp f.au ref.au && echo same"),
@@ -103,7 +110,8 @@ TEST_F(Streams, APipeAFifoAndAProcessSubstitutionConvertAsTheFileDoes) {
         << c.what;
     // Nothing is left pending.
     EXPECT_EQ(Pending(), std::vector<std::string>{}) << c.what;
-    for (const char* name : {"p.au", "r.au", "f.au", "s.au", "fifo", "ref.au", "in.wav"}) {
+    for (const char* name :
+         {"p.au", "r.au", "rr.au", "pp.au", "f.au", "s.au", "fifo", "ref.au", "in.wav"}) {
       fs::remove(work() / name);
     }
   }
