@@ -79,4 +79,8 @@ std::unique_ptr<PendingFile> StandardStreamFiles::NewFileFor(const char* target,
   return files_.NewFileFor(target, naming, reason);
 }
 
+bool StandardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace tobrino
