@@ -68,10 +68,10 @@ bool PassFits(const FramePass& pass);
 // Returns as soon as afterFrame returns false, when every other thread has
 // stopped. While the calling thread waits for a stream's frames (its length
 // not yet known), by reading it or for another thread that does,
-// whileWaiting (where set) is called on it every kWaitStep or so: false
-// stops the pass as afterFrame's does, at once however slowly the stream
-// comes. Input read at full speed never waits that long, and then only
-// afterFrame is called.
+// whileWaiting (where set) is called on it each time kWaitStep has passed
+// without them: false stops the pass as afterFrame's does, at once however
+// slowly the stream comes. A wait shorter than that calls nothing, so that
+// input read at full speed hears of a stop at afterFrame's calls alone.
 PassOutcome ConvertFrames(const FramePass& pass, Threads& threads, const OutputSink& sink,
                           const std::function<bool(std::int64_t)>& afterFrame,
                           const WhileWaiting& whileWaiting = {});
