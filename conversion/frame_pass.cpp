@@ -28,8 +28,9 @@ class WindowConversion {
 
   void Fill(PassSchedule& schedule, std::int64_t w, Slot& slot, Reading& reading) const {
     if (reader_.stream()) {
-      const bool going =
-          schedule.ReadInTurn(w, [&] { slot.outputs = reader_.Read(w, reading, slot.framesSeen); });
+      const bool going = schedule.ReadInTurn(w, reading.whileWaiting, [&] {
+        slot.outputs = reader_.Read(w, reading, slot.framesSeen);
+      });
       if (!going) return;
     } else {
       slot.outputs = reader_.Read(w, reading, slot.framesSeen);
@@ -81,7 +82,7 @@ class Delivery {
         return true;
       }
       if (!DeliverNext()) {
-        if (sinkFull_) return false;
+        if (sinkFull_ || readFailed_) return false;
         // Every window has gone: what is left of the frames makes nothing more.
         if (!reader_.lengthKnown()) {
           reader_.Drain(schedule_.ReadingOf(0));
@@ -91,16 +92,25 @@ class Delivery {
       }
     }
   }
-  std::int64_t Frames() const { return sinkFull_ ? 0 : reader_.map().lastFrame() + 1; }
+  std::int64_t Frames() const {
+    return sinkFull_ || readFailed_ ? 0 : reader_.map().lastFrame() + 1;
+  }
   bool sinkFull() const { return sinkFull_; }
+  bool readFailed() const { return readFailed_; }
   std::int64_t deliveredOutputs() const { return deliveredOutputs_; }
 
  private:
   // Hands window `delivered_` to the sink once it is converted; false when
   // every window has gone.
   bool DeliverNext() {
-    if (delivered_ >= reader_.windows() || sinkFull_) return false;
+    if (delivered_ >= reader_.windows() || sinkFull_ || readFailed_) return false;
     schedule_.WaitForWindow(delivered_);
+    // A window read where a read failed holds nothing to trust: nothing
+    // more goes to the sink.
+    if (reader_.failed()) {
+      readFailed_ = true;
+      return false;
+    }
     const Slot& slot = schedule_.SlotOf(delivered_);
     if (slot.outputs.end > slot.outputs.first) {
       const auto bytes = static_cast<std::size_t>(slot.outputs.end - slot.outputs.first) * kept_;
@@ -121,7 +131,30 @@ class Delivery {
   std::int64_t deliveredOutputs_ = 0;  // their outputs
   std::int64_t framesSeen_ = 0;        // a stream: frames read up to the last delivered window
   bool sinkFull_ = false;
+  bool readFailed_ = false;
 };
+
+// How the pass is left when the calling thread's wait for a stream is
+// answered with a stop.
+struct StoppedWhileWaiting {};
+
+// What each thread asks while it waits for a stream: the calling thread the
+// run, through `whileWaiting` (a stop leaves the pass at once); the others
+// whether the pass has stopped, so that none of them waits on for a stream
+// once it has.
+void SetWaiting(PassSchedule& schedule, const WindowReader& reader,
+                const WhileWaiting& whileWaiting) {
+  std::vector<Reading>& readings = schedule.readings();
+  for (std::size_t i = 1; i < readings.size(); ++i) {
+    readings[i].whileWaiting = [&schedule] { return !schedule.stopped(); };
+  }
+  if (!whileWaiting) return;
+  readings.front().whileWaiting = [&reader, &whileWaiting] {
+    // Once the stream has ended, what is left is the conversion's own time.
+    if (!reader.lengthKnown() && !whileWaiting()) throw StoppedWhileWaiting{};
+    return true;
+  };
+}
 
 // Stops the other threads and waits for them however the pass ends, an
 // exception from the sink or from afterFrame included.
@@ -151,7 +184,8 @@ class Helpers {
 }  // namespace
 
 PassOutcome ConvertFrames(const FramePass& pass, Threads& threads, const OutputSink& sink,
-                          const std::function<bool(std::int64_t)>& afterFrame) {
+                          const std::function<bool(std::int64_t)>& afterFrame,
+                          const WhileWaiting& whileWaiting) {
   PassOutcome outcome;
   if (pass.layout.frames < 1 || !PassFits(pass)) {
     outcome.end = pass.layout.frames < 1 ? PassEnd::kDone : PassEnd::kNoMemory;
@@ -174,16 +208,24 @@ PassOutcome ConvertFrames(const FramePass& pass, Threads& threads, const OutputS
     for (Reading& reading : schedule.readings()) filter->Allocate(reading.filter);
   }
 
+  if (pass.stream != nullptr) SetWaiting(schedule, reader, whileWaiting);
+
   Delivery delivery(schedule, reader, sink, pass.layout.KeptChannels());
   bool done = false;
   {
     Helpers running(schedule);
     running.Start(threads, helpers);
-    done = TellMilestones([&](std::int64_t k) { return delivery.Reach(k); },
-                          [&] { return delivery.Frames(); }, afterFrame);
+    try {
+      done = TellMilestones([&](std::int64_t k) { return delivery.Reach(k); },
+                            [&] { return delivery.Frames(); }, afterFrame);
+    } catch (const StoppedWhileWaiting&) {
+      done = false;
+    }
   }
   if (!done) {
     outcome.end = PassEnd::kStopped;
+  } else if (reader.failed()) {
+    outcome.end = PassEnd::kReadFailed;
   } else if (delivery.sinkFull()) {
     outcome.end = PassEnd::kNoMemory;
   } else {

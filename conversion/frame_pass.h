@@ -33,9 +33,10 @@ struct FramePass {
 };
 
 enum class PassEnd {
-  kDone,      // every output has gone to the sink
-  kStopped,   // afterFrame stopped it
-  kNoMemory,  // a window would hold more than kMaxWindowInput, or the sink could keep no more
+  kDone,        // every output has gone to the sink
+  kStopped,     // afterFrame stopped it
+  kNoMemory,    // a window would hold more than kMaxWindowInput, or the sink could keep no more
+  kReadFailed,  // a read of the input failed: its ReadFailure says why
 };
 
 struct PassOutcome {
@@ -65,8 +66,14 @@ bool PassFits(const FramePass& pass);
 // called on the calling thread, in order, at each milestone frame and the last frame
 // (TellMilestones), once the outputs of frames up to k have gone to the sink.
 // Returns as soon as afterFrame returns false, when every other thread has
-// stopped.
+// stopped. While the calling thread waits for a stream's frames (its length
+// not yet known), by reading it or for another thread that does,
+// whileWaiting (where set) is called on it each time kWaitStep has passed
+// without them: false stops the pass as afterFrame's does, at once however
+// slowly the stream comes. A wait shorter than that calls nothing, so that
+// input read at full speed hears of a stop at afterFrame's calls alone.
 PassOutcome ConvertFrames(const FramePass& pass, Threads& threads, const OutputSink& sink,
-                          const std::function<bool(std::int64_t)>& afterFrame);
+                          const std::function<bool(std::int64_t)>& afterFrame,
+                          const WhileWaiting& whileWaiting = {});
 
 }  // namespace tobrino

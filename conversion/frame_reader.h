@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "conversion/heap_array.h"
@@ -24,15 +25,24 @@ class FrameReader {
 
   // Frames first .. first + count - 1, packed, into `into` (count *
   // FrameBytes() bytes), for 0 <= first and first + count <= frames + 1:
-  // frame `frames` is a copy of the last one. What the file fails to deliver
-  // (it may have shrunk since it was opened) reads as zero.
-  void ReadFrames(std::int64_t first, std::int64_t count, unsigned char* into) const;
+  // frame `frames` is a copy of the last one. What the file no longer holds
+  // (it may have shrunk since it was opened) reads as zero. False when a
+  // read fails: the file's ReadFailure says why.
+  bool ReadFrames(std::int64_t first, std::int64_t count, unsigned char* into) const;
 
  private:
   ByteSource& file_;
   std::int64_t dataOffset_;
   SampleLayout layout_;
 };
+
+// How long a read of a stream waits for its bytes before the reader is
+// asked whether to go on waiting, in milliseconds.
+inline constexpr int kWaitStep = 100;
+
+// Called while a read of a stream waits for its bytes, every kWaitStep or
+// so: false gives the read up.
+using WhileWaiting = std::function<bool()>;
 
 // The frames of a source that cannot seek, in order, each once. The source
 // stands at the first frame.
@@ -47,16 +57,28 @@ class FrameStream {
 
   // The next `count` frames, packed, into `into`; the number of whole frames
   // that arrived: fewer once the stream or the limit has ended (a part frame
-  // at the end is dropped).
-  std::int64_t Read(unsigned char* into, std::int64_t count);
+  // at the end is dropped), or the read failed or was given up. While it
+  // waits for the stream, `whileWaiting` (where set) is asked whether to go
+  // on.
+  std::int64_t Read(unsigned char* into, std::int64_t count, const WhileWaiting& whileWaiting = {});
   // Passes over the next `count` frames through `scratch` (`scratchBytes`,
   // room for a frame at least); the number passed.
-  std::int64_t Skip(std::int64_t count, unsigned char* scratch, std::size_t scratchBytes);
+  std::int64_t Skip(std::int64_t count, unsigned char* scratch, std::size_t scratchBytes,
+                    const WhileWaiting& whileWaiting = {});
 
   // Frames read or passed so far.
   std::int64_t position() const { return position_; }
-  // Whether the stream has given its last frame.
+  // Whether the stream has given its last frame: it has ended, its limit is
+  // reached, or a read of it failed.
   bool ended() const { return ended_; }
+  // A read of the stream failed: the stream's ReadFailure says why.
+  bool failed() const { return failed_; }
+  // A read was given up while it waited: the stream is left where it was.
+  bool givenUp() const { return givenUp_; }
+  // The stream itself ended before the limit: it gave `bytes()` bytes.
+  bool endedShort() const { return endedShort_; }
+  // The bytes taken from the stream, a part frame at its end included.
+  std::uint64_t bytes() const { return bytes_; }
   // The frame read or passed last (position() - 1), once there is one.
   const unsigned char* LastFrame() const { return last_.data(); }
 
@@ -65,7 +87,11 @@ class FrameStream {
   std::size_t frameBytes_;
   std::int64_t limit_;
   std::int64_t position_ = 0;
+  std::uint64_t bytes_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
+  bool givenUp_ = false;
+  bool endedShort_ = false;
   HeapArray<unsigned char> last_;
 };
 

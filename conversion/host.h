@@ -4,6 +4,7 @@
 // command as lines on the terminal. Every call comes from the run's thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ struct FileResult {
   Refusal refusal = Refusal::kNone;  // kLoadFailed, kRefused: why
   std::string reason;                // kLoadFailed: the platform's own words, or empty
   std::string written;               // kFinished: the name of the AU file
+  FormatField unsupported;           // Refusal::kUnsupported: what stands in the way
+  // kFinished: the WAV file ended this many bytes before its data did, and
+  // the AU file holds the whole frames that were there.
+  std::uint64_t missingBytes = 0;
 };
 
 // What each file became, in order, up to the one the user stopped at.
@@ -85,13 +90,21 @@ class RunHost {
   // `reason`: the platform's own words where a file could not be read, else
   // empty.
   virtual void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) = 0;
+  // The file's format is not converted (Refusal::kUnsupported), and `field`
+  // says what of it stands in the way. By default told as FileRefused tells
+  // it.
+  virtual void FormatRefused(const std::string& wavPath, const FormatField& field) {
+    (void)field;
+    FileRefused(wavPath, Refusal::kUnsupported, {});
+  }
 
   // How far the file has come, in percent: 20 once its input is accepted,
   // from 20 towards 80 at milestones of its frames, 80 once every frame is
   // converted. The same percent may come twice.
   virtual void Progress(int percent) = 0;
   // Whether the user has asked to stop since the last question. The run
-  // asks at each milestone, and at the last frame.
+  // asks at each milestone, at the last frame, and while it waits for a
+  // stream's bytes every 100 ms or so.
   virtual bool StopRequested() = 0;
   // Asks whether to stop: true to stop. An answer to go on clears the
   // request.
@@ -109,6 +122,13 @@ class RunHost {
   // replaced a file of several hard links, whose other names keep the old
   // bytes.
   virtual void FileWritten(const std::string& auPath, bool otherLinksKept) = 0;
+  // After FileWritten: the WAV file ended `missingBytes` bytes before its
+  // data did, and its whole frames are what the AU file holds. By default
+  // told only in the run's outcome (FileResult::missingBytes).
+  virtual void InputCutShort(const std::string& wavPath, std::uint64_t missingBytes) {
+    (void)wavPath;
+    (void)missingBytes;
+  }
 
   // Every file has ended, or the user stopped the run.
   virtual void RunFinished(const RunOutcome& outcome) = 0;

@@ -17,10 +17,24 @@ class OneThreadCount final : public ReadyCount {
  public:
   void Raise(std::int64_t count) override { count_ = std::max(count_, count); }
   void WaitFor(std::int64_t) override {}
+  bool WaitForAtMost(std::int64_t, int) override { return true; }
 
  private:
   std::int64_t count_ = 0;
 };
+
+// Waits until `count` reaches `target`, asking `whileWaiting` (where set)
+// every kWaitStep or so; false when it gave the wait up.
+bool WaitOn(ReadyCount& count, std::int64_t target, const WhileWaiting& whileWaiting) {
+  if (!whileWaiting) {
+    count.WaitFor(target);
+    return true;
+  }
+  while (!count.WaitForAtMost(target, kWaitStep)) {
+    if (!whileWaiting()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -99,7 +113,11 @@ void PassSchedule::WaitForWindow(std::int64_t w) {
     // would leave it waiting for one more that never comes.)
     const std::int64_t seen = finished_.load(std::memory_order_acquire);
     if (slot.window.load(std::memory_order_acquire) == w) return;
-    if (!TakeOneWithoutWaiting(w) && finishedCount_) finishedCount_->WaitFor(seen + 1);
+    // The calling thread's whileWaiting does not give up: it leaves the
+    // pass by an exception.
+    if (!TakeOneWithoutWaiting(w) && finishedCount_) {
+      WaitOn(*finishedCount_, seen + 1, readings_.front().whileWaiting);
+    }
   }
 }
 
@@ -114,8 +132,9 @@ void PassSchedule::Stop() {
   if (finishedCount_) finishedCount_->Raise(INT64_MAX);
 }
 
-bool PassSchedule::ReadInTurn(std::int64_t w, const std::function<void()>& read) {
-  readTurn_->WaitFor(w);
+bool PassSchedule::ReadInTurn(std::int64_t w, const WhileWaiting& whileWaiting,
+                              const std::function<void()>& read) {
+  if (!WaitOn(*readTurn_, w, whileWaiting)) return false;
   if (!stopped()) read();
   readTurn_->Raise(w + 1);
   return !stopped();

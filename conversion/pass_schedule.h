@@ -52,18 +52,22 @@ class PassSchedule {
   // is left or the pass stops. The work of each helper thread.
   void TakeWindows(Reading& reading);
   // Waits until window `w`, the next to be delivered, is converted, taking
-  // windows on this thread meanwhile.
+  // windows on this thread meanwhile, and asking the calling thread's
+  // whileWaiting (where set) while it waits for another thread's: that one
+  // never gives the wait up, it leaves by an exception.
   void WaitForWindow(std::int64_t w);
   // Window `delivered` - 1 has gone to the sink: its slot is free.
   void Freed(std::int64_t delivered);
   // Tells the other threads to stop and wakes those that wait.
   void Stop();
+  bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
-  // Reads a stream's window w in its turn; false when the pass has stopped.
-  bool ReadInTurn(std::int64_t w, const std::function<void()>& read);
+  // Reads a stream's window w in its turn, asking `whileWaiting` (where
+  // set) while the turn is another's; false when the pass has stopped.
+  bool ReadInTurn(std::int64_t w, const WhileWaiting& whileWaiting,
+                  const std::function<void()>& read);
 
  private:
-  bool stopped() const { return stop_.load(std::memory_order_relaxed); }
   int slots() const { return static_cast<int>(slots_.size()); }
   bool TakeOneWithoutWaiting(std::int64_t delivered);
   void Finish(std::int64_t w, Reading& reading);

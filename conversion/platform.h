@@ -15,8 +15,8 @@ namespace tobrino {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `bytes` bytes; fewer only at the end of the file or on a
-  // failure. Returns the number read, or -1 when nothing could be read.
+  // Reads up to `bytes` bytes; fewer only at the end of the file. Returns
+  // the number read, or -1 when a read fails (whatever came before it).
   virtual std::int64_t Read(void* into, std::size_t bytes) = 0;
   // Moves relative to the current position. Returns false when the position
   // cannot be moved there (before the start of the file, say).
@@ -26,12 +26,26 @@ class ByteSource {
   virtual std::int64_t Size() = 0;
   // Reads up to `bytes` bytes from `offset`, apart from the current position;
   // several threads may read at once. Returns the number read (fewer only at
-  // the end of the file or on a failure), or -1 when nothing could be read.
+  // the end of the file), or -1 when a read fails.
   virtual std::int64_t ReadAt(std::int64_t offset, void* into, std::size_t bytes) = 0;
   // False for a stream (a pipe, a terminal, standard input from either): it
-  // can only be read once, in order, with Read; Move, Position, Size and
-  // ReadAt are not used on it.
+  // can only be read once, in order, with Read and ReadWithin; Move,
+  // Position, Size and ReadAt are not used on it.
   virtual bool Seekable() { return true; }
+  // A stream's Read that waits for its bytes no longer than about
+  // `milliseconds`: the number read, fewer than asked (none included) where
+  // no more came in that time, or -1 when a read fails; `ended` is set once
+  // the stream has ended. By default a Read, which waits as long as it
+  // takes.
+  virtual std::int64_t ReadWithin(void* into, std::size_t bytes, int milliseconds, bool& ended) {
+    (void)milliseconds;
+    const std::int64_t got = Read(into, bytes);
+    ended = got >= 0 && static_cast<std::size_t>(got) < bytes;
+    return got;
+  }
+  // Why a read failed, in the platform's own words (empty where it gives
+  // none), once one has; nullopt while none has.
+  virtual std::optional<std::string> ReadFailure() { return std::nullopt; }
 };
 
 // Why a file could not be opened for reading.
@@ -155,6 +169,9 @@ class ReadyCount {
   virtual void Raise(std::int64_t count) = 0;
   // Returns once the count is at least `count`.
   virtual void WaitFor(std::int64_t count) = 0;
+  // The same, waiting about `milliseconds` at most: false when the count is
+  // still below `count` then.
+  virtual bool WaitForAtMost(std::int64_t count, int milliseconds) = 0;
 };
 
 // Starting threads and waiting between them, as the platform does it.

@@ -23,12 +23,37 @@ char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-FileResult Refused(const std::string& path, RunEnding ending, Refusal why) {
-  return FileResult{path, ending, why, {}, {}};
+FileResult Refused(const std::string& path, RunEnding ending, Refusal why,
+                   std::string reason = {}) {
+  FileResult file;
+  file.path = path;
+  file.ending = ending;
+  file.refusal = why;
+  file.reason = std::move(reason);
+  return file;
 }
 
 FileResult Ended(const std::string& path, RunEnding ending, std::string written = {}) {
-  return FileResult{path, ending, Refusal::kNone, {}, std::move(written)};
+  FileResult file;
+  file.path = path;
+  file.ending = ending;
+  file.written = std::move(written);
+  return file;
+}
+
+// A file that could not be read: the platform's words for why.
+FileResult Unreadable(const std::string& path, ByteSource& file) {
+  return Refused(path, RunEnding::kLoadFailed, Refusal::kCannotRead,
+                 file.ReadFailure().value_or(std::string()));
+}
+
+// Tells the host why the file was not converted.
+void TellRefusal(RunHost& host, const FileResult& file) {
+  if (file.refusal == Refusal::kUnsupported && file.unsupported.kind != FormatField::Kind::kNone) {
+    host.FormatRefused(file.path, file.unsupported);
+  } else {
+    host.FileRefused(file.path, file.refusal, file.reason);
+  }
 }
 
 // One file loaded, converted and saved, step by step. Its input and its
@@ -48,8 +73,9 @@ class FileConversion {
   FileResult Run() {
     wave_ = LoadWave(platform_.files, wavPath_.c_str(), settings_.ConvertToMono);
     if (wave_.refusal != Refusal::kNone) {
-      FileResult refused = Refused(wavPath_, RunEnding::kLoadFailed, wave_.refusal);
-      refused.reason = std::move(wave_.reason);
+      FileResult refused =
+          Refused(wavPath_, RunEnding::kLoadFailed, wave_.refusal, std::move(wave_.reason));
+      refused.unsupported = wave_.unsupported;
       return refused;
     }
     // The standard output works in 16-bit steps, an 8-bit file's too.
@@ -57,7 +83,12 @@ class FileConversion {
         settings_.StandardMuLaw && wave_.layout.encoding == SampleEncoding::kUnsigned8;
     Refusal why = Limits();
     if (why == Refusal::kNone) why = SetUpPass();
-    if (why != Refusal::kNone) return Refused(wavPath_, RunEnding::kRefused, why);
+    if (why == Refusal::kCannotRead) return Unreadable(wavPath_, *wave_.file);
+    if (why != Refusal::kNone) {
+      FileResult refused = Refused(wavPath_, RunEnding::kRefused, why);
+      refused.unsupported = unsupported_;
+      return refused;
+    }
     return ConvertAndSave();
   }
 
@@ -68,10 +99,16 @@ class FileConversion {
 
   // Limits, all enforced before anything is allocated for the output (a
   // stream's, that depend on its length, once it has ended).
-  Refusal Limits() const {
+  Refusal Limits() {
     const std::int64_t n = wave_.layout.frames;  // a stream's: the most it may give
-    if (rate() < 1) return Refusal::kUnsupported;
-    if (settings_.StandardMuLaw && rate() > kMaxStandardRate) return Refusal::kUnsupported;
+    if (rate() < 1) {
+      unsupported_ = FormatField{FormatField::Kind::kSampleRate, rate(), 0};
+      return Refusal::kUnsupported;
+    }
+    if (settings_.StandardMuLaw && rate() > kMaxStandardRate) {
+      unsupported_ = FormatField{FormatField::Kind::kStandardRate, rate(), 0};
+      return Refusal::kUnsupported;
+    }
     if (!wave_.stream && n > kMaxInputFrames) return Refusal::kOutOfMemory;
     if (!wave_.stream && OutputFrameCount(n, rate()) * channels() > INT32_MAX) {
       return Refusal::kOutOfMemory;
@@ -102,6 +139,7 @@ class FileConversion {
       if (!PassFits(pass_)) {
         const auto most = static_cast<std::int64_t>(kMaxWindowInput / frameBytes);
         held_.emplace(*stream_, frameBytes, most);
+        if (stream_->failed()) return Refusal::kCannotRead;
         if (held_->frames() >= most) return Refusal::kOutOfMemory;
         pass_.layout.frames = held_->frames();
         pass_.stream = nullptr;
@@ -141,6 +179,7 @@ class FileConversion {
     }
     const PassOutcome converted = Convert(spool, claimedBytes);
     if (converted.end == PassEnd::kStopped) return Ended(wavPath_, RunEnding::kAborted);
+    if (converted.end == PassEnd::kReadFailed) return Unreadable(wavPath_, *wave_.file);
     if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
       return Refused(wavPath_, RunEnding::kRefused, Refusal::kOutOfMemory);
     }
@@ -148,6 +187,7 @@ class FileConversion {
     if (converted.inputFrames < 1) {
       return Refused(wavPath_, RunEnding::kLoadFailed, Refusal::kNotWave);
     }
+    const std::uint64_t missing = MissingBytes();
     wave_.file.reset();  // every frame has been read: the file is closed
     if (streamed) {
       // Where the AU file goes straight to a stream, what went out stays out.
@@ -162,7 +202,18 @@ class FileConversion {
                                      outputPath_, naming_, spool, inputs_);
     if (saved.ending != RunEnding::kFinished) return Ended(wavPath_, saved.ending);
     platform_.host.FileWritten(saved.name, saved.otherLinksKept);
-    return Ended(wavPath_, RunEnding::kFinished, saved.name);
+    if (missing > 0) platform_.host.InputCutShort(wavPath_, missing);
+    FileResult written = Ended(wavPath_, RunEnding::kFinished, saved.name);
+    written.missingBytes = missing;
+    return written;
+  }
+
+  // The bytes of data the header claims that the input did not hold: a
+  // file's as its size tells, a stream's once it has ended short of them.
+  std::uint64_t MissingBytes() const {
+    if (!stream_) return wave_.missingBytes;
+    if (wave_.toTheEnd || !stream_->endedShort() || stream_->bytes() >= wave_.dataSize) return 0;
+    return wave_.dataSize - stream_->bytes();
   }
 
   PassOutcome Convert(OutputSpool& spool, std::int64_t claimedBytes) {
@@ -183,7 +234,10 @@ class FileConversion {
           if (host.StopRequested() && host.ConfirmStop()) return false;
           if (k % kMilestoneFrames == 0) host.Progress(MilestonePercent(n, k));
           return true;
-        });
+        },
+        // A stream that keeps the run waiting: a request to stop is asked
+        // at once, and an answer to go on waits on.
+        [&] { return !(host.StopRequested() && host.ConfirmStop()); });
   }
 
   const RunPlatform& platform_;
@@ -198,6 +252,7 @@ class FileConversion {
   std::optional<HeldStream> held_;
   std::optional<FrameReader> reader_;
   FramePass pass_;
+  FormatField unsupported_;  // Limits' kUnsupported: the field
 };
 
 // A file's conversion, with running out of memory anywhere a refusal like
@@ -257,7 +312,7 @@ RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings
     }
     const FileResult& file = outcome.files.back();
     if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
-    if (file.refusal != Refusal::kNone) host.FileRefused(file.path, file.refusal, file.reason);
+    if (file.refusal != Refusal::kNone) TellRefusal(host, file);
     if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
   }
   if (!outcome.files.empty()) {

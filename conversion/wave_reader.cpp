@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "conversion/frame_map.h"
@@ -87,17 +88,32 @@ class StreamStart final : public ByteSource {
       done += n;
       position_ += static_cast<std::int64_t>(n);
     }
-    if (done < bytes && !PassTo(position_)) return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    if (done < bytes && !PassTo(position_)) return failed_ ? -1 : static_cast<std::int64_t>(done);
     while (done < bytes) {
       const std::int64_t got = Take(p + done, bytes - done);
-      if (got <= 0) break;
-      Keep(p + done, static_cast<std::size_t>(got));
+      if (got < 0) return -1;
+      if (got == 0) break;
+      Took(p + done, got);
       done += static_cast<std::size_t>(got);
-      position_ += got;
-      read_ += got;
     }
     return static_cast<std::int64_t>(done);
   }
+  // The bytes kept or read ahead first, as Read gives them; then the
+  // stream's own, as it gives them in time.
+  std::int64_t ReadWithin(void* into, std::size_t bytes, int milliseconds, bool& ended) override {
+    ended = false;
+    const std::size_t held = Held();
+    if (held > 0 || position_ > read_) return Read(into, held > 0 ? std::min(bytes, held) : bytes);
+    auto* p = static_cast<unsigned char*>(into);
+    const std::int64_t got = stream_->ReadWithin(p, bytes, milliseconds, ended);
+    if (got < 0) {
+      failed_ = true;
+      return -1;
+    }
+    Took(p, got);
+    return got;
+  }
+  std::optional<std::string> ReadFailure() override { return stream_->ReadFailure(); }
   bool Move(std::int64_t distance) override {
     const std::int64_t target = position_ + distance;
     // Back only as far as the kept bytes reach.
@@ -126,6 +142,7 @@ class StreamStart final : public ByteSource {
     std::size_t got = have;
     while (got < want) {
       const std::int64_t n = stream_->Read(ahead_.data() + got, want - got);
+      failed_ = failed_ || n < 0;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
@@ -144,7 +161,21 @@ class StreamStart final : public ByteSource {
       aheadAt_ += n;
       return static_cast<std::int64_t>(n);
     }
-    return stream_->Read(into, bytes);
+    const std::int64_t got = stream_->Read(into, bytes);
+    failed_ = failed_ || got < 0;
+    return got;
+  }
+  // `got` bytes taken into `p`, read at the position.
+  void Took(const unsigned char* p, std::int64_t got) {
+    Keep(p, static_cast<std::size_t>(got));
+    position_ += got;
+    read_ += got;
+  }
+  // The bytes that follow the position without the stream: kept ones, then
+  // those read ahead. None while a move forward is still to be made.
+  std::size_t Held() const {
+    if (position_ > read_) return 0;
+    return static_cast<std::size_t>(read_ - position_) + (ahead_.size() - aheadAt_);
   }
   void Keep(const unsigned char* p, std::size_t n) {
     const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, kKeep - kept_));
@@ -175,6 +206,7 @@ class StreamStart final : public ByteSource {
   std::int64_t position_ = 0;         // where the next read begins
   std::vector<unsigned char> ahead_;  // bytes read ahead, from aheadAt_ on not yet taken
   std::size_t aheadAt_ = 0;
+  bool failed_ = false;  // a read of the stream failed
 };
 
 // Walks the chunks from the current position, each padded to an even size,
@@ -237,29 +269,44 @@ Refusal ReadFraming(ByteSource& file, unsigned char* header, Framing& framing) {
   return Refusal::kNone;
 }
 
+bool TagIsRead(std::uint16_t tag) {
+  return tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw;
+}
+
+// kUnsupported, with `field` set to what stands in the way.
+Refusal Unsupported(FormatField& field, FormatField::Kind kind, std::int64_t value,
+                    std::uint16_t tag = 0) {
+  field = FormatField{kind, value, tag};
+  return Refusal::kUnsupported;
+}
+
 // The encoding of the samples, from the format tag or an extensible fmt's
-// sub-format; `fmtRead` counts the bytes of the fmt body read.
+// sub-format; `fmtRead` counts the bytes of the fmt body read. A format
+// that is not read says which field stands in the way in `field`.
 Refusal ReadEncoding(ByteSource& file, const WaveFormat& format, std::int64_t fmtSize,
-                     std::int64_t& fmtRead, SampleEncoding& encoding) {
+                     std::int64_t& fmtRead, SampleEncoding& encoding, FormatField& field) {
+  using Kind = FormatField::Kind;
   std::uint16_t tag = format.formatTag;
   if (tag == kTagExtensible) {
     // Without its extension the format does not say what the samples are.
-    if (fmtSize < 16 + std::int64_t{kExtensionBytes}) return Refusal::kUnsupported;
+    if (fmtSize < 16 + std::int64_t{kExtensionBytes})
+      return Unsupported(field, Kind::kSubFormat, -1);
     unsigned char extension[kExtensionBytes];
     if (!ReadExactly(file, extension, sizeof extension)) return Refusal::kNotWave;
     fmtRead += kExtensionBytes;
-    if (Le16(extension) < 22) return Refusal::kUnsupported;
+    if (Le16(extension) < 22) return Unsupported(field, Kind::kSubFormat, -1);
     const unsigned char* guid = extension + 8;
     if (std::memcmp(guid + 2, kGuidAfterTag, sizeof kGuidAfterTag) != 0) {
-      return Refusal::kUnsupported;
+      return Unsupported(field, Kind::kSubFormat, -1);
     }
     tag = Le16(guid);
-    if (tag != kTagPcm && tag != kTagFloat && tag != kTagALaw && tag != kTagMuLaw) {
-      return Refusal::kUnsupported;
-    }
+    if (!TagIsRead(tag)) return Unsupported(field, Kind::kSubFormat, tag);
   }
-  if (!EncodingOf(tag, format.bitsPerSample, encoding)) return Refusal::kUnsupported;
-  if (format.channels < 1) return Refusal::kUnsupported;
+  if (!TagIsRead(tag)) return Unsupported(field, Kind::kFormatTag, tag);
+  if (!EncodingOf(tag, format.bitsPerSample, encoding)) {
+    return Unsupported(field, Kind::kBitsPerSample, format.bitsPerSample, tag);
+  }
+  if (format.channels < 1) return Unsupported(field, Kind::kChannels, format.channels);
   return Refusal::kNone;
 }
 
@@ -286,33 +333,36 @@ Refusal WalkToData(ByteSource& file, const Framing& framing, std::int64_t fmtRea
   return Refusal::kNone;
 }
 
+// Reads the header of the file opened in `input.file`, up to its first
+// sample, and fills `input` in.
 Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input) {
   OpenFailure failure;
-  std::unique_ptr<ByteSource> file = files.OpenForReading(path, failure);
-  if (!file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
+  input.file = files.OpenForReading(path, failure);
+  if (!input.file && failure.kind == OpenFailure::Kind::kNotFound) return Refusal::kNotFound;
   input.reason = std::move(failure.reason);
-  const bool stream = file && !file->Seekable();
+  const bool stream = input.file && !input.file->Seekable();
   StreamStart* start = nullptr;
   if (stream) {
-    auto wrapped = std::make_unique<StreamStart>(std::move(file));
+    auto wrapped = std::make_unique<StreamStart>(std::move(input.file));
     start = wrapped.get();
-    file = std::move(wrapped);
+    input.file = std::move(wrapped);
   }
   unsigned char header[36];
-  if (!file || !ReadExactly(*file, header, sizeof header)) return Refusal::kCannotRead;
+  if (!input.file || !ReadExactly(*input.file, header, sizeof header)) return Refusal::kCannotRead;
   input.reason.clear();
+  ByteSource& file = *input.file;
 
   Framing framing;
-  Refusal why = ReadFraming(*file, header, framing);
+  Refusal why = ReadFraming(file, header, framing);
   if (why != Refusal::kNone) return why;
   WaveFormat format = ParseHeader(header);
   std::int64_t fmtRead = 16;  // bytes of the fmt body read so far
   SampleEncoding encoding = SampleEncoding::kSigned16;
-  why = ReadEncoding(*file, format, framing.fmtSize, fmtRead, encoding);
+  why = ReadEncoding(file, format, framing.fmtSize, fmtRead, encoding, input.unsupported);
   if (why != Refusal::kNone) return why;
   std::uint64_t dataSize = 0;
   bool toTheEnd = false;
-  why = WalkToData(*file, framing, fmtRead, dataSize, toTheEnd);
+  why = WalkToData(file, framing, fmtRead, dataSize, toTheEnd);
   if (why != Refusal::kNone) return why;
   // A block align of 0x8000 or more counts as negative, and so no frame.
   if (format.blockAlign < 1) return Refusal::kNotWave;
@@ -334,9 +384,13 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
         std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(kMaxInputFrames) + 1));
   } else {
     // Never more frames than the file holds after the data size.
-    const std::int64_t present = std::max<std::int64_t>(0, file->Size() - file->Position());
+    const std::int64_t present = std::max<std::int64_t>(0, file.Size() - file.Position());
     frames = static_cast<std::int64_t>(
         std::min<std::uint64_t>(claimed, static_cast<std::uint64_t>(present / frameBytes)));
+    // Whole frames that the data claims and the file does not hold.
+    if (!toTheEnd && static_cast<std::uint64_t>(frames) < claimed) {
+      input.missingBytes = dataSize - static_cast<std::uint64_t>(present);
+    }
   }
   // Less than one whole frame holds no sound: a stream's first frame is read
   // ahead to tell, as the size of a file tells.
@@ -348,10 +402,10 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
   if (layout.mix) format.channels = 1;
   input.format = format;
   input.layout = layout;
-  input.dataOffset = file->Position();
-  input.file = std::move(file);
+  input.dataOffset = file.Position();
   input.stream = stream;
   input.toTheEnd = toTheEnd;
+  input.dataSize = toTheEnd ? 0 : dataSize;
   return Refusal::kNone;
 }
 
@@ -360,7 +414,18 @@ Refusal OpenWave(FileSystem& files, const char* path, bool mix, WaveInput& input
 WaveInput LoadWave(FileSystem& files, const char* path, bool mix) {
   WaveInput input;
   input.refusal = OpenWave(files, path, mix, input);
-  if (input.refusal != Refusal::kNone) input.file.reset();
+  if (input.refusal != Refusal::kNone) {
+    // A read that failed is told as what it is, whatever the header it cut
+    // short looked like.
+    if (input.file) {
+      if (const std::optional<std::string> failure = input.file->ReadFailure()) {
+        input.refusal = Refusal::kCannotRead;
+        input.reason = *failure;
+        input.unsupported = {};
+      }
+    }
+    input.file.reset();
+  }
   return input;
 }
 

@@ -31,8 +31,11 @@ struct WaveFormat {
 struct WaveInput {
   // kNone when the rest is filled in.
   Refusal refusal = Refusal::kNone;
-  // kCannotRead of a file that could not be opened: the platform's own words.
+  // kCannotRead of a file that could not be opened or read: the platform's
+  // own words.
   std::string reason;
+  // kUnsupported: the field that stands in the way, and its value.
+  FormatField unsupported;
   // As read, a fmt chunk behind other chunks as if it stood at byte 12; 1
   // channel after a stereo mix, 16 bits per sample for samples reduced from
   // wider ones. The format tag stays as read (0xFFFE for extensible).
@@ -46,6 +49,12 @@ struct WaveInput {
   bool stream = false;
   // The data size was 0 or 0xFFFFFFFF: the samples run to the end.
   bool toTheEnd = false;
+  // The bytes of sample data the header claims (not toTheEnd).
+  std::uint64_t dataSize = 0;
+  // A file that ends before its data does, whole frames of it missing: the
+  // bytes of it that are not there (the whole frames that are there are
+  // converted). A stream tells this only once it has ended.
+  std::uint64_t missingBytes = 0;
 };
 
 // The sample formats that are read: a format tag and its bits per sample.
@@ -78,7 +87,8 @@ inline constexpr KnownFormat kKnownFormats[] = {
 // recorder that stopped short or wrote to a stream leaves it, means that the
 // samples run to the end of the file. A source that cannot seek (a pipe,
 // standard input) is read as far as its first sample only, in order: its
-// samples follow as they are converted.
+// samples follow as they are converted. A read that fails is kCannotRead,
+// with the platform's words for it, wherever it fails.
 WaveInput LoadWave(FileSystem& files, const char* path, bool mix);
 
 }  // namespace tobrino

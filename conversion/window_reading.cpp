@@ -35,8 +35,10 @@ FrameRange WindowReader::Read(std::int64_t w, Reading& reading, std::int64_t& fr
   const FrameRange outputs = plan_.Outputs(w, initialMap_);
   if (outputs.first < outputs.end) {
     reading.held = plan_.Needed(initialMap_, outputs);
-    pass_.reader->ReadFrames(reading.held.first, reading.held.end - reading.held.first,
-                             reading.raw.data());
+    if (!pass_.reader->ReadFrames(reading.held.first, reading.held.end - reading.held.first,
+                                  reading.raw.data())) {
+      failed_.store(true, std::memory_order_release);
+    }
   }
   return outputs;
 }
@@ -69,10 +71,14 @@ FrameRange WindowReader::ReadFromStream(std::int64_t w, Reading& reading) {
     // through the room of those still to come.
     if (stream.position() < held) {
       stream.Skip(held - stream.position(), at(held),
-                  reading.raw.size() - static_cast<std::size_t>(held - want.first) * frameBytes_);
+                  reading.raw.size() - static_cast<std::size_t>(held - want.first) * frameBytes_,
+                  reading.whileWaiting);
     }
-    if (stream.position() == held) held += stream.Read(at(held), want.end - held);
+    if (stream.position() == held) {
+      held += stream.Read(at(held), want.end - held, reading.whileWaiting);
+    }
   }
+  if (stream.failed()) failed_.store(true, std::memory_order_release);
   if (stream.ended() && !ended_.load(std::memory_order_relaxed)) EndStream();
   FrameRange got = {want.first, held};
   if (ended_.load(std::memory_order_relaxed)) {
@@ -114,8 +120,13 @@ void WindowReader::EndStream() {
 void WindowReader::Drain(Reading& scratch) {
   FrameStream& stream = *pass_.stream;
   while (!stream.ended()) {
-    if (stream.Skip(INT64_MAX / 2, scratch.raw.data(), scratch.raw.size()) == 0) break;
+    if (stream.Skip(INT64_MAX / 2, scratch.raw.data(), scratch.raw.size(), scratch.whileWaiting) ==
+        0) {
+      break;
+    }
   }
+  if (stream.failed()) failed_.store(true, std::memory_order_release);
+  if (stream.givenUp()) return;  // the pass is stopping: the length stays unknown
   if (!ended_.load(std::memory_order_relaxed)) EndStream();
 }
 

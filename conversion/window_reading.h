@@ -23,6 +23,10 @@ struct Reading {
   HeapArray<unsigned char> raw;
   FrameRange held;  // the frames in `raw`
   FilterRoom filter;
+  // Asked while a read of a stream waits for its bytes, and while the
+  // thread waits for another's: false gives the wait up. Unset: the thread
+  // waits as long as it takes.
+  WhileWaiting whileWaiting;
 
   HeldFrames Held() const { return HeldFrames{raw.data(), held}; }
 };
@@ -41,6 +45,9 @@ class WindowReader {
   const FrameMap& map() const { return *map_.load(std::memory_order_acquire); }
   bool lengthKnown() const { return !stream() || ended_.load(std::memory_order_acquire); }
   std::int64_t windows() const { return windows_.load(std::memory_order_acquire); }
+  // A read of the input failed, on any thread: no window read after it can
+  // be trusted.
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
 
   // Reads window w's frames into `reading` and returns its outputs (none
   // past the end). A stream's windows are read one at a time, in order;
@@ -63,6 +70,7 @@ class WindowReader {
   std::optional<FrameMap> finalMap_;  // a stream's, once it has ended
   std::atomic<const FrameMap*> map_{nullptr};
   std::atomic<bool> ended_{false};
+  std::atomic<bool> failed_{false};
   std::atomic<std::int64_t> windows_{0};
   // A stream's reading, in window order: the last frames of the window read
   // last, for the window after it.

@@ -1,7 +1,10 @@
 #include "frontend/refusal_text.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "conversion/low_pass.h"
 #include "frontend/run_texts.h"
 
 namespace tobrino {
@@ -28,7 +31,61 @@ std::string NotFoundMessage(const char* path, const UserTexts& texts) {
   return std::string(path, keep) + suffix;
 }
 
+// The names of the format tags that the user may know a file by.
+struct TagName {
+  std::uint16_t tag;
+  const char* name;
+};
+constexpr TagName kTagNames[] = {
+    {0x0001, "PCM"},       {0x0002, "ADPCM"},    {0x0003, "float"}, {0x0006, "A-law"},
+    {0x0011, "IMA ADPCM"}, {0x0031, "GSM 6.10"}, {0x0050, "MPEG"},  {0x0055, "MP3"},
+};
+
+// The format tag's name in the user's language; empty where it has none.
+std::string TagName(std::uint16_t tag, const UserTexts& texts) {
+  if (tag == 0x0007) return texts(text::kMuLawName);
+  for (const struct TagName& known : kTagNames) {
+    if (known.tag == tag) return known.name;
+  }
+  return {};
+}
+
+// 0x and four hexadecimal digits, then the name where there is one.
+std::string TagText(std::uint16_t tag, const UserTexts& texts) {
+  char number[8];
+  std::snprintf(number, sizeof number, "0x%04X", static_cast<unsigned>(tag));
+  const std::string name = TagName(tag, texts);
+  return name.empty() ? number : std::string(number) + " (" + name + ")";
+}
+
 }  // namespace
+
+std::string FormatFieldText(const FormatField& field, const UserTexts& texts) {
+  using Kind = FormatField::Kind;
+  const std::string value = std::to_string(field.value);
+  switch (field.kind) {
+    case Kind::kFormatTag:
+      return texts(text::kFormatTagIs) + TagText(static_cast<std::uint16_t>(field.value), texts);
+    case Kind::kSubFormat:
+      if (field.value < 0) return texts(text::kNoSubFormat);
+      return texts(text::kSubFormatIs) + TagText(static_cast<std::uint16_t>(field.value), texts);
+    case Kind::kBitsPerSample: {
+      const std::string name = TagName(field.tag, texts);
+      return (name.empty() ? TagText(field.tag, texts) : name) + texts(text::kBitsOf) + value +
+             texts(text::kBits);
+    }
+    case Kind::kChannels:
+      return texts(text::kChannelCountIs) + value;
+    case Kind::kSampleRate:
+      return texts(text::kSampleRateIs) + value + " Hz";
+    case Kind::kStandardRate:
+      return texts(text::kSampleRateIs) + value + " Hz" + texts(text::kStandardRateUpTo) +
+             std::to_string(kMaxStandardRate) + texts(text::kStandardRateHz);
+    case Kind::kNone:
+      break;
+  }
+  return {};
+}
 
 std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts) {
   switch (reason) {

@@ -14,4 +14,9 @@ namespace tobrino {
 // boundary where the message's buffer needs it.
 std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts);
 
+// What of a format stands in the way, as it follows kUnsupported's text and
+// ": " ("format tag 0x0002 (ADPCM)", "PCM with 12 bits per sample"); empty
+// where nothing is told.
+std::string FormatFieldText(const FormatField& field, const UserTexts& texts);
+
 }  // namespace tobrino

@@ -43,6 +43,27 @@ inline constexpr Text kNoWaveFilesSuffix{"\nこのフォルダーにはWAVファ
                                          "\nThis folder contains no WAV files."};
 inline constexpr Text kFolderUnreadableSuffix{"\nこのフォルダーを読み込めません。",
                                               "\nThis folder cannot be read."};
+// What of a format stands in the way, after kUnsupported and ": ": a format
+// tag or sub-format as 0x and four hexadecimal digits (its name after it,
+// where it has one), the bits of a format after its name, a count, a rate.
+inline constexpr Text kFormatTagIs{"形式タグ ", "format tag "};
+inline constexpr Text kSubFormatIs{"拡張形式のサブフォーマット ",
+                                   "extensible format of sub-format "};
+inline constexpr Text kNoSubFormat{"サブフォーマットの分からない拡張形式",
+                                   "extensible format without a known sub-format"};
+inline constexpr Text kBitsOf{" ", " with "};
+inline constexpr Text kBits{" ビット", " bits per sample"};
+inline constexpr Text kChannelCountIs{"チャンネル数 ", "channel count "};
+inline constexpr Text kSampleRateIs{"サンプリング周波数 ", "sample rate "};
+// Around the highest rate that the standard output takes.
+inline constexpr Text kStandardRateUpTo{" (標準の μ-law は ", " (standard mu-law takes up to "};
+inline constexpr Text kStandardRateHz{" Hz まで)", " Hz)"};
+inline constexpr Text kMuLawName{"μ-law", "mu-law"};
+// Around the number of bytes missing from a WAV file that ends before its
+// data does.
+inline constexpr Text kCutShortBefore{"ファイルがデータの終わりより ", "the file ends "};
+inline constexpr Text kCutShortAfter{" バイト手前で切れています。あるところまでを変換しました",
+                                     " bytes before its data does: converted what is there"};
 // Filter pairs of the Save As dialog; the literal's own NUL ends the list.
 inline constexpr Text kSaveAsFilter{"au format(*.au)\0*.au\0", "AU files (*.au)\0*.au\0"};
 inline constexpr char kAuExtension[] = "au";

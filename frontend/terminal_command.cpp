@@ -44,8 +44,7 @@ std::vector<const option*> LongOptionsNamed(std::string_view name) {
 
 // What is wrong with the long option `argument` ("--name" or "--name=value"),
 // which getopt_long did not take.
-std::string LongOptionError(std::string_view argument, Language language) {
-  auto say = [language](const Text& text) { return std::string(text.In(language)); };
+std::string LongOptionError(std::string_view argument, const UserTexts& say) {
   const std::string_view name = argument.substr(2, argument.find('=') - 2);
   const std::vector<const option*> found = LongOptionsNamed(name);
   if (found.empty()) return say(text::kUnknownOption) + std::string(argument);
@@ -63,10 +62,22 @@ std::string LongOptionError(std::string_view argument, Language language) {
 
 // What is wrong with the option that getopt_long refused in `argument`, the
 // argument it was reading: `code` is its answer, `shortName` its optopt.
-std::string OptionError(int code, std::string_view argument, int shortName, Language language) {
-  if (argument.substr(0, 2) == "--") return LongOptionError(argument, language);
+std::string OptionError(int code, std::string_view argument, int shortName,
+                        const UserTexts& texts) {
+  if (argument.substr(0, 2) == "--") return LongOptionError(argument, texts);
   const Text& what = code == kMissingValue ? text::kOptionNeedsValue : text::kUnknownOption;
-  return std::string(what.In(language)) + "-" + static_cast<char>(shortName);
+  return texts(what) + "-" + static_cast<char>(shortName);
+}
+
+// `text` with each "-o " in it naming the option as the user wrote it.
+std::string NamingOutput(std::string text, const std::string& spelling) {
+  if (spelling == "-o") return text;
+  for (std::size_t at = text.find("-o "); at != std::string::npos;
+       at = text.find("-o ", at + spelling.size())) {
+    if (at > 0 && text[at - 1] != ' ' && text[at - 1] != '(') continue;
+    text.replace(at, 2, spelling);
+  }
+  return text;
 }
 
 // Sets what the option `code` (a value of kOptions) says.
@@ -103,8 +114,8 @@ void Apply(int code, const char* value, TerminalCommand& command, ReadOptions& r
 
 // Goes through the arguments with getopt_long, setting the options in
 // `command`.
-ReadOptions Read(const std::vector<std::string>& arguments, bool optionsFirst, Language language,
-                 TerminalCommand& command) {
+ReadOptions Read(const std::vector<std::string>& arguments, bool optionsFirst,
+                 const UserTexts& texts, TerminalCommand& command) {
   // getopt's argv: a program name, then arguments of its own.
   std::vector<std::string> strings{"tobrino"};
   strings.insert(strings.end(), arguments.begin(), arguments.end());
@@ -126,9 +137,16 @@ ReadOptions Read(const std::vector<std::string>& arguments, bool optionsFirst, L
     if (code == kFileArgument) {
       read.files.emplace_back(optarg);
     } else if (code == kUnknown || code == kMissingValue) {
-      if (!read.error) read.error = OptionError(code, argv[at], optopt, language);
+      if (!read.error) read.error = OptionError(code, argv[at], optopt, texts);
     } else {
       Apply(code, optarg, command, read);
+      // A long option as written, up to its value; a short one as itself.
+      const std::string_view written = argv[at];
+      if (code == 'o') {
+        command.outputOption = written.substr(0, 2) == "--"
+                                   ? std::string(written.substr(0, written.find('=')))
+                                   : std::string("-o");
+      }
     }
   }
   for (int i = optind; i < argc; ++i) read.files.emplace_back(argv[i]);
@@ -138,10 +156,13 @@ ReadOptions Read(const std::vector<std::string>& arguments, bool optionsFirst, L
 // The files and -o, checked against each other and against what is on the
 // disk.
 TerminalCommand WithFiles(TerminalCommand command, const std::vector<std::string>& arguments,
-                          const PathKindFn& kindOf, Language language) {
-  auto say = [language](const Text& text) { return std::string(text.In(language)); };
+                          const PathKindFn& kindOf, const UserTexts& texts) {
+  // The texts name -o as the user wrote it.
+  auto say = [&texts, &command](const Text& text) {
+    return NamingOutput(texts(text), command.outputOption);
+  };
   if (command.output && command.output->empty()) {
-    return UsageError(say(text::kOptionNeedsValue) + "-o");
+    return UsageError(say(text::kOptionNeedsValue) + command.outputOption);
   }
   if (arguments.empty()) return UsageError(say(text::kNoFiles));
   command.files = WavPathsFromArguments(
@@ -177,11 +198,12 @@ std::string ShortOptions() {
 }
 
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
-                                     const PathKindFn& kindOf, bool optionsFirst,
-                                     Language language) {
+                                     const PathKindFn& kindOf, bool optionsFirst, Language language,
+                                     NarrowEncoding encoding) {
+  const UserTexts texts(language, encoding);
   TerminalCommand command;
   if (arguments.empty()) return command;
-  const ReadOptions read = Read(arguments, optionsFirst, language, command);
+  const ReadOptions read = Read(arguments, optionsFirst, texts, command);
   if (read.help) {
     command.action = TerminalCommand::Action::kHelp;
     return command;
@@ -191,7 +213,7 @@ TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
     return command;
   }
   if (read.error) return UsageError(*read.error);
-  return WithFiles(std::move(command), read.files, kindOf, language);
+  return WithFiles(std::move(command), read.files, kindOf, texts);
 }
 
 }  // namespace tobrino

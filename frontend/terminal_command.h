@@ -12,6 +12,7 @@
 #include "frontend/language.h"
 #include "frontend/standard_stream.h"
 #include "frontend/terminal_host.h"
+#include "frontend/user_texts.h"
 
 namespace tobrino {
 
@@ -59,6 +60,8 @@ struct TerminalCommand {
   // au.ini says.
   std::optional<bool> standardMuLaw;
   std::optional<std::string> output;  // -o PATH
+  // How the user wrote -o, for its messages: "-o", "--output", "--out".
+  std::string outputOption = "-o";
   // -o names a folder, that every AU file goes into: it ends with "/" or is
   // an existing folder.
   bool outputFolder = false;
@@ -78,11 +81,13 @@ using PathKindFn = std::function<PathKind(const std::string& path)>;
 // one; the order depends on that alone, not on the environment. "-" alone is
 // a file: the standard input. The file arguments name the inputs as
 // WavPathsFromArguments forms them. -h or -V anywhere among the options wins
-// over everything else. An error is told in `language`.
+// over everything else. An error is told in `language`, its texts in
+// `encoding` (the arguments in it are as they were given).
 //
 // getopt_long keeps its state in globals: one parse at a time, on one thread.
 TerminalCommand ParseTerminalCommand(const std::vector<std::string>& arguments,
                                      const PathKindFn& kindOf, bool optionsFirst = false,
-                                     Language language = Language::kJapanese);
+                                     Language language = Language::kJapanese,
+                                     NarrowEncoding encoding = {});
 
 }  // namespace tobrino

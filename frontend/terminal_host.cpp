@@ -135,7 +135,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::function<bool(const char*)> 
     : terminal_(terminal),
       fileExists_(std::move(fileExists)),
       options_(options),
-      texts_(options.language) {}
+      texts_(options.language, options.encoding) {}
 
 void TerminalHost::EndProgressLine() {
   if (barOnLine_) terminal_.Write("\n");
@@ -148,17 +148,25 @@ void TerminalHost::NoteUnanswered() {
   ++unanswered_;
 }
 
-std::string TerminalHost::Prefix(std::string_view text) const {
+std::string TerminalHost::PrefixNaming(const std::string& file, std::string_view text) {
   std::string prefix = kTerminalPrefix;
-  if (!fileOfSeveral_.empty() && text.substr(0, fileOfSeveral_.size()) != fileOfSeveral_) {
-    prefix += fileOfSeveral_ + ": ";
-  }
+  if (!file.empty() && text.substr(0, file.size()) != file) prefix += file + ": ";
   return prefix;
+}
+
+std::string TerminalHost::Prefix(std::string_view text) const {
+  return PrefixNaming(fileOfSeveral_, text);
 }
 
 void TerminalHost::Tell(const std::string& text) {
   EndProgressLine();
   terminal_.Write(Prefix(text) + text + "\n");
+}
+
+void TerminalHost::TellAbout(const std::string& wavPath, const std::string& text) {
+  EndProgressLine();
+  const std::string named = wavPath == kStandardStream ? std::string() : wavPath;
+  terminal_.Write(PrefixNaming(named, text) + text + "\n");
 }
 
 char TerminalHost::Ask(std::string_view question, std::string_view choices) {
@@ -201,8 +209,18 @@ void TerminalHost::FileStarting(int index, int count, const std::string& wavPath
   barLabel_ = BarLabel(index, count, wavPath);
 }
 
+// A refused file is named, alone as among several, as what was refused.
 void TerminalHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
-  Tell(WithReason(RefusalText(why, wavPath.c_str(), texts_), reason));
+  TellAbout(wavPath, WithReason(RefusalText(why, wavPath.c_str(), texts_), reason));
+}
+
+void TerminalHost::FormatRefused(const std::string& wavPath, const FormatField& field) {
+  const std::string detail = FormatFieldText(field, texts_);
+  std::string text = RefusalText(Refusal::kUnsupported, wavPath.c_str(), texts_);
+  if (detail.empty()) return TellAbout(wavPath, text);
+  // The sentence goes on with what was refused.
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  TellAbout(wavPath, text + ": " + detail);
 }
 
 void TerminalHost::Progress(int percent) {
@@ -220,8 +238,11 @@ bool TerminalHost::ConfirmStop() {
   EndProgressLine();
   // The answer that changes nothing is to stop, since then nothing is
   // written: no terminal, the end of the input or another interrupt stop.
+  const bool canAsk = terminal_.CanAsk();
   const std::string question = texts_(text::kAbortQuestion);
-  if (Ask(Prefix(question) + question, "yn") != 'n') return true;
+  const char answer = Ask(Prefix(question) + question, "yn");
+  if (answer == 0 && canAsk) Tell(texts_(text::kStoppedUnanswered));
+  if (answer != 'n') return true;
   stopRequested.store(false, std::memory_order_relaxed);
   return false;
 }
@@ -233,15 +254,18 @@ ExistingFile TerminalHost::AskAboutExisting(const std::string& auPath) {
     terminal_.Write(Prefix(question) + auPath + texts_(text::kNotReplacedSuffix) + "\n");
     return ExistingFile::kKeep;
   }
-  if (!terminal_.CanAsk()) NoteUnanswered();
+  const bool canAsk = terminal_.CanAsk();
+  if (!canAsk) NoteUnanswered();
   switch (Ask(Prefix(question) + question, "ync")) {
     case 'y':
       return ExistingFile::kReplace;
     case 'n':
       return ExistingFile::kChooseOther;
     case 'c':
+      Tell(auPath + texts_(text::kKeptSuffix));
       return ExistingFile::kKeep;
     default:  // no terminal, the end of the input, an interrupt
+      if (canAsk) Tell(auPath + texts_(text::kNotWrittenSuffix));
       return ExistingFile::kNoAnswer;
   }
 }
@@ -258,6 +282,7 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
     std::string line;
     if (terminal_.ReadLine(line) != Terminal::Answer::kLine) {
       terminal_.Write("\n");
+      Tell(auPath + texts_(text::kNotWrittenSuffix));
       return std::nullopt;
     }
     std::string name = line.empty() ? auPath : line;
@@ -276,7 +301,10 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
       }
       if (options_.replacing == Replacing::kAsk) {
         const char c = Ask(std::string(kTerminalPrefix) + name + texts_(text::kExistsSuffix), "yn");
-        if (c == 0) return std::nullopt;
+        if (c == 0) {
+          Tell(auPath + texts_(text::kNotWrittenSuffix));
+          return std::nullopt;
+        }
         if (c == 'n') continue;
       }
     }
@@ -285,6 +313,16 @@ std::optional<std::string> TerminalHost::ChooseOtherName(const std::string& auPa
 }
 
 void TerminalHost::SaveFailed(const std::string& auPath, const SaveFailure& why) {
+  // A folder that is not there is told as the folder, in the system's words.
+  const std::size_t slash = auPath.rfind('/');
+  if (why.kind == SaveFailure::Kind::kCannotWrite && !why.reason.empty() &&
+      slash != std::string::npos && slash > 0) {
+    const std::string folder = auPath.substr(0, slash);
+    if (!fileExists_(folder.c_str())) {
+      Tell(folder + ": " + why.reason);
+      return;
+    }
+  }
   const Text& suffix =
       why.kind == SaveFailure::Kind::kIsInput ? text::kNameIsInputSuffix : text::kAccessSuffix;
   Tell(WithReason(auPath + texts_(suffix), why.reason));
@@ -295,6 +333,11 @@ void TerminalHost::FileWritten(const std::string& auPath, bool otherLinksKept) {
   // The pause lets the user see the full bar; without a bar there is nothing to see.
   if (barOnLine_) terminal_.Pause(100);
   if (otherLinksKept) Tell(auPath + texts_(text::kOtherLinksKeptSuffix));
+}
+
+void TerminalHost::InputCutShort(const std::string& wavPath, std::uint64_t missingBytes) {
+  TellAbout(wavPath, texts_(text::kCutShortBefore) + std::to_string(missingBytes) +
+                         texts_(text::kCutShortAfter));
 }
 
 void TerminalHost::RunFinished(const RunOutcome& outcome) {

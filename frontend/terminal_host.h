@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct TerminalHostOptions {
   // The longest name that may be typed for an AU file, in bytes: by default
   // what the Windows program's name buffer holds.
   std::size_t maxOutputPath = kMaxOutputPath;
+  // The encoding of the terminal's texts (the user's locale's), which the
+  // texts are written in; the names and the system's words come in it
+  // already.
+  NarrowEncoding encoding = {};
 };
 
 class TerminalHost final : public RunHost {
@@ -54,6 +59,7 @@ class TerminalHost final : public RunHost {
   void RunStarting(int count) override;
   void FileStarting(int index, int count, const std::string& wavPath) override;
   void FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) override;
+  void FormatRefused(const std::string& wavPath, const FormatField& field) override;
   void Progress(int percent) override;
   bool StopRequested() override;
   bool ConfirmStop() override;
@@ -61,6 +67,7 @@ class TerminalHost final : public RunHost {
   std::optional<std::string> ChooseOtherName(const std::string& auPath) override;
   void SaveFailed(const std::string& auPath, const SaveFailure& why) override;
   void FileWritten(const std::string& auPath, bool otherLinksKept) override;
+  void InputCutShort(const std::string& wavPath, std::uint64_t missingBytes) override;
   void RunFinished(const RunOutcome& outcome) override;
 
   bool ended() const { return ended_; }
@@ -74,12 +81,18 @@ class TerminalHost final : public RunHost {
   char Ask(std::string_view question, std::string_view choices);
   // Writes a line of its own: "Tobrino: ", the file's name where needed, `text`.
   void Tell(const std::string& text);
+  // The same about the WAV file `wavPath`, which the line names unless it
+  // is the standard input or `text` begins with it.
+  void TellAbout(const std::string& wavPath, const std::string& text);
   void EndProgressLine();
   // A question about the file being converted could not be asked.
   void NoteUnanswered();
   // "Tobrino: ", and the file's path when there are several files and `text`
   // does not already begin with it.
   std::string Prefix(std::string_view text) const;
+  // "Tobrino: ", and `file` and ": " unless it is empty or `text` begins with
+  // it.
+  static std::string PrefixNaming(const std::string& file, std::string_view text);
 
   Terminal& terminal_;
   std::function<bool(const char*)> fileExists_;

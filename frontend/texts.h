@@ -81,6 +81,9 @@ inline constexpr Text kUsage{
     "             written, 2 wrong usage.\n"
     "Settings: au.ini beside the executable, else $XDG_CONFIG_HOME/tobrino/au.ini\n"
     "          (~/.config/tobrino/au.ini). See man tobrino for more.\n"};
+// After a usage error's line, on a line of its own.
+inline constexpr Text kTryHelp{"詳しくは 'tobrino --help' を実行してください。",
+                               "Try 'tobrino --help'."};
 inline constexpr Text kUnknownOption{"知らないオプションです: ", "unknown option: "};
 // The start of more than one long option; the options it may mean follow.
 inline constexpr Text kAmbiguousOption{"どのオプションか決まりません: ", "ambiguous option: "};
@@ -113,5 +116,22 @@ inline constexpr Text kUnansweredFiles{
     " files were not written: there was no terminal to answer the questions (-y replaces, -n "
     "keeps)"};
 inline constexpr Text kSettingsFileIs{"設定ファイル: ", "settings file: "};
+// -o - while the standard output is a terminal.
+inline constexpr Text kNotToTerminal{
+    "AUファイルは端末には書きません: 標準出力をファイルかプログラムにつないでください "
+    "(tobrino -o - x.wav > x.au、tobrino -o - x.wav | プログラム)",
+    "the AU file is not written to a terminal: redirect the standard output to a file or "
+    "a program (tobrino -o - x.wav > x.au, or tobrino -o - x.wav | a player)"};
+// After the AU file's name, when a question ends without writing it: the
+// existing file kept (c), or no answer (the end of the input, Ctrl-D, an
+// interrupt).
+inline constexpr Text kKeptSuffix{"\nこのファイルはそのままです。AUファイルは書きませんでした",
+                                  "\nThis file is kept as it is: the AU file was not written."};
+inline constexpr Text kNotWrittenSuffix{"\nAUファイルは書きませんでした",
+                                        "\nThe AU file was not written."};
+// The abort question left without an answer.
+inline constexpr Text kStoppedUnanswered{
+    "答えがないため変換を中断しました。AUファイルは書きませんでした",
+    "No answer: the conversion is stopped and the AU file is not written."};
 
 }  // namespace tobrino::text

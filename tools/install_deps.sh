@@ -45,13 +45,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The tests under Wine stand for a Japanese and an English system.
+# The tests under Wine stand for a Japanese and an English system; the
+# terminal command's tests speak to a Japanese terminal in EUC-JP and an
+# English one in ISO-8859-1 too. Each locale as locale -a names it, and its
+# line in /etc/locale.gen.
 if [ "$what" = test ]; then
-  for name in ja_JP en_US; do
-    locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$" && continue
-    echo "Generating the $name.UTF-8 locale"
-    "${sudo_cmd[@]}" sed -i "s/^# *\($name.UTF-8 UTF-8\)/\1/" /etc/locale.gen
-    grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen || echo "$name.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
-    "${sudo_cmd[@]}" locale-gen >/dev/null
-  done
+  generate=0
+  while read -r listed line; do
+    locale -a 2>/dev/null | grep -qix "$listed" && continue
+    echo "Generating the $line locale"
+    "${sudo_cmd[@]}" sed -i "s/^# *\($line\)\$/\1/" /etc/locale.gen
+    grep -qx "$line" /etc/locale.gen || echo "$line" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    generate=1
+  done <<'LOCALES'
+ja_JP.utf8 ja_JP.UTF-8 UTF-8
+en_US.utf8 en_US.UTF-8 UTF-8
+ja_JP.eucjp ja_JP.EUC-JP EUC-JP
+en_US.iso88591 en_US ISO-8859-1
+LOCALES
+  [ "$generate" = 0 ] || "${sudo_cmd[@]}" locale-gen >/dev/null
 fi

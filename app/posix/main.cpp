@@ -14,6 +14,7 @@
 #include "frontend/texts.h"
 #include "platform/disk_files.h"
 #include "platform/input_files.h"
+#include "platform/posix/locale_texts.h"
 #include "platform/posix/output_folders.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/standard_streams.h"
@@ -38,8 +39,14 @@ Language UserLanguage() {
                                  std::getenv("LANG"), std::getenv("LANGUAGE"));
 }
 
+// Writes `text` to the standard stream `to`, in the locale's encoding.
+void Say(std::FILE* to, const std::string& text) {
+  std::fputs(text.c_str(), to);
+}
+
 int Convert(const TerminalCommand& command, const std::optional<std::string>& iniPath,
-            Language language) {
+            const UserTexts& texts) {
+  const Language language = texts.language();
   RunSettings settings = ReadRunSettings(iniPath ? ReadWholeFile(*iniPath) : std::nullopt, true);
   // -y is the user's agreement to replace, for this run; -n needs the question
   // asked, so that the host can answer it.
@@ -57,6 +64,11 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                                 : std::nullopt;
   const std::optional<std::string> outputFolder =
       command.outputFolder ? output : std::optional<std::string>();
+  // The bytes of an AU file would only garble a terminal.
+  if (output == kStandardStream && StandardOutputIsTerminal()) {
+    Say(stderr, kTerminalPrefix + texts(text::kNotToTerminal) + "\n");
+    return kExitNotAllDone;
+  }
   std::vector<ConversionJob> jobs;
   if (fromInput) {
     jobs.push_back(ConversionJob{kStandardStream, *output, Refusal::kNone,
@@ -76,7 +88,8 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
                                         .quiet = command.quiet,
                                         .announceEnd = settings.Message,
                                         .language = language,
-                                        .maxOutputPath = kMaxPath});
+                                        .maxOutputPath = kMaxPath,
+                                        .encoding = LocaleEncoding()});
   DiskFiles disk;
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
   FolderMakingFiles files(streams, outputFolder.value_or(""));
@@ -96,13 +109,14 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const Language language = UserLanguage();
+  const UserTexts texts(language, LocaleEncoding());
   DiskInputFiles inputs;
   const TerminalCommand command = ParseTerminalCommand(
       arguments, [&](const std::string& path) { return inputs.Kind(path); },
-      std::getenv("POSIXLY_CORRECT") != nullptr, language);
+      std::getenv("POSIXLY_CORRECT") != nullptr, language, LocaleEncoding());
   switch (command.action) {
     case TerminalCommand::Action::kHelp:
-      std::fputs(text::kUsage.In(language), stdout);
+      Say(stdout, texts(text::kUsage));
       return 0;
     case TerminalCommand::Action::kVersion:
       std::printf("%s\n", text::kTitleLine);
@@ -110,8 +124,8 @@ int main(int argc, char** argv) {
       if (TOBRINO_COMMIT[0] != '\0') std::printf("commit %s\n", TOBRINO_COMMIT);
       return 0;
     case TerminalCommand::Action::kUsageError:
-      std::fprintf(stderr, "%s%s\n\n%s", kTerminalPrefix, command.error.c_str(),
-                   text::kUsage.In(language));
+      // One line for what is wrong, one for where to read more.
+      Say(stderr, kTerminalPrefix + command.error + "\n" + texts(text::kTryHelp) + "\n");
       return kExitUsageError;
     case TerminalCommand::Action::kSettings:
     case TerminalCommand::Action::kConvert:
@@ -124,5 +138,5 @@ int main(int argc, char** argv) {
   if (command.action == TerminalCommand::Action::kSettings) {
     return RunTerminalSettings(iniPath, language);
   }
-  return Convert(command, iniPath, language);
+  return Convert(command, iniPath, texts);
 }

@@ -1,14 +1,19 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
 
+#include "platform/system_reason.h"
 #include "platform/transfer.h"
 
 namespace tobrino {
@@ -16,7 +21,8 @@ namespace tobrino {
 namespace {
 
 // A file, or with `seekable` false a stream (a pipe, a terminal, a device),
-// which is only read in order.
+// which is only read in order. A read that fails is told as a failure, with
+// its reason, never as the end.
 class PosixSource final : public ByteSource {
  public:
   PosixSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
@@ -27,11 +33,38 @@ class PosixSource final : public ByteSource {
     auto* p = static_cast<char*>(into);
     std::size_t done = 0;
     while (done < bytes) {
-      const std::size_t chunk = std::min(bytes - done, kMaxTransfer);
-      const ssize_t got = ::read(fd_, p + done, chunk);
+      const ssize_t got = ::read(fd_, p + done, std::min(bytes - done, kMaxTransfer));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got < 0) return Failed();
       if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
+  }
+
+  std::int64_t ReadWithin(void* into, std::size_t bytes, int milliseconds, bool& ended) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    auto* p = static_cast<char*>(into);
+    std::size_t done = 0;
+    ended = false;
+    while (done < bytes) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd waiting{fd_, POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
+      if (ready < 0 && errno != EINTR) return Failed();
+      if (ready <= 0) {
+        if (left <= 0) break;  // no more in time
+        continue;              // an interrupt: the time left, again
+      }
+      const ssize_t got = ::read(fd_, p + done, std::min(bytes - done, kMaxTransfer));
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got < 0) return Failed();
+      if (got == 0) {
+        ended = true;
+        break;
+      }
       done += static_cast<std::size_t>(got);
     }
     position_ += static_cast<std::int64_t>(done);
@@ -60,17 +93,31 @@ class PosixSource final : public ByteSource {
       const ssize_t got = ::pread(fd_, p + done, chunk,
                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return done == 0 ? -1 : static_cast<std::int64_t>(done);
+      if (got < 0) return Failed();
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
   }
 
+  std::optional<std::string> ReadFailure() override {
+    const int error = error_.load(std::memory_order_acquire);
+    if (error == 0) return std::nullopt;
+    return SystemReason(static_cast<SystemError>(error));
+  }
+
  private:
+  // Keeps the first failure's errno, of whichever thread met it; -1.
+  std::int64_t Failed() {
+    int none = 0;
+    error_.compare_exchange_strong(none, errno != 0 ? errno : EIO, std::memory_order_acq_rel);
+    return -1;
+  }
+
   int fd_;
   bool seekable_;
   std::int64_t position_ = 0;
+  std::atomic<int> error_{0};
 };
 
 }  // namespace

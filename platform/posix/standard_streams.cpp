@@ -56,6 +56,13 @@ std::optional<std::string> StandardStreamFiles::Existing(const char* path, Namin
 }
 
 std::optional<FileIdentity> StandardStreamFiles::IdentityOf(const char* path) {
+  if (IsOutput(path) && IsInput(path)) {
+    // "-" names both streams, the input and the output alike: it is one
+    // file only where both are that file (`<>a.wav >&0`), else none that
+    // could be written over what is read (`< a.wav > a.au`).
+    const std::optional<FileIdentity> in = FileOfStream(STDIN_FILENO);
+    return in && in == FileOfStream(STDOUT_FILENO) ? in : std::nullopt;
+  }
   if (IsOutput(path)) return FileOfStream(STDOUT_FILENO);
   if (IsInput(path)) return FileOfStream(STDIN_FILENO);
   return files_.IdentityOf(path);
@@ -70,6 +77,10 @@ std::unique_ptr<PendingFile> StandardStreamFiles::NewFileFor(const char* target,
     return PendingOnDescriptor(fd, target);
   }
   return files_.NewFileFor(target, naming, reason);
+}
+
+bool StandardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace tobrino

@@ -34,4 +34,7 @@ class StandardStreamFiles final : public FileSystem {
   bool output_;
 };
 
+// Whether the standard output is a terminal.
+bool StandardOutputIsTerminal();
+
 }  // namespace tobrino

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -34,6 +35,11 @@ class Count final : public ReadyCount {
   void WaitFor(std::int64_t count) override {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return count_ >= count; });
+  }
+  bool WaitForAtMost(std::int64_t count, int milliseconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [&] { return count_ >= count; });
   }
 
  private:

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string>
 
 #include "platform/pending_file.h"
 #include "platform/system_reason.h"
@@ -51,8 +54,12 @@ class Win32Source final : public ByteSource {
       at.OffsetHigh = static_cast<DWORD>(from >> 32);
       DWORD got = 0;
       if (!ReadFile(file_, p + done, want, &got, &at)) {
-        if (done == 0) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-        break;
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        // A read that fails is a failure, never the end of the file.
+        DWORD none = 0;
+        error_.compare_exchange_strong(none, error != 0 ? error : ERROR_READ_FAULT);
+        return -1;
       }
       if (got == 0) break;
       done += got;
@@ -60,9 +67,16 @@ class Win32Source final : public ByteSource {
     return static_cast<std::int64_t>(done);
   }
 
+  std::optional<std::string> ReadFailure() override {
+    const DWORD error = error_.load();
+    if (error == 0) return std::nullopt;
+    return SystemReason(error);
+  }
+
  private:
   HANDLE file_;
   std::int64_t position_ = 0;
+  std::atomic<DWORD> error_{0};  // the first failed read's error, of whichever thread
 };
 
 }  // namespace

@@ -46,6 +46,16 @@ class Count final : public ReadyCount {
     while (count_ < count) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
     ReleaseSRWLockExclusive(&lock_);
   }
+  bool WaitForAtMost(std::int64_t count, int milliseconds) override {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    AcquireSRWLockExclusive(&lock_);
+    for (ULONGLONG now = GetTickCount64(); count_ < count && now < until; now = GetTickCount64()) {
+      SleepConditionVariableSRW(&changed_, &lock_, static_cast<DWORD>(until - now), 0);
+    }
+    const bool reached = count_ >= count;
+    ReleaseSRWLockExclusive(&lock_);
+    return reached;
+  }
 
  private:
   SRWLOCK lock_ = SRWLOCK_INIT;

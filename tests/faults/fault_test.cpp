@@ -30,11 +30,13 @@
 
 #include "conversion/compander.h"
 #include "conversion/run.h"
+#include "frontend/terminal_host.h"
 #include "platform/system_reason.h"
 #include "tests/support/child_process.h"
 #include "tests/support/command_folder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/fake_terminal.h"
 #include "tests/support/files.h"
 #include "tests/support/locale_environment.h"
 #include "tests/support/wav_builder.h"
@@ -492,8 +494,8 @@ TEST_F(Faults, SaveAsAfterAReadOnlyTargetAsksAgainUntilANameWorks) {
   t.Type("sub/voice.au\n");  // a read-only folder: refused again
   ASSERT_TRUE(t.WaitFor(Shown("Tobrino: sub/voice.au" + kAccess)));
   ASSERT_TRUE(t.WaitFor("[sub/voice.au]: "));
-  t.Type("gone/voice.au\n");  // a missing folder: refused again
-  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: gone/voice.au" + kAccess)));
+  t.Type("gone/voice.au\n");  // a missing folder: refused again, named as the folder
+  ASSERT_TRUE(t.WaitFor(Shown("Tobrino: gone: " + SystemReason(ENOENT))));
   ASSERT_TRUE(t.WaitFor("[gone/voice.au]: "));
   t.Type("other.au\n");
   EXPECT_EQ(t.Exit(), 0);
@@ -609,7 +611,8 @@ TEST_F(Faults, InputsAbove2GiBAndRf64Above4GiBConvert) {
 
 // What the conversion does with `wav` over the memory file system, with
 // WarnOverWrite off, Message and ConvertToMono on: what the terminal shows
-// for it, and the AU file if one is written.
+// for it (its host rendering the run onto a terminal without a question's
+// answer and without a bar), and the AU file if one is written.
 struct CoreResult {
   bool written = false;
   std::string err;
@@ -617,17 +620,21 @@ struct CoreResult {
 };
 
 CoreResult CoreRun(const std::string& wav) {
-  FakePlatform platform;
-  platform.files.files["voice.wav"] = wav;
-  WindowsRun run(platform, RunSettings{0, 1, 1});
-  run.ConversionRun("voice.wav");
+  FakeFileSystem files;
+  files.files["voice.wav"] = wav;
+  FakeTerminal terminal;
+  terminal.canAsk = false;
+  TerminalHost host(
+      terminal, [&files](const char* path) { return files.files.count(path) > 0; },
+      TerminalHostOptions{.announceEnd = true});
+  SystemThreads threads;
+  const RunOutcome outcome =
+      ConversionRun(RunPlatform{host, files, threads}, RunSettings{0, 1, 1}, "voice.wav");
   CoreResult r;
-  r.written = run.ending == RunEnding::kFinished;
-  for (const std::string& call : CallsStartingWith(platform.calls, "box ")) {
-    r.err += "Tobrino: " + call.substr(call.find(" text=") + 6) + "\n";
-  }
-  const auto au = platform.files.files.find("voice.au");
-  if (au != platform.files.files.end()) r.au = au->second;
+  r.written = outcome.ending == RunEnding::kFinished;
+  r.err = terminal.written;
+  const auto au = files.files.find("voice.au");
+  if (au != files.files.end()) r.au = au->second;
   return r;
 }
 

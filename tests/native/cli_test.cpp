@@ -225,10 +225,11 @@ TEST_F(Cli, RefusesBadInputAndLeavesNothing) {
     std::string message;
   } cases[] = {
       {"missing.wav", std::nullopt, "missing.wav\nこのファイルが見つかりません"},
-      {"empty.wav", std::string(), "ファイルを読み込めません。"},
-      {"rifx.wav", rifx, "ファイルがウェーブファイルでないか、壊れています。"},
-      {"float.wav", MakeWav(floating), "サポートされていない形式です"},
-      {"20bit.wav", MakeWav(wide), "サポートされていない形式です"},
+      // The file named, alone as in a batch, and what of it was refused.
+      {"empty.wav", std::string(), "empty.wav: ファイルを読み込めません。"},
+      {"rifx.wav", rifx, "rifx.wav: ファイルがウェーブファイルでないか、壊れています。"},
+      {"float.wav", MakeWav(floating), "float.wav: サポートされていない形式です: float 16 ビット"},
+      {"20bit.wav", MakeWav(wide), "20bit.wav: サポートされていない形式です: PCM 20 ビット"},
   };
   for (const auto& c : cases) {
     if (c.bytes) WriteFile(work() / c.name, *c.bytes);

@@ -12,11 +12,13 @@ struct Said {
   std::string unknownOption;
   std::string notFoundSuffix;
   std::string finished;
+  std::string tryHelp;
 };
 const Said kJapanese{expected::kUsageStart, expected::kUnknownOption, expected::kNotFoundSuffix,
-                     expected::kFinished};
+                     expected::kFinished, expected::kTryHelp};
 const Said kEnglish{expected::english::kUsageStart, expected::english::kUnknownOption,
-                    expected::english::kNotFoundSuffix, expected::english::kFinished};
+                    expected::english::kNotFoundSuffix, expected::english::kFinished,
+                    expected::english::kTryHelp};
 
 // Environments, and whether the command speaks Japanese in them.
 const struct Case {
@@ -57,11 +59,8 @@ TEST_F(Language, HelpAndUsageErrors) {
     EXPECT_EQ(help.rfind(SaidIn(c).usageStart, 0), 0u) << Describe(c.locale) << ":\n" << help;
     const Finished wrong = RunIn(c, {"-x", "a.wav"});
     EXPECT_EQ(wrong.exitCode, 2) << Describe(c.locale);
-    EXPECT_EQ(
-        wrong.err.rfind("Tobrino: " + SaidIn(c).unknownOption + "-x\n\n" + SaidIn(c).usageStart, 0),
-        0u)
-        << Describe(c.locale) << ":\n"
-        << wrong.err;
+    EXPECT_EQ(wrong.err, "Tobrino: " + SaidIn(c).unknownOption + "-x\n" + SaidIn(c).tryHelp + "\n")
+        << Describe(c.locale);
   }
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 const std::string kWav = Wav16(2, 44100, 4410);
 const std::string kUsageStart = "使い方: tobrino WAVファイル";
+const std::string kTryHelp = "詳しくは 'tobrino --help' を実行してください。";
 const std::string kNotReplaced = "\nこのファイルはすでに存在するため、置き換えません\n";
 
 class Options : public Cli {
@@ -75,7 +76,8 @@ TEST_F(Options, UnknownOptionsAreUsageErrors) {
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(p.exitCode, 2) << what;
     EXPECT_EQ(p.out, "") << what;
-    EXPECT_EQ(p.err.rfind("Tobrino: " + c.told + "\n\n" + kUsageStart, 0), 0u) << what << p.err;
+    // One line for what is wrong, one for where to read more.
+    EXPECT_EQ(p.err, "Tobrino: " + c.told + "\n" + kTryHelp + "\n") << what;
     EXPECT_EQ(Listing(), std::vector<std::string>{"a.wav"}) << what;
   }
 }

@@ -143,25 +143,25 @@ TEST_F(Safety, FailuresSayWhy) {
   fs::create_directory(work() / "a.au");
   const struct {
     std::vector<std::string> args;
-    std::string target;
-    int error;
+    std::string told;
   } cases[] = {
-      {{"-o", "missing/x.au", "a.wav"}, "missing/x.au", ENOENT},
-      {{"-y", "a.wav"}, "a.au", EISDIR},  // a folder where the AU file would go
+      // A missing folder is named as the folder.
+      {{"-o", "missing/x.au", "a.wav"}, "missing: " + SystemReason(ENOENT)},
+      {{"-y", "a.wav"}, "a.au" + Access(EISDIR)},  // a folder where the AU file would go
   };
   for (const auto& c : cases) {
     std::vector<std::string> command = {binary()};
     command.insert(command.end(), c.args.begin(), c.args.end());
     const Finished f = RunDetached(work().string(), command);
-    EXPECT_EQ(f.exitCode, 1) << c.target;
-    EXPECT_EQ(f.err, "Tobrino: " + c.target + Access(c.error) + "\n");
+    EXPECT_EQ(f.exitCode, 1) << c.told;
+    EXPECT_EQ(f.err, "Tobrino: " + c.told + "\n");
   }
   // A WAV file that cannot be read says why too.
   WriteFile(work() / "locked.wav", kA);
   ASSERT_EQ(chmod((work() / "locked.wav").c_str(), 0), 0);
   if (access((work() / "locked.wav").c_str(), R_OK) != 0) {
     const Finished f = Run({"locked.wav"});
-    EXPECT_EQ(f.err, "Tobrino: " + std::string(expected::kCannotRead) + " (" +
+    EXPECT_EQ(f.err, "Tobrino: locked.wav: " + std::string(expected::kCannotRead) + " (" +
                          SystemReason(EACCES) + ")\n");
   }
 }

@@ -92,6 +92,13 @@ TEST_F(Streams, APipeAFifoAndAProcessSubstitutionConvertAsTheFileDoes) {
     // The standard input redirected from the file: read where its bytes lie.
     EXPECT_EQ(Shell("\"$T\"" + o + "-o r.au - < in.wav && cmp r.au ref.au && echo same"), "same")
         << c.what;
+    // ... and both standard streams redirected, from a pipe or a file into
+    // another file: two files, neither written over the other.
+    EXPECT_EQ(Shell("\"$T\"" + o + "- < in.wav > rr.au && cmp rr.au ref.au && echo same"), "same")
+        << c.what;
+    EXPECT_EQ(Shell("cat in.wav | \"$T\"" + o + "- > pp.au && cmp pp.au ref.au && echo same"),
+              "same")
+        << c.what;
     // A FIFO another program writes, and bash's process substitution.
     EXPECT_EQ(Shell("rm -f fifo && mkfifo fifo && { cat in.wav > fifo & } && \"$T\"" + o +
                     "-o f.au fifo && cmp f.au ref.au && echo same"),
@@ -103,7 +110,8 @@ TEST_F(Streams, APipeAFifoAndAProcessSubstitutionConvertAsTheFileDoes) {
         << c.what;
     // Nothing is left pending.
     EXPECT_EQ(Pending(), std::vector<std::string>{}) << c.what;
-    for (const char* name : {"p.au", "r.au", "f.au", "s.au", "fifo", "ref.au", "in.wav"}) {
+    for (const char* name :
+         {"p.au", "r.au", "rr.au", "pp.au", "f.au", "s.au", "fifo", "ref.au", "in.wav"}) {
       fs::remove(work() / name);
     }
   }
@@ -119,7 +127,11 @@ TEST_F(Streams, AStreamShorterThanItsHeaderSaysGivesTheFramesThatArrived) {
   ASSERT_EQ(expected.size(), 24u + 2 * static_cast<std::size_t>(PlainOutputFrames(60000, 44100)));
   WriteFile(work() / "cut.wav", cut);
   WriteFile(work() / "ref.au", expected);
-  EXPECT_EQ(Shell("cat cut.wav | \"$T\" -o p.au - && cmp p.au ref.au && echo same"), "same");
+  // Told as the file is: how many bytes of the data were missing.
+  const std::string told = "Tobrino: ファイルがデータの終わりより " +
+                           std::to_string(4 * 40000 - 3) +
+                           " バイト手前で切れています。あるところまでを変換しました\n";
+  EXPECT_EQ(Shell("cat cut.wav | \"$T\" -o p.au - && cmp p.au ref.au && echo same"), told + "same");
 }
 
 TEST_F(Streams, ZerosOnTheStandardInputAreRefusedAtOnceInLittleMemory) {
@@ -295,7 +307,10 @@ TEST_F(Streams, FewBytesThatAskForMuchWorkTakeAMoment) {
                                  " " + options;
         EXPECT_LT(seconds, 10.0) << what;
         if (!options.empty() && in.rate > static_cast<std::uint32_t>(kMaxStandardRate)) {
-          EXPECT_EQ(exit, std::string("Tobrino: ") + expected::kUnsupported + "\n1") << what;
+          EXPECT_EQ(exit, std::string("Tobrino: h.wav: ") + expected::kUnsupported +
+                              ": サンプリング周波数 2147483647 Hz (標準の μ-law は 200000000 Hz "
+                              "まで)\n1")
+              << what;
           EXPECT_FALSE(fs::exists(work() / "h.au")) << what;
           continue;
         }
@@ -329,19 +344,27 @@ TEST_F(Streams, AWindowTooLargeForMemoryIsTheOutOfMemoryRefusal) {
   h.dataSize = 0x7FFFFFF0;
   const std::string head = MakeWav(h);
   WriteFile(work() / "big.wav", head);
-  EXPECT_EQ(Shell("\"$T\" --standard big.wav; echo $?"), "0");
+  // Each told that it ends before its data does.
+  auto cutShort = [](std::size_t present) {
+    return "ファイルがデータの終わりより " + std::to_string(0x7FFFFFF0 - present) +
+           " バイト手前で切れています。あるところまでを変換しました\n";
+  };
+  EXPECT_EQ(Shell("\"$T\" --standard big.wav; echo $?"),
+            "Tobrino: big.wav: " + cutShort(h.data.size()) + "0");
   EXPECT_EQ(
       Shell("cat big.wav | \"$T\" --standard -o piped.au - && cmp piped.au big.au && echo same"),
-      "same");
+      "Tobrino: " + cutShort(h.data.size()) + "same");
   fs::remove(work() / "piped.au");
   WriteFile(work() / "long.wav", head);
   fs::resize_file(work() / "long.wav", head.size() - h.data.size() + std::size_t{4095 * 8} * 2048);
-  EXPECT_EQ(Shell("\"$T\" --standard long.wav; echo $?"), "Tobrino: メモリが不足しています。\n1");
+  EXPECT_EQ(Shell("\"$T\" --standard long.wav; echo $?"),
+            "Tobrino: long.wav: メモリが不足しています。\n1");
   EXPECT_EQ(Shell("cat long.wav | \"$T\" --standard -o piped.au -; echo $?"),
             "Tobrino: メモリが不足しています。\n1");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"big.au", "big.wav", "long.wav"}));
   // The interpolation reads two frames at a time.
-  EXPECT_EQ(Shell("cat long.wav | \"$T\" -o piped.au -; echo $?"), "0");
+  EXPECT_EQ(Shell("cat long.wav | \"$T\" -o piped.au -; echo $?"),
+            "Tobrino: " + cutShort(std::size_t{4095 * 8} * 2048) + "0");
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ inline constexpr char kIconName[] = "AU_ICO";
 
 inline constexpr char kUsageStart[] = "使い方: tobrino WAVファイル";
 inline constexpr char kUnknownOption[] = "知らないオプションです: ";
+inline constexpr char kTryHelp[] = "詳しくは 'tobrino --help' を実行してください。";
 inline constexpr char kSettingsFileIs[] = "設定ファイル: ";
 
 // ---------------------------------------------------------------------------
@@ -154,6 +155,7 @@ inline constexpr char kIconName[] = "AU_ICO";
 
 inline constexpr char kUsageStart[] = "Usage: tobrino WAVFILE";
 inline constexpr char kUnknownOption[] = "unknown option: ";
+inline constexpr char kTryHelp[] = "Try 'tobrino --help'.";
 inline constexpr char kSettingsFileIs[] = "settings file: ";
 inline constexpr char kNotReplacedSuffix[] = "\nThis file already exists, so it is not replaced.";
 

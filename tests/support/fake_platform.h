@@ -39,12 +39,15 @@ inline std::string Hex(std::uint32_t v) {
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  std::set<std::string> unreadable;               // exists, but cannot be opened
-  std::set<std::string> locked;                   // cannot be written beside or under that name
-  std::set<std::string> noCreate;                 // nothing can be created there (no right)
-  std::set<std::string> writeLocked;              // cannot be replaced (read-only, held open)
-  std::set<std::string> otherDisk;                // a pending file cannot be moved there
-  std::set<std::string> streams;                  // read as a pipe gives them: once, in order
+  std::set<std::string> unreadable;   // exists, but cannot be opened
+  std::set<std::string> locked;       // cannot be written beside or under that name
+  std::set<std::string> noCreate;     // nothing can be created there (no right)
+  std::set<std::string> writeLocked;  // cannot be replaced (read-only, held open)
+  std::set<std::string> otherDisk;    // a pending file cannot be moved there
+  std::set<std::string> streams;      // read as a pipe gives them: once, in order
+  // Reads that reach this byte of the file fail (as a bad sector fails
+  // them), the platform's words for it `reason`.
+  std::map<std::string, std::size_t> failReadsAt;
   std::map<std::string, std::string> sameFileAs;  // a name and the file it leads to
   std::function<void()> onOpen;                   // called when a file is opened for reading
   std::optional<std::size_t> diskSpace;           // bytes that fit before writes fail
@@ -72,8 +75,9 @@ class FakeFileSystem final : public FileSystem {
 
 class FakeFileSystem::Source final : public ByteSource {
  public:
-  Source(FakeFileSystem& fs, std::string data, bool stream = false)
-      : fs_(fs), data_(std::move(data)), stream_(stream) {
+  Source(FakeFileSystem& fs, std::string data, bool stream = false,
+         std::size_t failAt = std::string::npos)
+      : fs_(fs), data_(std::move(data)), stream_(stream), failAt_(failAt) {
     ++fs_.openSources;
   }
   ~Source() override { --fs_.openSources; }
@@ -82,6 +86,7 @@ class FakeFileSystem::Source final : public ByteSource {
     std::size_t n = 0;
     if (position_ < static_cast<std::int64_t>(data_.size())) {
       n = std::min(bytes, data_.size() - static_cast<std::size_t>(position_));
+      if (Fails(static_cast<std::size_t>(position_), n)) return -1;
       data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(position_));
     }
     position_ += static_cast<std::int64_t>(n);
@@ -99,15 +104,29 @@ class FakeFileSystem::Source final : public ByteSource {
     if (stream_) return -1;
     if (offset < 0 || offset >= static_cast<std::int64_t>(data_.size())) return 0;
     const std::size_t n = std::min(bytes, data_.size() - static_cast<std::size_t>(offset));
+    if (Fails(static_cast<std::size_t>(offset), n)) return -1;
     data_.copy(static_cast<char*>(into), n, static_cast<std::size_t>(offset));
     fs_.bytesRead += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
+  std::optional<std::string> ReadFailure() override {
+    if (!failed_) return std::nullopt;
+    return fs_.reason;
+  }
 
  private:
+  // Whether a read of `n` bytes from `at` reaches the byte that fails.
+  bool Fails(std::size_t at, std::size_t n) {
+    if (failAt_ == std::string::npos || at + n <= failAt_) return false;
+    failed_ = true;
+    return true;
+  }
+
   FakeFileSystem& fs_;
   std::string data_;
   bool stream_;
+  std::size_t failAt_;
+  std::atomic<bool> failed_{false};
   std::int64_t position_ = 0;
 };
 
@@ -181,7 +200,10 @@ inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* pa
     return nullptr;
   }
   failure = OpenFailure{};
-  return std::make_unique<Source>(*this, it->second, streams.count(path) > 0);
+  const auto failing = failReadsAt.find(path);
+  return std::make_unique<Source>(
+      *this, it->second, streams.count(path) > 0,
+      failing == failReadsAt.end() ? std::string::npos : failing->second);
 }
 
 inline std::optional<std::string> FakeFileSystem::Existing(const char* path, Naming) {

@@ -381,7 +381,15 @@ TEST(ParseTerminalCommand, MistakesAreUsageErrorsThatSayWhat) {
       {{"--yes=1", "a.wav"}, "このオプションは値を取りません: --yes=1"},
       {{"-o"}, "このオプションには値が要ります: -o"},
       {{"--output"}, "このオプションには値が要ります: --output"},
-      {{"--output=", "a.wav"}, "このオプションには値が要ります: -o"},
+      // An option named as the user wrote it.
+      {{"--output=", "a.wav"}, "このオプションには値が要ります: --output"},
+      {{"--out=", "a.wav"}, "このオプションには値が要ります: --out"},
+      {{"--output=x.au", "a.wav", "b.wav"},
+       "--output にファイル名を渡すときは、WAVファイルも一つだけです (いくつものファイルは "
+       "--output フォルダー/ に)"},
+      {{"-", "--output", "out/"},
+       "- (標準入力) のAUファイルはフォルダーには書けません: --output "
+       "にはファイル名を渡してください"},
       {{"-q"}, "WAVファイルがありません"},
       {{"--"}, "WAVファイルがありません"},
       {{"-o", "x.au", "a.wav", "b.wav"}, oneFile},
@@ -416,6 +424,10 @@ TEST(ParseTerminalCommand, MistakesInEnglish) {
       {{"--s", "a.wav"}, "ambiguous option: --s (--standard, --specified)"},
       {{"--yes=1", "a.wav"}, "this option takes no value: --yes=1"},
       {{"a.wav", "-o"}, "this option needs a value: -o"},
+      {{"--output=", "a.wav"}, "this option needs a value: --output"},
+      {{"--output=x.au", "a.wav", "a.wav"},
+       "--output with a file name takes a single WAV file (for several, give --output a "
+       "folder: --output DIR/)"},
   };
   for (const auto& c : cases) {
     const TerminalCommand command =

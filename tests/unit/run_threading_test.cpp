@@ -4,8 +4,13 @@
 // thread sanitizer as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -190,6 +195,156 @@ TEST(RunThreading, RequestAnsweredYesWritesNothing) {
   }
   EXPECT_EQ(a.platform.files.pending, 0);
   EXPECT_FALSE(a.widthFell);
+}
+
+// The bytes of a stream that arrive only as the test lets them come: a read
+// waits for them, as a pipe's does, ReadWithin no longer than it is told.
+class HeldBack {
+ public:
+  explicit HeldBack(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  void Release(std::size_t upTo) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      released_ = std::max(released_, std::min(upTo, bytes_.size()));
+    }
+    arrived_.notify_all();
+  }
+  std::size_t size() const { return bytes_.size(); }
+  // How many reads ran out of time waiting, and how far the stream was read.
+  int timedOut() const { return timedOut_.load(); }
+  std::size_t position() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return position_;
+  }
+
+  std::int64_t Give(void* into, std::size_t bytes, std::chrono::milliseconds most, bool& ended) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto enough = [&] {
+      return released_ - position_ >= bytes || released_ == bytes_.size();
+    };
+    if (!arrived_.wait_for(lock, most, enough)) ++timedOut_;
+    const std::size_t n = std::min(bytes, released_ - position_);
+    std::memcpy(into, bytes_.data() + position_, n);
+    position_ += n;
+    ended = n < bytes && position_ == bytes_.size();
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  const std::string bytes_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::size_t released_ = 0;
+  std::size_t position_ = 0;
+  std::atomic<int> timedOut_{0};
+};
+
+// A file system whose in.wav is the held-back stream; the AU file goes to
+// `files`.
+class HeldBackInput final : public FileSystem {
+ public:
+  HeldBackInput(HeldBack& input, FakeFileSystem& files) : input_(input), files_(files) {}
+  std::unique_ptr<ByteSource> OpenForReading(const char*, OpenFailure& failure) override {
+    failure = OpenFailure{};
+    return std::make_unique<Source>(input_);
+  }
+  std::optional<std::string> Existing(const char* path, Naming naming) override {
+    return files_.Existing(path, naming);
+  }
+  std::optional<FileIdentity> IdentityOf(const char*) override { return std::nullopt; }
+  std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
+                                          std::string& why) override {
+    return files_.NewFileFor(target, naming, why);
+  }
+
+ private:
+  class Source final : public ByteSource {
+   public:
+    explicit Source(HeldBack& input) : input_(input) {}
+    // A read that waits as long as it takes, up to a few seconds, so that a
+    // run that never asks in between ends nevertheless.
+    std::int64_t Read(void* into, std::size_t bytes) override {
+      bool ended = false;
+      return input_.Give(into, bytes, std::chrono::seconds(3), ended);
+    }
+    std::int64_t ReadWithin(void* into, std::size_t bytes, int milliseconds, bool& ended) override {
+      return input_.Give(into, bytes, std::chrono::milliseconds(milliseconds), ended);
+    }
+    bool Move(std::int64_t) override { return false; }
+    std::int64_t Position() override { return 0; }
+    std::int64_t Size() override { return -1; }
+    std::int64_t ReadAt(std::int64_t, void*, std::size_t) override { return -1; }
+    bool Seekable() override { return false; }
+
+   private:
+    HeldBack& input_;
+  };
+
+  HeldBack& input_;
+  FakeFileSystem& files_;
+};
+
+TEST(RunThreading, AStreamThatKeepsTheRunWaitingIsAskedAtOnce) {
+  // 16-bit stereo mixed, 3 s of it: several windows, half of them held back.
+  // The request is asked while the run waits for the rest, long before it
+  // comes; No goes on where it was and writes what the whole file writes,
+  // Yes stops at once, the rest never read.
+  WavFields s;
+  s.channels = 2;
+  s.rate = 44100;
+  std::vector<std::int16_t> values(2 * 132300);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
+  }
+  s.data = Samples16(values);
+  const std::string wav = MakeWav(s);
+  FakePlatform whole;
+  whole.files.files["in.wav"] = wav;
+  WindowsRun wholeRun(whole, RunSettings{0, 0, 1});
+  wholeRun.ConversionRun("in.wav");
+  ASSERT_EQ(wholeRun.ending, RunEnding::kFinished);
+
+  using Clock = std::chrono::steady_clock;
+  for (const int answer : {box::kIdNo, box::kIdYes}) {
+    HeldBack input(wav);
+    input.Release(wav.size() / 2);
+    FakePlatform platform;
+    HeldBackInput files(input, platform.files);
+    WindowsRun run(platform, RunSettings{0, 0, 1}, &files);
+    std::atomic<std::int64_t> askedAfter{-1};  // ms from the request to the question
+    std::atomic<bool> allReleased{false};
+    std::atomic<Clock::rep> requested{0};  // when the request was made
+    platform.afterCall = [&](const std::string& call) {
+      if (call != kAbortBox) return;
+      const Clock::duration waited =
+          Clock::now().time_since_epoch() - Clock::duration(requested.load());
+      askedAfter.store(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+      allReleased.store(input.position() >= input.size());
+      platform.answers.push_back(answer);
+      if (answer == box::kIdNo) input.Release(input.size());
+    };
+    std::thread waiting([&] {
+      // Once the run has waited for the rest, the request.
+      while (input.timedOut() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      requested.store(Clock::now().time_since_epoch().count());
+      run.stopRequested.store(true);
+    });
+    run.ConversionRun("in.wav");
+    waiting.join();
+    ASSERT_GE(askedAfter.load(), 0) << answer;
+    EXPECT_LT(askedAfter.load(), 2000) << answer;
+    EXPECT_FALSE(allReleased.load()) << answer;
+    if (answer == box::kIdNo) {
+      EXPECT_EQ(run.ending, RunEnding::kFinished);
+      EXPECT_TRUE(platform.files.files.at("in.au") == whole.files.files.at("in.au"));
+    } else {
+      EXPECT_EQ(run.ending, RunEnding::kAborted);
+      EXPECT_EQ(platform.files.files.count("in.au"), 0u);
+      EXPECT_EQ(platform.files.pending, 0);
+      EXPECT_LT(input.position(), input.size());
+    }
+  }
 }
 
 }  // namespace

@@ -359,11 +359,11 @@ TEST(Compander, EachByteEndsWhereTheFormulaChangesIt) {
 // ---------------------------------------------------------------------------
 // The sample data read a window at a time, on several threads.
 
-// A file system holding one file, whose reads stop delivering at `failAt`
-// bytes (every byte when it is past the end) and may each take a while; from
-// the read `shrinkAtRead` on (counted from 1), the file ends at `shrinkTo`
-// bytes, as when another program cuts it short. The AU file goes to
-// `written`.
+// A file system holding one file, whose reads fail where they reach
+// `failAt` bytes (none when it is past the end), as a disk's bad sector
+// fails them, and may each take a while; from the read `shrinkAtRead` on
+// (counted from 1), the file ends at `shrinkTo` bytes, as when another
+// program cuts it short. The AU file goes to `written`.
 class OneFile final : public FileSystem {
  public:
   OneFile(std::string bytes, std::size_t failAt,
@@ -410,11 +410,18 @@ class OneFile final : public FileSystem {
       std::size_t size = file_.bytes_.size();
       if (file_.shrinkAtRead > 0 && read >= file_.shrinkAtRead) size = file_.shrinkTo;
       const auto at = static_cast<std::size_t>(offset);
-      const std::size_t end = std::min(size, file_.failAt_);
-      if (at >= end) return at >= size ? 0 : -1;
-      const std::size_t n = std::min(bytes, end - at);
+      if (at >= size) return 0;
+      const std::size_t n = std::min(bytes, size - at);
+      if (file_.failAt_ < size && at + n > file_.failAt_) {
+        file_.failed_ = true;
+        return -1;
+      }
       std::memcpy(into, file_.bytes_.data() + at, n);
       return static_cast<std::int64_t>(n);
+    }
+    std::optional<std::string> ReadFailure() override {
+      if (!file_.failed_) return std::nullopt;
+      return std::string("Input/output error");
     }
 
    private:
@@ -427,6 +434,7 @@ class OneFile final : public FileSystem {
   std::chrono::microseconds perRead_;
   std::atomic<int> reads_{0};
   std::atomic<int> open_{0};
+  std::atomic<bool> failed_{false};
 };
 
 // The whole run over `files`, as a run of the terminal or the window does it.
@@ -462,16 +470,34 @@ TEST(LoadWave, LargeFilesReadWindowByWindowMatchAPlainReading) {
     file.data = data;
     const std::string wav = MakeWav(file);
     const std::size_t header = wav.size() - dataBytes;
-    // Whole, then with the reads failing at a few places in the data.
-    for (const std::size_t failAt :
-         {wav.size(), header + dataBytes / 7, header + dataBytes / 2 + 3, header + dataBytes - 5}) {
+    // Whole, then with the reads failing at a few places in the data: a
+    // read that fails refuses the file as one that cannot be read, with the
+    // system's reason, whichever thread met it, and nothing is written.
+    const std::size_t frameBytes = std::size_t{c.channels} * c.bits / 8;
+    for (const std::size_t failAt : {wav.size(), header + dataBytes / 7, header + dataBytes / 2 + 3,
+                                     header + dataBytes - 40 * frameBytes + 1}) {
       const std::string what = std::to_string(c.channels) + " ch " + std::to_string(c.bits) +
                                "-bit" + (c.mix ? " mixed" : "") + ", failing at " +
                                std::to_string(failAt - header);
       OneFile files(wav, failAt);
       const WaveInput wave = LoadWave(files, "in.wav", c.mix);
       ASSERT_EQ(wave.refusal, Refusal::kNone) << what;
-      // What a plain reading gives: the bytes that arrived, zero after them.
+      if (failAt < wav.size()) {
+        const FrameReader reader(*wave.file, wave.dataOffset, wave.layout);
+        std::vector<unsigned char> raw(static_cast<std::size_t>(wave.layout.frames + 1) *
+                                       wave.layout.FrameBytes());
+        EXPECT_FALSE(reader.ReadFrames(0, wave.layout.frames + 1, raw.data())) << what;
+        OneFileRun failed;
+        failed.Start(files, RunSettings{false, true, c.mix});
+        EXPECT_EQ(failed.run->ending, RunEnding::kLoadFailed) << what;
+        EXPECT_EQ(CallsStartingWith(failed.host.calls, "box "),
+                  std::vector<std::string>{
+                      Box(0x30, std::string(expected::kCannotRead) + "\nInput/output error")})
+            << what;
+        EXPECT_TRUE(files.written.files.empty()) << what;
+        EXPECT_EQ(files.written.pending, 0) << what;
+        continue;
+      }
       const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
       const std::vector<std::int16_t> plain =
           PlainSamples(bytes, failAt - header, c.frames, c.channels, c.bits, c.mix);

@@ -68,8 +68,10 @@ TEST(TerminalHost, QuestionsMapTheirAnswers) {
   Host asked;
   asked.terminal.Type("c");
   asked.host.AskAboutExisting("x.au");
+  // Kept: said so, after the question.
   EXPECT_EQ(asked.terminal.written,
-            "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] ");
+            "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] "
+            "Tobrino: x.au\nこのファイルはそのままです。AUファイルは書きませんでした\n");
 }
 
 TEST(TerminalHost, WithoutAnAnswerTheQuestionChangesNothing) {
@@ -455,6 +457,207 @@ TEST(TerminalHost, TheSafeWritingsMessagesInEnglish) {
             std::string("Tobrino: a.wav") + english::kOutputIsInputSuffix + "\nTobrino: b.wav" +
                 english::kNameIsInputSuffix + "\nTobrino: c.au" + english::kAccessSuffix +
                 " (Disk full)\nTobrino: d.au" + english::kOtherLinksKeptSuffix + "\n");
+}
+
+}  // namespace
+}  // namespace tobrino::testing
+
+namespace tobrino::testing {
+namespace {
+
+namespace english = expected::english;
+
+TEST(TerminalHost, ASingleRefusedFileIsNamedAsInABatch) {
+  // The standard input has no name; a text that begins with its path names
+  // it already.
+  const struct {
+    const char* path;
+    Refusal why;
+    const char* reason;
+    const char* shown;
+  } cases[] = {
+      {"a.wav", Refusal::kCannotRead, "Input/output error",
+       "Tobrino: a.wav: ファイルを読み込めません。 (Input/output error)\n"},
+      {"a.wav", Refusal::kNotWave, "",
+       "Tobrino: a.wav: ファイルがウェーブファイルでないか、壊れています。\n"},
+      {"-", Refusal::kNotWave, "", "Tobrino: ファイルがウェーブファイルでないか、壊れています。\n"},
+      {"a.wav", Refusal::kNotFound, "", "Tobrino: a.wav\nこのファイルが見つかりません\n"},
+      {"a.wav", Refusal::kOutOfMemory, "", "Tobrino: a.wav: メモリが不足しています。\n"},
+  };
+  for (const auto& c : cases) {
+    Host h;
+    h.host.RunStarting(1);
+    h.host.FileStarting(1, 1, c.path);
+    h.host.FileRefused(c.path, c.why, c.reason);
+    EXPECT_EQ(h.terminal.written, c.shown) << c.path;
+  }
+}
+
+TEST(TerminalHost, AFormatThatIsNotReadIsToldWithTheFieldInTheWay) {
+  using Kind = FormatField::Kind;
+  const struct {
+    FormatField field;
+    const char* japanese;
+    const char* english;
+  } cases[] = {
+      {{Kind::kFormatTag, 2, 0}, "形式タグ 0x0002 (ADPCM)", "format tag 0x0002 (ADPCM)"},
+      {{Kind::kFormatTag, 0x55, 0}, "形式タグ 0x0055 (MP3)", "format tag 0x0055 (MP3)"},
+      {{Kind::kFormatTag, 0x1234, 0}, "形式タグ 0x1234", "format tag 0x1234"},
+      {{Kind::kSubFormat, 0x11, 0},
+       "拡張形式のサブフォーマット 0x0011 (IMA ADPCM)",
+       "extensible format of sub-format 0x0011 (IMA ADPCM)"},
+      {{Kind::kSubFormat, -1, 0},
+       "サブフォーマットの分からない拡張形式",
+       "extensible format without a known sub-format"},
+      {{Kind::kBitsPerSample, 12, 1}, "PCM 12 ビット", "PCM with 12 bits per sample"},
+      {{Kind::kBitsPerSample, 16, 7}, "μ-law 16 ビット", "mu-law with 16 bits per sample"},
+      {{Kind::kBitsPerSample, 16, 3}, "float 16 ビット", "float with 16 bits per sample"},
+      {{Kind::kChannels, 0, 0}, "チャンネル数 0", "channel count 0"},
+      {{Kind::kChannels, -32768, 0}, "チャンネル数 -32768", "channel count -32768"},
+      {{Kind::kSampleRate, 0, 0}, "サンプリング周波数 0 Hz", "sample rate 0 Hz"},
+      {{Kind::kStandardRate, 300000000, 0},
+       "サンプリング周波数 300000000 Hz (標準の μ-law は 200000000 Hz まで)",
+       "sample rate 300000000 Hz (standard mu-law takes up to 200000000 Hz)"},
+  };
+  for (const auto& c : cases) {
+    for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+      FakeTerminal terminal;
+      TerminalHost host(
+          terminal, [](const char*) { return false; }, TerminalHostOptions{.language = language});
+      host.FormatRefused("adpcm.wav", c.field);
+      host.FormatRefused("-", c.field);
+      const std::string text =
+          language == Language::kJapanese
+              ? std::string(expected::kUnsupported) + ": " + c.japanese
+              : std::string("The file's format is not supported: ") + c.english;
+      EXPECT_EQ(terminal.written, "Tobrino: adpcm.wav: " + text + "\nTobrino: " + text + "\n")
+          << c.english;
+    }
+  }
+}
+
+TEST(TerminalHost, AFileCutShortIsConvertedAndToldAfterItIsWritten) {
+  // 100 frames claimed 12345 bytes beyond the file's end: the bar, then the
+  // line naming the file, exit 0.
+  WavFields s;
+  s.data = std::string(200, '\x10');
+  s.dataSize = 200 + 12345;
+  for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+    TerminalBatch b;
+    b.files.files["cut.wav"] = MakeWav(s);
+    b.Start({"cut.wav"}, RunSettings{0, 0, 1}, TerminalHostOptions{.language = language});
+    EXPECT_EQ(b.outcome.ending, RunEnding::kFinished);
+    EXPECT_EQ(b.outcome.files.at(0).missingBytes, 12345u);
+    EXPECT_EQ(b.terminal.written,
+              language == Language::kJapanese
+                  ? "Tobrino: cut.wav: ファイルがデータの終わりより 12345 "
+                    "バイト手前で切れています。あるところまでを変換しました\n"
+                  : "Tobrino: cut.wav: the file ends 12345 bytes before its data does: converted "
+                    "what is there\n");
+  }
+}
+
+TEST(TerminalHost, AMissingFolderIsNamedAsTheFolder) {
+  const SaveFailure missing{SaveFailure::Kind::kCannotWrite, "No such file or directory"};
+  const struct {
+    const char* auPath;
+    SaveFailure why;
+    bool folderThere;
+    const char* shown;
+  } cases[] = {
+      {"sub/deeper/x.au", missing, false, "Tobrino: sub/deeper: No such file or directory\n"},
+      {"/no/x.au", missing, false, "Tobrino: /no: No such file or directory\n"},
+      // A folder that is there, or no folder named: the file, as ever.
+      {"sub/x.au", SaveFailure{SaveFailure::Kind::kCannotWrite, "Permission denied"}, true,
+       "Tobrino: sub/x.au\nこのファイルにアクセスできません。 (Permission denied)\n"},
+      {"x.au", missing, false,
+       "Tobrino: x.au\nこのファイルにアクセスできません。 (No such file or directory)\n"},
+      {"/x.au", missing, false,
+       "Tobrino: /x.au\nこのファイルにアクセスできません。 (No such file or directory)\n"},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal terminal;
+    std::set<std::string> asked;
+    TerminalHost host(terminal, [&](const char* p) {
+      asked.insert(p);
+      return c.folderThere;
+    });
+    host.SaveFailed(c.auPath, c.why);
+    EXPECT_EQ(terminal.written, c.shown) << c.auPath;
+  }
+}
+
+TEST(TerminalHost, AQuestionEndedWithoutWritingSaysSo) {
+  const std::string kept =
+      "Tobrino: x.au\nこのファイルはそのままです。AUファイルは書きませんでした\n";
+  const std::string notWritten = "Tobrino: x.au\nAUファイルは書きませんでした\n";
+  const std::string question =
+      "Tobrino: x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] ";
+  const struct {
+    const char* what;
+    std::vector<std::pair<Terminal::Answer, std::string>> answers;
+    bool canAsk;
+    ExistingFile answer;
+    std::string shown;
+  } cases[] = {
+      {"c", {{Terminal::Answer::kLine, "c"}}, true, ExistingFile::kKeep, question + kept},
+      {"Ctrl-D", {}, true, ExistingFile::kNoAnswer, question + "\n" + notWritten},
+      {"Ctrl-C",
+       {{Terminal::Answer::kInterrupted, ""}},
+       true,
+       ExistingFile::kNoAnswer,
+       question + "\n" + notWritten},
+      // Without a terminal the question alone, counted as before.
+      {"no terminal", {}, false, ExistingFile::kNoAnswer, question + "\n"},
+  };
+  for (const auto& c : cases) {
+    Host h;
+    h.terminal.canAsk = c.canAsk;
+    for (const auto& a : c.answers) h.terminal.answers.push_back(a);
+    EXPECT_EQ(h.host.AskAboutExisting("x.au"), c.answer) << c.what;
+    EXPECT_EQ(h.terminal.written, c.shown) << c.what;
+  }
+
+  // The Save As prompt, and its own question about a name that is taken.
+  Host saveAs;
+  EXPECT_EQ(saveAs.host.ChooseOtherName("x.au"), std::nullopt);
+  EXPECT_EQ(saveAs.terminal.written, "Tobrino: 名前を付けて保存 [x.au]: \n" + notWritten);
+  Host taken;
+  taken.existing = {"taken.au"};
+  taken.terminal.Type("taken");
+  EXPECT_EQ(taken.host.ChooseOtherName("x.au"), std::nullopt);
+  EXPECT_EQ(taken.terminal.written.substr(taken.terminal.written.size() - notWritten.size()),
+            notWritten);
+
+  // The abort question: stopped, and said so; without a terminal as before.
+  Host stop;
+  EXPECT_TRUE(stop.host.ConfirmStop());
+  EXPECT_EQ(stop.terminal.written,
+            "Tobrino: 変換を中断しますか？ [y/n] \n"
+            "Tobrino: 答えがないため変換を中断しました。AUファイルは書きませんでした\n");
+  Host alone;
+  alone.terminal.canAsk = false;
+  EXPECT_TRUE(alone.host.ConfirmStop());
+  EXPECT_EQ(alone.terminal.written, "Tobrino: 変換を中断しますか？ [y/n] \n");
+
+  // In English.
+  FakeTerminal terminal;
+  TerminalHost host(
+      terminal, [](const char*) { return false; },
+      TerminalHostOptions{.language = Language::kEnglish});
+  terminal.Type("c");
+  host.AskAboutExisting("x.au");
+  host.ChooseOtherName("x.au");
+  host.ConfirmStop();
+  EXPECT_EQ(terminal.written,
+            std::string("Tobrino: x.au") + english::kExistsSuffix +
+                " [y/n/c] Tobrino: x.au\nThis file is kept as it is: the AU file was not "
+                "written.\nTobrino: " +
+                english::kSaveAsTitle +
+                " [x.au]: \nTobrino: x.au\nThe AU file was not written.\nTobrino: " +
+                english::kAbortQuestion +
+                " [y/n] \nTobrino: No answer: the conversion is stopped and the AU file is not "
+                "written.\n");
 }
 
 }  // namespace
