@@ -38,7 +38,8 @@ foreach(pair IN ITEMS "${page}|${PAGE}" "${japanese_page}|${JAPANESE_PAGE}"
 endforeach()
 
 execute_process(COMMAND ${command} --version OUTPUT_VARIABLE version RESULT_VARIABLE result)
-if(NOT result EQUAL 0 OR NOT version STREQUAL "Tobrino  1.07\n")
+# The version, then the commit the command was built from where it is known.
+if(NOT result EQUAL 0 OR NOT version MATCHES "^Tobrino  1\\.07\n(commit [0-9a-f]+(-modified)?\n)?$")
   fail("${command} --version gave '${version}' (exit ${result})")
 endif()
 

@@ -219,8 +219,11 @@ std::string SectionOf(const std::string& text, const std::string& from, const st
 
 // A run of one file that ended so.
 int ExitCodeOf(RunEnding ending) {
+  FileResult file;
+  file.path = "a.wav";
+  file.ending = ending;
   RunOutcome outcome;
-  outcome.files.push_back(FileResult{"a.wav", ending, Refusal::kNone, {}, {}});
+  outcome.files.push_back(file);
   outcome.ending = ending;
   return RunExitCode(outcome, 1);
 }
