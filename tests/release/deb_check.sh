@@ -82,7 +82,7 @@ contents() {
   local root=$work/root control=$work/control/control entry path from
   check "the control file's own fields" same "$(grep -E '^(Package|Version|Architecture|Section):' "$control")" \
     "$(printf 'Package: tobrino\nVersion: %s\nArchitecture: %s\nSection: sound' \
-      "$("$root/usr/bin/tobrino" --version | awk '{ print $2 }')" "$(dpkg --print-architecture)")"
+      "$("$root/usr/bin/tobrino" --version | awk 'NR == 1 { print $2 }')" "$(dpkg --print-architecture)")"
   local depends needed owner multiarch
   depends=", $(sed -n 's/^Depends: //p' "$control")"
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -97,7 +97,7 @@ contents() {
 
   check "the command is stripped (no symbol table, no comment)" \
     same "$(readelf -S -W "$root/usr/bin/tobrino" | grep -cE ' \.(symtab|comment) ' || true)" 0
-  check "the command runs" same "$("$root/usr/bin/tobrino" --version)" "Tobrino  $(sed -n 's/^Version: //p' "$control")"
+  check "the command runs" same "$("$root/usr/bin/tobrino" --version | head -n1)" "Tobrino  $(sed -n 's/^Version: //p' "$control")"
   for entry in "${files[@]}"; do
     path=${entry%%|*}
     from=${entry#*|}
