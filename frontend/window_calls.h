@@ -78,6 +78,9 @@ class BarCanvas {
   virtual DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) = 0;
   virtual void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) = 0;
   virtual void DeleteObject(DrawObjectRef object) = 0;
+  // Paints the rectangle (its right and bottom edges outside it) in the
+  // progress window's background, as the window paints what no bar covers.
+  virtual void Erase(SurfaceRef surface, int left, int top, int right, int bottom) = 0;
 };
 
 // What the run does to the progress window besides drawing in it.

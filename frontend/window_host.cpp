@@ -70,6 +70,15 @@ std::string WindowsHost::AboutTheFile(const std::string& text) const {
 void WindowsHost::DrawBar(std::int32_t width) {
   ProgressWidth.store(width, std::memory_order_relaxed);
   DrawProgressBar(calls_.canvas, surface_, frame_.left, frame_.top, width, frame_.bottom);
+  barShown_ = true;
+}
+
+void WindowsHost::TakeSurface() {
+  if (holdsSurface_) return;
+  // One surface serves every bar of the file.
+  surface_ = calls_.canvas.GetSurface(progressFrame_);
+  frame_ = calls_.canvas.GetClientRect(progressFrame_);
+  holdsSurface_ = true;
 }
 
 void WindowsHost::ReleaseSurface() {
@@ -103,6 +112,16 @@ void WindowsHost::FileStarting(int index, int count, const std::string& wavPath)
     fileOfSeveral_ = wavPath;
     calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
   }
+  if (barShown_) {
+    // The bar drawn for a file before is taken away, inside the frame's own
+    // edges: each file's bar starts empty, and the window's repaint draws
+    // none until this file's first.
+    TakeSurface();
+    ProgressWidth.store(0, std::memory_order_relaxed);
+    calls_.canvas.Erase(surface_, frame_.left + 1, frame_.top + 1, frame_.right - 1,
+                        frame_.bottom - 1);
+    barShown_ = false;
+  }
 }
 
 void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
@@ -111,12 +130,7 @@ void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std
 }
 
 void WindowsHost::Progress(int percent) {
-  if (!holdsSurface_) {
-    // One surface serves every bar of the file.
-    surface_ = calls_.canvas.GetSurface(progressFrame_);
-    frame_ = calls_.canvas.GetClientRect(progressFrame_);
-    holdsSurface_ = true;
-  }
+  TakeSurface();
   DrawBar(BarWidth(frame_.right, percent));
 }
 

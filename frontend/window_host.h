@@ -65,6 +65,8 @@ class WindowsHost final : public RunHost {
   // there are several files and the text does not begin with that path.
   std::string AboutTheFile(const std::string& text) const;
   void DrawBar(std::int32_t width);
+  // Takes the frame's surface and extent for the file, unless it holds them.
+  void TakeSurface();
   // Lets go of the frame's surface, when a file holds it.
   void ReleaseSurface();
   // The one way the program ends: the progress window is told to end it.
@@ -83,6 +85,8 @@ class WindowsHost final : public RunHost {
   bool holdsSurface_ = false;
   SurfaceRef surface_ = 0;
   FrameRect frame_{};
+  // The frame shows a bar that an earlier file drew.
+  bool barShown_ = false;
   std::atomic<int> exitCode_{1};
   int count_ = 0;
   std::string fileOfSeveral_;  // the file being converted, when there are several

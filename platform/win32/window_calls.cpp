@@ -102,6 +102,11 @@ void Win32Canvas::DeleteObject(DrawObjectRef object) {
   ::DeleteObject(ToObject(object));
 }
 
+void Win32Canvas::Erase(SurfaceRef surface, int left, int top, int right, int bottom) {
+  const RECT inside{left, top, right, bottom};
+  FillRect(ToDc(surface), &inside, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_MENU + 1)));
+}
+
 void Win32Window::Pause(std::uint32_t milliseconds) {
   Sleep(milliseconds);
 }
