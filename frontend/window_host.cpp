@@ -1,6 +1,7 @@
 #include "frontend/window_host.h"
 
 #include <cstring>
+#include <string>
 
 #include "frontend/exit_code.h"
 #include "frontend/refusal_text.h"
@@ -99,6 +100,30 @@ std::string WithReason(std::string text, const std::string& reason) {
   return text;
 }
 
+// `text` with each `field` replaced by `value`.
+std::string Filled(std::string text, const std::string& field, std::size_t value) {
+  const std::string digits = std::to_string(value);
+  for (std::size_t at = text.find(field); at != std::string::npos;
+       at = text.find(field, at + digits.size())) {
+    text.replace(at, field.size(), digits);
+  }
+  return text;
+}
+
+// The finish message: how many of the run's `count` files were not written,
+// when any was not (nor kept at the user's request).
+std::string FinishText(const RunOutcome& outcome, std::size_t count, const UserTexts& texts) {
+  std::size_t done = 0;
+  for (const FileResult& f : outcome.files) {
+    if (f.ending == RunEnding::kFinished || f.ending == RunEnding::kKept) ++done;
+  }
+  std::string text = texts(text::kFinished);
+  if (done >= count) return text;
+  const std::size_t failed = count - done;
+  const Text& line = failed == 1 ? text::kFileNotWritten : text::kFilesNotWritten;
+  return text + Filled(Filled(texts(line), "{failed}", failed), "{count}", count);
+}
+
 }  // namespace
 
 void WindowsHost::RunStarting(int count) {
@@ -186,7 +211,7 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
   if (outcome.AnyWritten() && !outcome.Aborted()) {
     ReleaseSurface();
     calls_.window.Hide(progressWindow_);
-    if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
+    if (announceEnd_) Box(FinishText(outcome, static_cast<std::size_t>(count_), texts_), box::kOk);
   }
   exitCode_.store(RunExitCode(outcome, static_cast<std::size_t>(count_)),
                   std::memory_order_release);

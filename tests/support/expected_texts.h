@@ -19,6 +19,15 @@ namespace tobrino::expected {
 inline constexpr char kCaption[] = "Tobrino";
 inline constexpr char kAbortQuestion[] = "変換を中断しますか？";
 inline constexpr char kFinished[] = "変換が終了しました。";
+// After kFinished, where files of several were not written.
+inline constexpr char kOneOfTwoNotWritten[] =
+    "\n2 個のうち 1 個のファイルは書き込まれませんでした。";
+inline constexpr char kOneOfThreeNotWritten[] =
+    "\n3 個のうち 1 個のファイルは書き込まれませんでした。";
+inline constexpr char kTwoOfFourNotWritten[] =
+    "\n4 個のうち 2 個のファイルは書き込まれませんでした。";
+inline constexpr char kFourOfFiveNotWritten[] =
+    "\n5 個のうち 4 個のファイルは書き込まれませんでした。";
 inline constexpr char kNotFoundSuffix[] = "\nこのファイルが見つかりません";
 inline constexpr char kCannotRead[] = "ファイルを読み込めません。";
 inline constexpr char kNotWave[] = "ファイルがウェーブファイルでないか、壊れています。";
@@ -117,6 +126,8 @@ namespace english {
 inline constexpr char kCaption[] = "Tobrino";
 inline constexpr char kAbortQuestion[] = "Stop the conversion?";
 inline constexpr char kFinished[] = "The conversion has finished.";
+inline constexpr char kOneOfTwoNotWritten[] = "\n1 of 2 files was not written.";
+inline constexpr char kFourOfFiveNotWritten[] = "\n4 of 5 files were not written.";
 inline constexpr char kNotFoundSuffix[] = "\nThis file cannot be found.";
 inline constexpr char kCannotRead[] = "The file cannot be read.";
 inline constexpr char kNotWave[] = "The file is not a WAVE file, or it is damaged.";

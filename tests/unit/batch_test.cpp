@@ -18,6 +18,9 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::string kFinished = expected::kFinished;
+// The finish message of a batch some of whose files were not written.
+const std::string kFinishedOneOfTwo = kFinished + expected::kOneOfTwoNotWritten;
+const std::string kFinishedTwoOfFour = kFinished + expected::kTwoOfFourNotWritten;
 const std::string kAbort = expected::kAbortQuestion;
 const std::string kExists = expected::kExistsSuffix;
 const std::string kNotFound = expected::kNotFoundSuffix;
@@ -123,13 +126,13 @@ TEST(Batch, ARefusedFileIsToldAndTheRestGoOn) {
   Batch b;
   b.files()["bad.wav"] = "not a wave file at all, but long enough to read a header";
   b.Start({"a.wav", "missing.wav", "bad.wav", "d.wav"});
-  EXPECT_THAT(b.Calls(),
-              ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100",
-                          "release 0x200 0x300", "position 0x100 2/4 missing.wav", "surface 0x200",
-                          kErase, Box(0x30, "missing.wav" + kNotFound), "release 0x200 0x300",
-                          "position 0x100 3/4 bad.wav", Box(0x30, "bad.wav\n" + kNotWave),
-                          "position 0x100 4/4 d.wav", "surface 0x200", "pause 100",
-                          "release 0x200 0x300", "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+  EXPECT_THAT(b.Calls(), ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100",
+                                     "release 0x200 0x300", "position 0x100 2/4 missing.wav",
+                                     "surface 0x200", kErase, Box(0x30, "missing.wav" + kNotFound),
+                                     "release 0x200 0x300", "position 0x100 3/4 bad.wav",
+                                     Box(0x30, "bad.wav\n" + kNotWave), "position 0x100 4/4 d.wav",
+                                     "surface 0x200", "pause 100", "release 0x200 0x300",
+                                     "hide 0x100", Box(0x0, kFinishedTwoOfFour), "end 0x100"));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
   EXPECT_EQ(b.run->results[1].ending, RunEnding::kLoadFailed);
   EXPECT_EQ(b.run->results[1].refusal, Refusal::kNotFound);
@@ -145,7 +148,7 @@ TEST(Batch, TheFinishMessageComesOnlyWhenAFileWasWritten) {
               ElementsAre("position 0x100 1/2 a.wav", "surface 0x200", "pause 100",
                           "release 0x200 0x300", "position 0x100 2/2 missing.wav", "surface 0x200",
                           kErase, Box(0x30, "missing.wav" + kNotFound), "release 0x200 0x300",
-                          "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+                          "hide 0x100", Box(0x0, kFinishedOneOfTwo), "end 0x100"));
   EXPECT_EQ(written.run->ending, RunEnding::kFinished);
 
   // None written: the window stays, nothing is announced.
@@ -227,7 +230,7 @@ TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
 std::vector<std::string> Boxes(const std::vector<std::string>& calls) {
   std::vector<std::string> boxes;
   for (const std::string& c : CallsStartingWith(calls, "box ")) {
-    if (c != Box(0x0, kFinished)) boxes.push_back(c);
+    if (c.rfind(Box(0x0, kFinished), 0) != 0) boxes.push_back(c);
   }
   return boxes;
 }
@@ -334,7 +337,7 @@ TEST(Batch, AnOutputNameTakenInTheRunIsRefusedAndNothingIsWrittenOver) {
                           "position 0x100 3/4 d.wav", "surface 0x200", "pause 100",
                           "release 0x200 0x300", "position 0x100 4/4 rec/a.wav", "surface 0x200",
                           kErase, Box(0x30, "rec/a.wav" + kSameOutput), "release 0x200 0x300",
-                          "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+                          "hide 0x100", Box(0x0, kFinishedTwoOfFour), "end 0x100"));
   // No question about the file the run wrote itself, and the first one's
   // bytes stay; the refused ones are not even opened.
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
