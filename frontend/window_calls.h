@@ -38,6 +38,7 @@ struct SaveAsRequest {
   // In: the current name. Out: the chosen name. Always NUL-terminated.
   char* file = nullptr;
   std::uint32_t fileCapacity = 0;
+  // nullptr: the dialog's own title, in the system's language.
   const char* title = nullptr;
   std::uint32_t flags = 0;
   const char* defaultExtension = nullptr;
@@ -45,6 +46,7 @@ struct SaveAsRequest {
 
 inline constexpr std::uint32_t kSaveAsOverwritePrompt = 0x2;  // OFN_OVERWRITEPROMPT
 inline constexpr std::uint32_t kSaveAsHideReadOnly = 0x4;     // OFN_HIDEREADONLY
+inline constexpr std::uint32_t kSaveAsNoChangeDir = 0x8;      // OFN_NOCHANGEDIR
 
 // Asks the user: modal message boxes and the Save As dialog.
 class UserDialogs {
@@ -53,7 +55,8 @@ class UserDialogs {
   // Shows a modal message box and returns the answer (box::kId...).
   virtual int ShowMessage(WindowRef owner, const char* text, const char* caption,
                           std::uint32_t style) = 0;
-  // Shows the Save As dialog. Returns false when no name was chosen.
+  // Shows the Save As dialog. Returns false when no name was chosen; the
+  // chosen name is a full path.
   virtual bool ChooseSaveName(const SaveAsRequest& request) = 0;
 };
 

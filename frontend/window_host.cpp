@@ -35,10 +35,8 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
 }
 
 WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts)
-    : calls_(calls),
-      announceEnd_(announceEnd),
-      texts_(texts),
-      saveAsTitle_(texts(text::kSaveAsTitle)) {
+    : calls_(calls), announceEnd_(announceEnd), texts_(texts) {
+  if (texts.language() == Language::kJapanese) saveAsTitle_ = texts(text::kSaveAsTitle);
   // Pairs of texts, each ended by its NUL, the list by a further one.
   for (const char* piece = text::kSaveAsFilter.In(texts.language()); *piece != '\0';
        piece += std::strlen(piece) + 1) {
@@ -186,8 +184,10 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
   request.filterIndex = 1;
   request.file = name;
   request.fileCapacity = kNameCapacity;
-  request.title = saveAsTitle_.c_str();
-  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
+  request.title = saveAsTitle_ ? saveAsTitle_->c_str() : nullptr;
+  // The process's current folder stays where the names on the command line
+  // were taken from.
+  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly | kSaveAsNoChangeDir;
   request.defaultExtension = text::kAuExtension;
   if (!calls_.dialogs.ChooseSaveName(request)) return std::nullopt;
   return std::string(name);

@@ -75,9 +75,10 @@ class WindowsHost final : public RunHost {
   WindowCalls calls_;
   bool announceEnd_;
   UserTexts texts_;
-  // The Save As dialog's texts, which its requests point to.
+  // The Save As dialog's texts, which its requests point to. Its title only
+  // in Japanese: elsewhere the dialog's own speaks the system's language.
   std::string saveAsFilter_;
-  std::string saveAsTitle_;
+  std::optional<std::string> saveAsTitle_;
   WindowRef progressWindow_ = 0;
   WindowRef progressFrame_ = 0;
   // The frame's surface and extent, taken at a file's first bar and held

@@ -92,8 +92,9 @@ TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {
                           Box(0x30, std::string("other.au") + english::kAccessSuffix)));
   ASSERT_EQ(r.platform.saveRequests.size(), 2u);
   EXPECT_EQ(r.platform.saveFilters[0], "AU files (*.au)|*.au|");
-  EXPECT_STREQ(r.platform.saveRequests[0].title, english::kSaveAsTitle);
-  EXPECT_STREQ(r.platform.saveRequests[1].title, english::kSaveAsTitle);
+  // The dialog's own title, in the system's language.
+  EXPECT_EQ(r.platform.saveRequests[0].title, nullptr);
+  EXPECT_EQ(r.platform.saveRequests[1].title, nullptr);
   EXPECT_STREQ(r.platform.saveRequests[0].defaultExtension, "au");
   EXPECT_EQ(r.platform.files.files.at("voice.au"), "old");
 }
