@@ -23,24 +23,24 @@ constexpr int kSaveAsTypeList = 0x470;  // cmb1: the file types of the Save As d
 
 // The texts of one language, as UTF-16.
 struct Texts {
-  std::wstring caption, abortQuestion, finished, notFoundSuffix, cannotRead, notWave, unsupported,
-      existsSuffix, accessSuffix, saveAsTitle, saveAsType, abortButton;
+  std::wstring caption, abortQuestion, finished, fourOfFiveNotWritten, notFoundSuffix, cannotRead,
+      notWave, unsupported, existsSuffix, accessSuffix, saveAsTitle, saveAsType, abortButton;
   std::wstring warnOverWriteBox, messageBox, convertToMonoBox, versionButton, okButton,
       cancelButton, applyButton;
   std::wstring aboutCaption, titleLine, description, authorNotice;
 };
 
 // The texts of one language's namespace of expected texts, in Texts' order.
-#define TOBRINO_TEXTS_OF(e)                                                                 \
-  Texts {                                                                                   \
-    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                   \
-        WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead), WideOf(e::kNotWave),            \
-        WideOf(e::kUnsupported), WideOf(e::kExistsSuffix), WideOf(e::kAccessSuffix),        \
-        WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter), WideOf(e::kAbortButton),         \
-        WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox), WideOf(e::kConvertToMonoBox), \
-        WideOf(e::kVersionButton), WideOf(e::kOkButton), WideOf(e::kCancelButton),          \
-        WideOf(e::kApplyButton), WideOf(e::kAboutCaption), WideOf(e::kTitleLine),           \
-        WideOf(e::kDescription), WideOf(e::kAuthorNotice)                                   \
+#define TOBRINO_TEXTS_OF(e)                                                                   \
+  Texts {                                                                                     \
+    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                     \
+        WideOf(e::kFourOfFiveNotWritten), WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead), \
+        WideOf(e::kNotWave), WideOf(e::kUnsupported), WideOf(e::kExistsSuffix),               \
+        WideOf(e::kAccessSuffix), WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter),          \
+        WideOf(e::kAbortButton), WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox),        \
+        WideOf(e::kConvertToMonoBox), WideOf(e::kVersionButton), WideOf(e::kOkButton),        \
+        WideOf(e::kCancelButton), WideOf(e::kApplyButton), WideOf(e::kAboutCaption),          \
+        WideOf(e::kTitleLine), WideOf(e::kDescription), WideOf(e::kAuthorNotice)              \
   }
 
 Texts JapaneseTexts() {
@@ -107,8 +107,9 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
                                 kFailureStyle, what),
                   IDOK);
     }
-    // Not every file was written: the exit code says so.
-    ExpectFinish(program, progress, t.finished, "after the written file", 1);
+    // Not every file was written: the message and the exit code say so.
+    ExpectFinish(program, progress, t.finished + t.fourOfFiveNotWritten, "after the written file",
+                 1);
     scratch.ExpectFiles({"float.wav", "rifx.wav", "short.wav", "voice.au", "voice.wav"},
                         "the one file written");
   }
