@@ -28,6 +28,13 @@ inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 }  // namespace box
 
+// The commands that the window system's dialog handling sends for the dialog
+// keys: Enter (IDOK) and Escape (IDCANCEL).
+namespace dialog_key {
+inline constexpr int kEnter = 1;
+inline constexpr int kEscape = 2;
+}  // namespace dialog_key
+
 // The settings of the Save As dialog; mirrors the fields of the platform's
 // file-name record that the Windows host sets. Every field not listed here is empty.
 struct SaveAsRequest {

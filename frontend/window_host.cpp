@@ -34,6 +34,11 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
   return 0;
 }
 
+bool AsksToStop(int id, bool stopButtonFocused) {
+  return id == kStopButtonId || id == dialog_key::kEscape ||
+         (id == dialog_key::kEnter && stopButtonFocused);
+}
+
 WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts)
     : calls_(calls), announceEnd_(announceEnd), texts_(texts) {
   if (texts.language() == Language::kJapanese) saveAsTitle_ = texts(text::kSaveAsTitle);

@@ -93,6 +93,13 @@ class WindowsHost final : public RunHost {
   std::string fileOfSeveral_;  // the file being converted, when there are several
 };
 
+// The progress window's Stop button, whose command asks to stop.
+inline constexpr int kStopButtonId = 10000;
+
+// Whether the progress window's command `id` asks to stop: the Stop button,
+// Escape, and Enter while the Stop button has the focus.
+bool AsksToStop(int id, bool stopButtonFocused);
+
 // The bar's right edge at `percent` of a frame `right` wide.
 inline std::int32_t BarWidth(std::int32_t right, int percent) {
   return static_cast<std::int32_t>((std::int64_t{right} * percent) / 100);

@@ -1,6 +1,7 @@
 #include "settings/settings_editor.h"
 
 #include "frontend/run_texts.h"
+#include "frontend/window_calls.h"
 #include "settings_file/au_ini.h"
 #include "settings_file/ini_file.h"
 
@@ -26,6 +27,29 @@ bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPat
 
 std::string AccessFailureText(const std::optional<std::string>& iniPath, const UserTexts& texts) {
   return (iniPath ? *iniPath : std::string(kIniName)) + texts(text::kAccessSuffix);
+}
+
+int SettingsCommandOf(int id, int focusedButton) {
+  switch (id) {
+    case dialog_key::kEnter:
+      switch (focusedButton) {
+        case settings_id::kVersion:
+        case settings_id::kOk:
+        case settings_id::kCancel:
+        case settings_id::kApply:
+          return focusedButton;
+        default:
+          return settings_id::kOk;
+      }
+    case dialog_key::kEscape:
+      return settings_id::kCancel;
+    default:
+      return id;
+  }
+}
+
+bool EndsAbout(int id) {
+  return id == settings_id::kAboutOk || id == dialog_key::kEnter || id == dialog_key::kEscape;
 }
 
 bool RunSettingsCommand(int id, SettingsView& view, SettingsStore& store,

@@ -22,7 +22,18 @@ inline constexpr int kWarnOverWrite = 2004;
 inline constexpr int kMessage = 2005;
 inline constexpr int kConvertToMono = 2006;
 inline constexpr int kVersion = 2007;
+// The About box's OK button, whose identifier the box always ends with.
+inline constexpr int kAboutOk = 4000;
 }  // namespace settings_id
+
+// The settings window's command for the command `id` it receives: Enter is
+// the push button that has the focus (`focusedButton`, 0 for none), or OK
+// where none has it; Escape is Cancel; any other stands for itself.
+int SettingsCommandOf(int id, int focusedButton);
+
+// Whether the About box's command `id` ends it: its OK button, Enter and
+// Escape.
+bool EndsAbout(int id);
 
 // The editor as its commands need it: the window with its controls, or the
 // terminal's screen.

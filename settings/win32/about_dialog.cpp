@@ -66,9 +66,9 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       Initialise(dialog, static_cast<Language>(lParam));
-      return TRUE;  // the focus goes to the first tab stop, the OK button
-    case WM_COMMAND:
-      if (LOWORD(wParam) != kAboutResult) return FALSE;
+      return TRUE;    // the focus goes to the first tab stop, the OK button
+    case WM_COMMAND:  // the OK button, Enter and Escape
+      if (!EndsAbout(LOWORD(wParam))) return FALSE;
       EndDialog(dialog, kAboutResult);
       return TRUE;
     case WM_CLOSE:

@@ -236,6 +236,34 @@ TEST(SettingsCommand, TheCommandTable) {
   }
 }
 
+TEST(SettingsCommand, TheDialogKeysAreTheButtonsCommands) {
+  constexpr int kEnter = 1;   // IDOK, as the dialog handling sends Enter
+  constexpr int kEscape = 2;  // IDCANCEL, for Escape
+  const struct {
+    const char* what;
+    int id;
+    int focused;  // the control that has the focus, 0 for none
+    int command;
+  } cases[] = {
+      {"Enter without a focus is OK", kEnter, 0, 2001},
+      {"Enter on a checkbox is OK", kEnter, 2005, 2001},
+      {"Enter on OK", kEnter, 2001, 2001},
+      {"Enter presses the focused Cancel", kEnter, 2002, 2002},
+      {"Enter presses the focused Apply", kEnter, 2003, 2003},
+      {"Enter presses the focused version button", kEnter, 2007, 2007},
+      {"Escape is Cancel", kEscape, 0, 2002},
+      {"Escape is Cancel whatever has the focus", kEscape, 2003, 2002},
+      {"a button's own command", 2003, 2001, 2003},
+      {"a checkbox's own command", 2004, 0, 2004},
+      {"other identifiers stay themselves", 2008, 2001, 2008},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettingsCommandOf(c.id, c.focused), c.command) << c.what;
+
+  // The About box ends on its OK button and on both keys, on nothing else.
+  for (const int id : {4000, kEnter, kEscape}) EXPECT_TRUE(EndsAbout(id)) << id;
+  for (const int id : {0, 3, 2001, 5000, 8000}) EXPECT_FALSE(EndsAbout(id)) << id;
+}
+
 TEST(SettingsCommand, ApplyThenAChangeThenCancelKeepsWhatApplyWrote) {
   FakeSettingsStore store;
   FakeSettingsView view;

@@ -333,8 +333,9 @@ SCENARIO(settings_apply) {
   ExpectOnlyProgramAndIni(scratch, true, "the end");
 }
 
-// Commands that are not the window's do nothing: IDOK and IDCANCEL, also as
-// Enter and Escape reach the window, and identifiers beside its own.
+// Commands that are not the window's do nothing: identifiers beside its own
+// and beside the dialog keys' (keys_scenarios.cpp), and keys that are no
+// command, Home and End, as they reach the window.
 SCENARIO(settings_commands_without_effect) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 0, 1});
   const std::optional<std::string> ini = IniOf(scratch);
@@ -344,25 +345,24 @@ SCENARIO(settings_commands_without_effect) {
     const std::string state = applyEnabled ? "Apply enabled" : "Apply disabled";
     if (applyEnabled) Click(window, kMessage);
     const Checks checks = ReadChecks(window);
-    for (const int id : {IDOK, IDCANCEL, 2000, 2008}) {
+    for (const int id : {3, 2000, 2008}) {
       Tell(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
-    // Keys go through the message loop's dialog handling, which makes Enter
-    // IDOK (no push button has the focus) and Escape IDCANCEL. A Tab posted
-    // after them moves the focus once they have been handled.
+    // Keys go through the message loop's dialog handling. A Tab posted after
+    // them moves the focus once they have been handled.
     const HWND focus = FocusOf(window);
-    PostKeyDown(window, VK_RETURN);
-    PostKeyDown(window, VK_ESCAPE);
+    PostKeyDown(window, VK_HOME);
+    PostKeyDown(window, VK_END);
     PostKeyDown(window, VK_TAB);
     try {
       WaitUntil([&] { return !IsWindow(window) || FocusOf(window) != focus; },
-                "the Tab posted after Enter and Escape to move the focus", 10000);
+                "the Tab posted after Home and End to move the focus", 10000);
     } catch (const Fatal& fatal) {
       Expect(false, fatal.what);
     }
     Require(Answers(window), state +
-                                 ": the window is still open after commands 1, 2, 2000, "
-                                 "2008, Enter and Escape");
+                                 ": the window is still open after commands 3, 2000, "
+                                 "2008, Home and End");
     Expect(IsWindowVisible(window) && IsWindowEnabled(window), state + ": visible and enabled");
     ExpectChecks(window, checks, state);
     ExpectApply(window, applyEnabled, state);
