@@ -32,6 +32,8 @@ LRESULT OnCreate(HWND window) {
                                289, 25, kProgressFrameId);
   SendMessageW(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   g_stop = abort;
+  // The English text was not laid out for the system's font.
+  if (g_language != Language::kJapanese) FitTexts(window, &abort, 1);
   g_host->SetWindows(FromWindow(window), FromWindow(frame));
   const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
   if (thread == 0) return -1;  // nothing could ever end the program: creation fails

@@ -57,6 +57,9 @@ void Initialise(HWND dialog, Language language) {
   for (HWND child : children) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);
   }
+  // The English lines were not laid out for the system's font, which draws
+  // them where the Japanese face is missing.
+  if (language != Language::kJapanese) FitTexts(dialog, children, std::size(children));
   CentreWindow(dialog);
 }
 

@@ -130,6 +130,8 @@ void Create(HWND window) {
   for (HWND child : children) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
   }
+  // The English texts were not laid out for the system's font.
+  if (g_language != Language::kJapanese) FitTexts(window, children, std::size(children));
 }
 
 }  // namespace
