@@ -125,10 +125,20 @@ class DiskPending final : public PendingFile {
   bool MayPlace(const char* path, Naming naming) override {
     DWORD error = ERROR_SUCCESS;
     const std::optional<Resolved> r = Resolve(path, naming, error);
-    return r && Places(r->decision);
+    if (!r) {
+      error_ = error;
+      return false;
+    }
+    if (Places(r->decision)) return true;
+    error_ = ErrorOfRefusal(r->decision, r->entry);
+    return false;
   }
 
-  bool MakeDurable() override { return file_ && FlushFileBuffers(file_.get()) != FALSE; }
+  bool MakeDurable() override {
+    if (file_ && FlushFileBuffers(file_.get())) return true;
+    error_ = file_ ? GetLastError() : error_;
+    return false;
+  }
 
  private:
   // The name over an old file, by ReplaceFileW where that is one step;

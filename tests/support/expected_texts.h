@@ -75,6 +75,8 @@ inline constexpr char kVersionButton[] = "バージョン情報";
 inline constexpr char kOkButton[] = "OK";
 inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";  // half-width katakana, one byte each
 inline constexpr char kApplyButton[] = "更新";
+// After the access message about au.ini.
+inline constexpr char kNothingSavedSuffix[] = "\n設定は保存されませんでした。";
 
 // The About box: its caption and its lines; the icon control's text names
 // the icon resource.
@@ -156,6 +158,7 @@ inline constexpr char kVersionButton[] = "About Tobrino";
 inline constexpr char kOkButton[] = "OK";
 inline constexpr char kCancelButton[] = "Cancel";
 inline constexpr char kApplyButton[] = "Apply";
+inline constexpr char kNothingSavedSuffix[] = "\nThe settings were not saved.";
 
 inline constexpr char kAboutCaption[] = "About Tobrino";
 inline constexpr char kTitleLine[] = "Tobrino  1.07";

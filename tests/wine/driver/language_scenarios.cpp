@@ -25,22 +25,23 @@ constexpr int kSaveAsTypeList = 0x470;  // cmb1: the file types of the Save As d
 struct Texts {
   std::wstring caption, abortQuestion, finished, fourOfFiveNotWritten, notFoundSuffix, cannotRead,
       notWave, unsupported, existsSuffix, accessSuffix, saveAsTitle, saveAsType, abortButton;
-  std::wstring warnOverWriteBox, messageBox, convertToMonoBox, versionButton, okButton,
-      cancelButton, applyButton;
+  std::wstring nothingSaved, warnOverWriteBox, messageBox, convertToMonoBox, versionButton,
+      okButton, cancelButton, applyButton;
   std::wstring aboutCaption, titleLine, description, authorNotice;
 };
 
 // The texts of one language's namespace of expected texts, in Texts' order.
-#define TOBRINO_TEXTS_OF(e)                                                                   \
-  Texts {                                                                                     \
-    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                     \
-        WideOf(e::kFourOfFiveNotWritten), WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead), \
-        WideOf(e::kNotWave), WideOf(e::kUnsupported), WideOf(e::kExistsSuffix),               \
-        WideOf(e::kAccessSuffix), WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter),          \
-        WideOf(e::kAbortButton), WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox),        \
-        WideOf(e::kConvertToMonoBox), WideOf(e::kVersionButton), WideOf(e::kOkButton),        \
-        WideOf(e::kCancelButton), WideOf(e::kApplyButton), WideOf(e::kAboutCaption),          \
-        WideOf(e::kTitleLine), WideOf(e::kDescription), WideOf(e::kAuthorNotice)              \
+#define TOBRINO_TEXTS_OF(e)                                                                    \
+  Texts {                                                                                      \
+    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                      \
+        WideOf(e::kFourOfFiveNotWritten), WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead),  \
+        WideOf(e::kNotWave), WideOf(e::kUnsupported), WideOf(e::kExistsSuffix),                \
+        WideOf(e::kAccessSuffix), WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter),           \
+        WideOf(e::kAbortButton), WideOf(e::kNothingSavedSuffix), WideOf(e::kWarnOverWriteBox), \
+        WideOf(e::kMessageBox), WideOf(e::kConvertToMonoBox), WideOf(e::kVersionButton),       \
+        WideOf(e::kOkButton), WideOf(e::kCancelButton), WideOf(e::kApplyButton),               \
+        WideOf(e::kAboutCaption), WideOf(e::kTitleLine), WideOf(e::kDescription),              \
+        WideOf(e::kAuthorNotice)                                                               \
   }
 
 Texts JapaneseTexts() {
@@ -211,7 +212,9 @@ void ExpectTheSettingsTexts(const Texts& t, const std::string& shots) {
   Program again(scratch.exe(), "");
   const HWND second = WaitSettingsWindow(again);
   PostClick(second, kOk);
-  PressButton(ExpectWideBox(again, second, Wide(scratch.Path("au.ini")) + t.accessSuffix,
+  PressButton(ExpectWideBox(again, second,
+                            Wide(scratch.Path("au.ini")) + t.accessSuffix + L"\n" +
+                                WideSystemReason(ERROR_ACCESS_DENIED) + t.nothingSaved,
                             kFailureStyle, "the settings' access message", "the settings window"),
               IDOK);
   CancelSettings(again, second, "after the access message");

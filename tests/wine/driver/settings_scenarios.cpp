@@ -376,11 +376,14 @@ SCENARIO(settings_commands_without_effect) {
 // au.ini that cannot be written
 
 // OK and Apply on a settings file that refuses the write: each tells so with
-// IniPath and the access text, owned by the window; after OK the window stays
-// open, after Apply the Apply button stays enabled; the file keeps its bytes.
+// IniPath, the access text, the system's reason for `error` and that nothing
+// was saved, owned by the window; after OK the window stays open, after Apply
+// the Apply button stays enabled; the file keeps its bytes.
 void ExpectRefusedWrites(Program& program, HWND window, const Scratch& scratch,
-                         const std::optional<std::string>& before) {
-  const std::string text = scratch.Path("au.ini") + expected::kAccessSuffix;
+                         const std::optional<std::string>& before, DWORD error) {
+  const std::string text =
+      WithSystemReason(scratch.Path("au.ini") + expected::kAccessSuffix, error) +
+      expected::kNothingSavedSuffix;
   Click(window, kConvertToMono);
   const Checks checks = ReadChecks(window);
   for (const int button : {kApply, kOk, kApply}) {
@@ -419,7 +422,7 @@ SCENARIO(settings_read_only_file) {
   Program program(scratch.exe(), "");
   const HWND window = WaitSettingsWindow(program);
   ExpectChecks(window, {1, 0, 1}, "loaded from the read-only file");
-  ExpectRefusedWrites(program, window, scratch, before);
+  ExpectRefusedWrites(program, window, scratch, before, ERROR_ACCESS_DENIED);
   Expect((GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0,
          "au.ini is still read-only");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -433,7 +436,7 @@ SCENARIO(settings_full_disk) {
   FillDisk(scratch.folder(), 0);
   Program program(scratch.exe(), "");
   const HWND window = WaitSettingsWindow(program);
-  ExpectRefusedWrites(program, window, scratch, before);
+  ExpectRefusedWrites(program, window, scratch, before, ERROR_DISK_FULL);
   scratch.ExpectFiles({kFillerName}, "no temporary file left");
   DeleteFileA(scratch.Path(kFillerName).c_str());
 }
