@@ -552,9 +552,12 @@ SCENARIO(command_line_paths) {
     HWND progress = nullptr;
     if (c.missing) {
       progress = program.WaitProgressWindow();
-      const HWND box =
-          ExpectBox(program, progress, std::string(c.missing) + expected::kNotFoundSuffix,
-                    kFailureStyle, std::string(c.name) + ": the further file");
+      // Named whole, from the current folder that the program has from the
+      // driver.
+      char whole[MAX_PATH] = {};
+      GetFullPathNameA(c.missing, MAX_PATH, whole, nullptr);
+      const HWND box = ExpectBox(program, progress, std::string(whole) + expected::kNotFoundSuffix,
+                                 kFailureStyle, std::string(c.name) + ": the further file");
       PressButton(box, IDOK);
     }
     ExpectQuietExit(program, progress, false, c.name, c.missing ? 1 : 0);
