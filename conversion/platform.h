@@ -102,7 +102,8 @@ class PendingFile {
   // `naming` says what a link under the name means. After kFailed or
   // kElsewhere the file is still pending.
   virtual Placing PutInPlace(const char* path, Naming naming) = 0;
-  // Why the last Write or ReadBack failed, in the platform's own words.
+  // Why the last Write or ReadBack failed, or why MayPlace said no, in the
+  // platform's own words.
   virtual std::string FailureReason() = 0;
   // Writes `bytes` bytes over those written before from `offset` on; false
   // where that cannot be done (a stream written straight: what went out

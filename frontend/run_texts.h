@@ -11,6 +11,14 @@ namespace tobrino::text {
 inline constexpr char kCaption[] = "Tobrino";
 inline constexpr Text kAbortQuestion{"変換を中断しますか？", "Stop the conversion?"};
 inline constexpr Text kFinished{"変換が終了しました。", "The conversion has finished."};
+// After kFinished, where files of several were not written: {failed} of
+// {count}. English tells one file apart from several.
+inline constexpr Text kFileNotWritten{
+    "\n{count} 個のうち {failed} 個のファイルは書き込まれませんでした。",
+    "\n{failed} of {count} files was not written."};
+inline constexpr Text kFilesNotWritten{
+    "\n{count} 個のうち {failed} 個のファイルは書き込まれませんでした。",
+    "\n{failed} of {count} files were not written."};
 inline constexpr Text kNotFoundSuffix{"\nこのファイルが見つかりません",
                                       "\nThis file cannot be found."};
 inline constexpr Text kCannotRead{"ファイルを読み込めません。", "The file cannot be read."};

@@ -28,6 +28,13 @@ inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 }  // namespace box
 
+// The commands that the window system's dialog handling sends for the dialog
+// keys: Enter (IDOK) and Escape (IDCANCEL).
+namespace dialog_key {
+inline constexpr int kEnter = 1;
+inline constexpr int kEscape = 2;
+}  // namespace dialog_key
+
 // The settings of the Save As dialog; mirrors the fields of the platform's
 // file-name record that the Windows host sets. Every field not listed here is empty.
 struct SaveAsRequest {
@@ -38,6 +45,7 @@ struct SaveAsRequest {
   // In: the current name. Out: the chosen name. Always NUL-terminated.
   char* file = nullptr;
   std::uint32_t fileCapacity = 0;
+  // nullptr: the dialog's own title, in the system's language.
   const char* title = nullptr;
   std::uint32_t flags = 0;
   const char* defaultExtension = nullptr;
@@ -45,6 +53,7 @@ struct SaveAsRequest {
 
 inline constexpr std::uint32_t kSaveAsOverwritePrompt = 0x2;  // OFN_OVERWRITEPROMPT
 inline constexpr std::uint32_t kSaveAsHideReadOnly = 0x4;     // OFN_HIDEREADONLY
+inline constexpr std::uint32_t kSaveAsNoChangeDir = 0x8;      // OFN_NOCHANGEDIR
 
 // Asks the user: modal message boxes and the Save As dialog.
 class UserDialogs {
@@ -53,7 +62,8 @@ class UserDialogs {
   // Shows a modal message box and returns the answer (box::kId...).
   virtual int ShowMessage(WindowRef owner, const char* text, const char* caption,
                           std::uint32_t style) = 0;
-  // Shows the Save As dialog. Returns false when no name was chosen.
+  // Shows the Save As dialog. Returns false when no name was chosen; the
+  // chosen name is a full path.
   virtual bool ChooseSaveName(const SaveAsRequest& request) = 0;
 };
 
@@ -78,6 +88,9 @@ class BarCanvas {
   virtual DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) = 0;
   virtual void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) = 0;
   virtual void DeleteObject(DrawObjectRef object) = 0;
+  // Paints the rectangle (its right and bottom edges outside it) in the
+  // progress window's background, as the window paints what no bar covers.
+  virtual void Erase(SurfaceRef surface, int left, int top, int right, int bottom) = 0;
 };
 
 // What the run does to the progress window besides drawing in it.

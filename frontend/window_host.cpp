@@ -1,6 +1,7 @@
 #include "frontend/window_host.h"
 
 #include <cstring>
+#include <string>
 
 #include "frontend/exit_code.h"
 #include "frontend/refusal_text.h"
@@ -33,11 +34,14 @@ int DrawProgressBar(BarCanvas& canvas, SurfaceRef surface, int left, int top, in
   return 0;
 }
 
+bool AsksToStop(int id, bool stopButtonFocused) {
+  return id == kStopButtonId || id == dialog_key::kEscape ||
+         (id == dialog_key::kEnter && stopButtonFocused);
+}
+
 WindowsHost::WindowsHost(const WindowCalls& calls, bool announceEnd, UserTexts texts)
-    : calls_(calls),
-      announceEnd_(announceEnd),
-      texts_(texts),
-      saveAsTitle_(texts(text::kSaveAsTitle)) {
+    : calls_(calls), announceEnd_(announceEnd), texts_(texts) {
+  if (texts.language() == Language::kJapanese) saveAsTitle_ = texts(text::kSaveAsTitle);
   // Pairs of texts, each ended by its NUL, the list by a further one.
   for (const char* piece = text::kSaveAsFilter.In(texts.language()); *piece != '\0';
        piece += std::strlen(piece) + 1) {
@@ -70,6 +74,15 @@ std::string WindowsHost::AboutTheFile(const std::string& text) const {
 void WindowsHost::DrawBar(std::int32_t width) {
   ProgressWidth.store(width, std::memory_order_relaxed);
   DrawProgressBar(calls_.canvas, surface_, frame_.left, frame_.top, width, frame_.bottom);
+  barShown_ = true;
+}
+
+void WindowsHost::TakeSurface() {
+  if (holdsSurface_) return;
+  // One surface serves every bar of the file.
+  surface_ = calls_.canvas.GetSurface(progressFrame_);
+  frame_ = calls_.canvas.GetClientRect(progressFrame_);
+  holdsSurface_ = true;
 }
 
 void WindowsHost::ReleaseSurface() {
@@ -90,6 +103,39 @@ std::string WithReason(std::string text, const std::string& reason) {
   return text;
 }
 
+// `text` with each `field` replaced by `value`.
+std::string Filled(std::string text, const std::string& field, std::size_t value) {
+  const std::string digits = std::to_string(value);
+  for (std::size_t at = text.find(field); at != std::string::npos;
+       at = text.find(field, at + digits.size())) {
+    text.replace(at, field.size(), digits);
+  }
+  return text;
+}
+
+// The finish message: how many of the run's `count` files were not written,
+// when any was not (nor kept at the user's request).
+std::string FinishText(const RunOutcome& outcome, std::size_t count, const UserTexts& texts) {
+  std::size_t done = 0;
+  for (const FileResult& f : outcome.files) {
+    if (f.ending == RunEnding::kFinished || f.ending == RunEnding::kKept) ++done;
+  }
+  std::string text = texts(text::kFinished);
+  if (done < count) {
+    const std::size_t failed = count - done;
+    const Text& line = failed == 1 ? text::kFileNotWritten : text::kFilesNotWritten;
+    text += Filled(Filled(texts(line), "{failed}", failed), "{count}", count);
+  }
+  // A file that ended before its data did was converted as far as it went:
+  // the user is told of it here, where the terminal tells it after the file.
+  for (const FileResult& f : outcome.files) {
+    if (f.ending != RunEnding::kFinished || f.missingBytes == 0) continue;
+    text += "\n" + f.path + ": " + texts(text::kCutShortBefore) + std::to_string(f.missingBytes) +
+            texts(text::kCutShortAfter);
+  }
+  return text;
+}
+
 }  // namespace
 
 void WindowsHost::RunStarting(int count) {
@@ -103,6 +149,16 @@ void WindowsHost::FileStarting(int index, int count, const std::string& wavPath)
     fileOfSeveral_ = wavPath;
     calls_.window.ShowPosition(progressWindow_, index, count, wavPath.c_str());
   }
+  if (barShown_) {
+    // The bar drawn for a file before is taken away, inside the frame's own
+    // edges: each file's bar starts empty, and the window's repaint draws
+    // none until this file's first.
+    TakeSurface();
+    ProgressWidth.store(0, std::memory_order_relaxed);
+    calls_.canvas.Erase(surface_, frame_.left + 1, frame_.top + 1, frame_.right - 1,
+                        frame_.bottom - 1);
+    barShown_ = false;
+  }
 }
 
 void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std::string& reason) {
@@ -111,12 +167,7 @@ void WindowsHost::FileRefused(const std::string& wavPath, Refusal why, const std
 }
 
 void WindowsHost::Progress(int percent) {
-  if (!holdsSurface_) {
-    // One surface serves every bar of the file.
-    surface_ = calls_.canvas.GetSurface(progressFrame_);
-    frame_ = calls_.canvas.GetClientRect(progressFrame_);
-    holdsSurface_ = true;
-  }
+  TakeSurface();
   DrawBar(BarWidth(frame_.right, percent));
 }
 
@@ -147,8 +198,10 @@ std::optional<std::string> WindowsHost::ChooseOtherName(const std::string& auPat
   request.filterIndex = 1;
   request.file = name;
   request.fileCapacity = kNameCapacity;
-  request.title = saveAsTitle_.c_str();
-  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly;
+  request.title = saveAsTitle_ ? saveAsTitle_->c_str() : nullptr;
+  // The process's current folder stays where the names on the command line
+  // were taken from.
+  request.flags = kSaveAsOverwritePrompt | kSaveAsHideReadOnly | kSaveAsNoChangeDir;
   request.defaultExtension = text::kAuExtension;
   if (!calls_.dialogs.ChooseSaveName(request)) return std::nullopt;
   return std::string(name);
@@ -172,7 +225,7 @@ void WindowsHost::RunFinished(const RunOutcome& outcome) {
   if (outcome.AnyWritten() && !outcome.Aborted()) {
     ReleaseSurface();
     calls_.window.Hide(progressWindow_);
-    if (announceEnd_) Box(texts_(text::kFinished), box::kOk);
+    if (announceEnd_) Box(FinishText(outcome, static_cast<std::size_t>(count_), texts_), box::kOk);
   }
   exitCode_.store(RunExitCode(outcome, static_cast<std::size_t>(count_)),
                   std::memory_order_release);

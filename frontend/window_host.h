@@ -65,6 +65,8 @@ class WindowsHost final : public RunHost {
   // there are several files and the text does not begin with that path.
   std::string AboutTheFile(const std::string& text) const;
   void DrawBar(std::int32_t width);
+  // Takes the frame's surface and extent for the file, unless it holds them.
+  void TakeSurface();
   // Lets go of the frame's surface, when a file holds it.
   void ReleaseSurface();
   // The one way the program ends: the progress window is told to end it.
@@ -73,9 +75,10 @@ class WindowsHost final : public RunHost {
   WindowCalls calls_;
   bool announceEnd_;
   UserTexts texts_;
-  // The Save As dialog's texts, which its requests point to.
+  // The Save As dialog's texts, which its requests point to. Its title only
+  // in Japanese: elsewhere the dialog's own speaks the system's language.
   std::string saveAsFilter_;
-  std::string saveAsTitle_;
+  std::optional<std::string> saveAsTitle_;
   WindowRef progressWindow_ = 0;
   WindowRef progressFrame_ = 0;
   // The frame's surface and extent, taken at a file's first bar and held
@@ -83,10 +86,19 @@ class WindowsHost final : public RunHost {
   bool holdsSurface_ = false;
   SurfaceRef surface_ = 0;
   FrameRect frame_{};
+  // The frame shows a bar that an earlier file drew.
+  bool barShown_ = false;
   std::atomic<int> exitCode_{1};
   int count_ = 0;
   std::string fileOfSeveral_;  // the file being converted, when there are several
 };
+
+// The progress window's Stop button, whose command asks to stop.
+inline constexpr int kStopButtonId = 10000;
+
+// Whether the progress window's command `id` asks to stop: the Stop button,
+// Escape, and Enter while the Stop button has the focus.
+bool AsksToStop(int id, bool stopButtonFocused);
 
 // The bar's right edge at `percent` of a frame `right` wide.
 inline std::int32_t BarWidth(std::int32_t right, int percent) {

@@ -30,23 +30,30 @@ class Replacement {
   // was, when a write or this fails. Destroyed before Close, the new file
   // goes and the old one stays.
   bool Close();
+  // Why a Write or Close failed, in the system's words; empty where it gave
+  // none.
+  const std::string& FailureReason() const { return reason_; }
 
  private:
   std::unique_ptr<PendingFile> file_;
   std::string path_;
   bool durable_;
   bool failed_ = false;
+  std::string reason_;
 };
 
 // The replacement of the file at `path`, which is there or not; nullptr when
 // it may not be replaced: a folder, a device or anything else but a regular
 // file, a read-only file, a link to nowhere, a folder that is missing, or no
-// file can be made beside it.
+// file can be made beside it. Then `reason`, where given, gets the system's
+// words for it.
 std::unique_ptr<Replacement> OpenReplacement(FileSystem& files, const std::string& path,
-                                             const ReplaceOptions& options);
+                                             const ReplaceOptions& options,
+                                             std::string* reason = nullptr);
 
-// Replaces the file at `path` with `content`, all or nothing.
+// Replaces the file at `path` with `content`, all or nothing. False when it
+// cannot, with `reason`, where given, the system's words for why.
 bool ReplaceWhole(FileSystem& files, const std::string& path, std::string_view content,
-                  const ReplaceOptions& options);
+                  const ReplaceOptions& options, std::string* reason = nullptr);
 
 }  // namespace tobrino

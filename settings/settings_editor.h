@@ -22,7 +22,18 @@ inline constexpr int kWarnOverWrite = 2004;
 inline constexpr int kMessage = 2005;
 inline constexpr int kConvertToMono = 2006;
 inline constexpr int kVersion = 2007;
+// The About box's OK button, whose identifier the box always ends with.
+inline constexpr int kAboutOk = 4000;
 }  // namespace settings_id
+
+// The settings window's command for the command `id` it receives: Enter is
+// the push button that has the focus (`focusedButton`, 0 for none), or OK
+// where none has it; Escape is Cancel; any other stands for itself.
+int SettingsCommandOf(int id, int focusedButton);
+
+// Whether the About box's command `id` ends it: its OK button, Enter and
+// Escape.
+bool EndsAbout(int id);
 
 // The editor as its commands need it: the window with its controls, or the
 // terminal's screen.
@@ -45,16 +56,17 @@ class SettingsView {
 RunSettings LoadSettings(SettingsStore& store, const std::optional<std::string>& iniPath);
 
 // Writes all three keys to au.ini, whether or not a value changed. False when
-// the file cannot be written; it then keeps its previous content whole. An
-// existing file that cannot be read is not written either: its other lines
-// would be lost.
+// the file cannot be written, with `reason`, where given, the system's words
+// for why; it then keeps its previous content whole. An existing file that
+// cannot be read is not written either: its other lines would be lost.
 bool SaveSettings(SettingsStore& store, const std::optional<std::string>& iniPath,
-                  const RunSettings& checks);
+                  const RunSettings& checks, std::string* reason = nullptr);
 
 // The text that tells of a failed write: IniPath, a line feed and the access
-// text, in the language and encoding of `texts`.
+// text, the system's `reason` on a line of its own where it gave one, and
+// that nothing was saved; in the language and encoding of `texts`.
 std::string AccessFailureText(const std::optional<std::string>& iniPath,
-                              const UserTexts& texts = UserTexts());
+                              const UserTexts& texts = UserTexts(), const std::string& reason = "");
 
 // Carries out the command `id`; false when `id` is not a command of the editor
 // (the caller then passes it on to the default handling).

@@ -16,6 +16,9 @@ inline constexpr Text kVersionButton{"バージョン情報", "About Tobrino"};
 inline constexpr Text kOkButton{"OK", "OK"};
 inline constexpr Text kCancelButton{"ｷｬﾝｾﾙ", "Cancel"};
 inline constexpr Text kApplyButton{"更新", "Apply"};
+// After the access message about au.ini.
+inline constexpr Text kNothingSavedSuffix{"\n設定は保存されませんでした。",
+                                          "\nThe settings were not saved."};
 
 // About dialog. The Japanese caption is also the one of the dialog's
 // template (resources/tobrino.rc).

@@ -19,6 +19,7 @@ struct SettingsFileRead {
   };
   Status status = Status::kMissing;
   std::string content;
+  std::string reason;  // kUnreadable: the system's words, where it gives them
 };
 
 // Reads the whole file at `path`.
@@ -36,8 +37,10 @@ inline std::optional<std::string> ReadSettingsFile(const std::string& path) {
 // `path`; a file of several hard links is written over in place instead, a
 // copy of its old bytes kept beside it until the write has succeeded. On any
 // failure `path` keeps its previous content whole, no new file is left, and
-// the result is false. A read-only file is not replaced.
-bool ReplaceSettingsFile(const std::string& path, std::string_view content);
+// the result is false, with `reason`, where given, the system's words for
+// why. A read-only file is not replaced.
+bool ReplaceSettingsFile(const std::string& path, std::string_view content,
+                         std::string* reason = nullptr);
 
 // The line ending of a settings file that this platform creates.
 std::string_view SettingsFileLineEnd();
@@ -47,7 +50,9 @@ class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
   virtual SettingsFileRead Read(const std::string& path) = 0;
-  virtual bool Replace(const std::string& path, std::string_view content) = 0;
+  // False when it cannot, with `reason` the system's words for why (empty
+  // where it gives none).
+  virtual bool Replace(const std::string& path, std::string_view content, std::string& reason) = 0;
   // The line ending of a file that Replace creates.
   virtual std::string_view LineEnd() = 0;
 };
@@ -56,8 +61,8 @@ class SettingsStore {
 class FileSettingsStore final : public SettingsStore {
  public:
   SettingsFileRead Read(const std::string& path) override { return ReadSettingsFileStatus(path); }
-  bool Replace(const std::string& path, std::string_view content) override {
-    return ReplaceSettingsFile(path, content);
+  bool Replace(const std::string& path, std::string_view content, std::string& reason) override {
+    return ReplaceSettingsFile(path, content, &reason);
   }
   std::string_view LineEnd() override { return SettingsFileLineEnd(); }
 };

@@ -7,6 +7,7 @@
 
 #include "conversion/run.h"
 #include "frontend/command_line.h"
+#include "frontend/exit_code.h"
 #include "frontend/inputs.h"
 #include "frontend/language.h"
 #include "frontend/texts.h"
@@ -14,6 +15,7 @@
 #include "platform/disk_files.h"
 #include "platform/input_files.h"
 #include "platform/threads.h"
+#include "platform/win32/names.h"
 #include "platform/win32/progress_window.h"
 #include "platform/win32/ui/ui.h"
 #include "platform/win32/wide_names.h"
@@ -24,6 +26,10 @@
 
 namespace tobrino::win32 {
 namespace {
+
+// The exit code where the program's window cannot be made: nothing the user
+// asked for was done.
+constexpr int kNothingDone = kExitNotAllDone;
 
 // Set by start-up before any window exists; only read afterwards.
 HINSTANCE g_instance = nullptr;
@@ -106,19 +112,23 @@ int ConverterMode(std::string_view commandText) {
       [] {
         DiskInputFiles inputs;
         const InputRules rules{.windows = true, .charWidth = NameCharWidth};
-        const std::vector<std::string> named = WavPathsFromCommandText(
+        std::vector<std::string> named = WavPathsFromCommandText(
             text, [&](const std::string& path) { return NamesInput(path, inputs, rules); });
+        // Whole from the start: every name of the run, the AU files' beside
+        // them, means the same whatever the current folder later is.
+        for (std::string& name : named) name = FullName(name);
         ConvertFiles(platform, settings, ExpandInputs(named, inputs, rules, std::nullopt));
       },
       g_language);
 
-  if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return 0;
+  // Without its window (no display, say) nothing is converted: a failure.
+  if (!RegisterTopClass(kProgressClass, ProgressWindowProc)) return kNothingDone;
   const HWND progress = CreateWindowExW(0, kProgressClass, WideFromUtf8(text::kWindowTitle).c_str(),
                                         WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 331,
                                         125, nullptr, nullptr, g_instance, nullptr);
   if (progress == nullptr) {
     ShowCreateFailed();
-    return 0;
+    return kNothingDone;
   }
   // The window recorded its handle in the host while being created, before the
   // run's thread started; writing it again here would race with that thread.
@@ -130,14 +140,14 @@ int ConverterMode(std::string_view commandText) {
 
 int SettingsMode(int show) {
   PrepareSettings(g_iniPath, g_language);
-  if (!RegisterTopClass(kSettingsWindowClass, SettingsWindowProc)) return 0;
+  if (!RegisterTopClass(kSettingsWindowClass, SettingsWindowProc)) return kNothingDone;
   const HWND settings =
       CreateWindowExW(0, kSettingsWindowClass, WideFromUtf8(text::kWindowTitle).c_str(),
                       WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, 326,
                       240, nullptr, nullptr, g_instance, nullptr);
   if (settings == nullptr) {
     ShowCreateFailed();
-    return 0;
+    return kNothingDone;
   }
   CentreWindow(settings);
   ShowWindow(settings, show);

@@ -149,12 +149,20 @@ class DiskPending final : public PendingFile {
 
   bool MayPlace(const char* path, Naming naming) override {
     const std::optional<Resolved> r = Resolve(path, naming);
-    return r && Places(r->decision);
+    if (!r) {
+      error_ = errno;
+      return false;
+    }
+    if (Places(r->decision)) return true;
+    error_ = static_cast<int>(ErrorOfRefusal(r->decision, r->entry));
+    return false;
   }
 
   bool MakeDurable() override {
     durable_ = true;
-    return ::fsync(fd_.get()) == 0;
+    if (::fsync(fd_.get()) == 0) return true;
+    error_ = errno;
+    return false;
   }
 
  private:

@@ -9,6 +9,7 @@
 #include "platform/disk_files.h"
 #include "platform/posix/posix_files.h"
 #include "platform/replacement.h"
+#include "platform/system_reason.h"
 
 namespace tobrino {
 
@@ -18,12 +19,15 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
   if (fd < 0) {
     read.status = (errno == ENOENT || errno == ENOTDIR) ? SettingsFileRead::Status::kMissing
                                                         : SettingsFileRead::Status::kUnreadable;
+    if (read.status == SettingsFileRead::Status::kUnreadable) read.reason = SystemReason(errno);
     return read;
   }
   std::optional<std::string> content = ReadToEnd(fd);
+  const int error = errno;
   ::close(fd);
   if (!content) {
     read.status = SettingsFileRead::Status::kUnreadable;
+    read.reason = SystemReason(static_cast<SystemError>(error));
     return read;
   }
   read.status = SettingsFileRead::Status::kRead;
@@ -31,9 +35,9 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
   return read;
 }
 
-bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
+bool ReplaceSettingsFile(const std::string& path, std::string_view content, std::string* reason) {
   DiskFiles files;
-  return ReplaceWhole(files, path, content, ReplaceOptions{.durable = true});
+  return ReplaceWhole(files, path, content, ReplaceOptions{.durable = true}, reason);
 }
 
 std::string_view SettingsFileLineEnd() {

@@ -85,6 +85,25 @@ std::wstring FolderOf(const std::wstring& path) {
   return std::wstring();
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+std::string FullName(const std::string& name) {
+  return name.empty() ? name : NameFromWide(FullPath(WideFromName(name)));
+}
+
 bool IdentityOfHandle(HANDLE file, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;

@@ -26,6 +26,12 @@ using Handle = Owned<HandleTraits>;
 // The folder part of a path, with its separator: "" for the current folder.
 std::wstring FolderOf(const std::wstring& path);
 
+// `path` as the system makes it whole, from the current folder and drive
+// (GetFullPathNameW); `path` itself where the system cannot.
+std::wstring FullPath(const std::wstring& path);
+// The same for an escaped name.
+std::string FullName(const std::string& name);
+
 // The volume and index of the file at `path`, through links; false when
 // there is none.
 bool IdentityOfPath(const std::wstring& path, FileIdentity& identity);

@@ -36,14 +36,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 // Gives the open file the name `target` in one step, over what is there
 // when `replace`; 0 or the system's error.
 DWORD RenameTo(HANDLE file, const std::wstring& target, bool replace) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD n = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n >= full.size()) {
-    full.resize(n);
-    n = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (n == 0 || n >= full.size()) return GetLastError();
-  full.resize(n);
+  const std::wstring full = FullPath(target);
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = replace ? TRUE : FALSE;
@@ -132,10 +125,20 @@ class DiskPending final : public PendingFile {
   bool MayPlace(const char* path, Naming naming) override {
     DWORD error = ERROR_SUCCESS;
     const std::optional<Resolved> r = Resolve(path, naming, error);
-    return r && Places(r->decision);
+    if (!r) {
+      error_ = error;
+      return false;
+    }
+    if (Places(r->decision)) return true;
+    error_ = ErrorOfRefusal(r->decision, r->entry);
+    return false;
   }
 
-  bool MakeDurable() override { return file_ && FlushFileBuffers(file_.get()) != FALSE; }
+  bool MakeDurable() override {
+    if (file_ && FlushFileBuffers(file_.get())) return true;
+    error_ = file_ ? GetLastError() : error_;
+    return false;
+  }
 
  private:
   // The name over an old file, by ReplaceFileW where that is one step;

@@ -16,6 +16,8 @@ Language g_language = Language::kJapanese;
 // Set once creation has succeeded; before that a WM_DESTROY is the platform
 // undoing a failed creation, which must not end the program's main loop.
 bool g_created = false;
+// The Stop button, which has the focus while the window has it.
+HWND g_stop = nullptr;
 
 unsigned __stdcall RunThread(void*) {
   g_run();
@@ -29,6 +31,9 @@ LRESULT OnCreate(HWND window) {
   const HWND frame = MakeChild(window, L"STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 16, 16,
                                289, 25, kProgressFrameId);
   SendMessageW(abort, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  g_stop = abort;
+  // The English text was not laid out for the system's font.
+  if (g_language != Language::kJapanese) FitTexts(window, &abort, 1);
   g_host->SetWindows(FromWindow(window), FromWindow(frame));
   const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
   if (thread == 0) return -1;  // nothing could ever end the program: creation fails
@@ -67,9 +72,13 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
       OnPaint(window);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kAbortButtonId) {
+      // The Stop button, and the dialog keys as the main loop sends them.
+      if (AsksToStop(LOWORD(wParam), g_stop != nullptr && GetFocus() == g_stop)) {
         g_host->stopRequested.store(true, std::memory_order_relaxed);
       }
+      return 0;
+    case WM_SETFOCUS:  // the window activated: the keys go to its button
+      if (g_stop != nullptr) SetFocus(g_stop);
       return 0;
     case WM_CLOSE:  // close box, Alt+F4, the system menu: an abort request only
       g_host->stopRequested.store(true, std::memory_order_relaxed);

@@ -12,7 +12,7 @@
 namespace tobrino::win32 {
 
 inline constexpr wchar_t kProgressClass[] = L"AuProg";
-inline constexpr int kAbortButtonId = 10000;
+inline constexpr int kAbortButtonId = kStopButtonId;
 inline constexpr int kProgressFrameId = 10100;
 
 // The host that renders the run in the window, and the run that the window

@@ -5,6 +5,7 @@
 
 #include "platform/disk_files.h"
 #include "platform/replacement.h"
+#include "platform/system_reason.h"
 #include "platform/win32/ui/ui.h"
 #include "platform/win32/wide_names.h"
 #include "settings_file/settings_store.h"
@@ -24,14 +25,17 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    read.status = IsMissing(GetLastError()) ? SettingsFileRead::Status::kMissing
-                                            : SettingsFileRead::Status::kUnreadable;
+    const DWORD error = GetLastError();
+    read.status = IsMissing(error) ? SettingsFileRead::Status::kMissing
+                                   : SettingsFileRead::Status::kUnreadable;
+    if (!IsMissing(error)) read.reason = SystemReason(error);
     return read;
   }
   char buffer[4096];
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      read.reason = SystemReason(GetLastError());
       CloseHandle(file);
       read.status = SettingsFileRead::Status::kUnreadable;
       read.content.clear();
@@ -45,11 +49,11 @@ SettingsFileRead ReadSettingsFileStatus(const std::string& path) {
   return read;
 }
 
-bool ReplaceSettingsFile(const std::string& path, std::string_view content) {
+bool ReplaceSettingsFile(const std::string& path, std::string_view content, std::string* reason) {
   // au.ini's path comes from the ANSI functions; the files take names.
   const std::string name = win32::NameFromWide(win32::WideFromCodePage(CP_ACP, path));
   DiskFiles files;
-  return ReplaceWhole(files, name, content, ReplaceOptions{.durable = true});
+  return ReplaceWhole(files, name, content, ReplaceOptions{.durable = true}, reason);
 }
 
 std::string_view SettingsFileLineEnd() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/texts.h"
+#include "platform/win32/names.h"
 #include "platform/win32/ui/ui.h"
 #include "platform/win32/wide_names.h"
 
@@ -42,7 +43,7 @@ bool Win32Dialogs::ChooseSaveName(const SaveAsRequest& request) {
     filter += WideFromName(piece);
     filter += L'\0';
   }
-  const std::wstring title = WideFromName(request.title);
+  const std::wstring title = request.title != nullptr ? WideFromName(request.title) : L"";
   const std::wstring extension = WideFromName(request.defaultExtension);
   std::vector<wchar_t> file(request.fileCapacity, L'\0');
   const std::wstring current = WideFromName(request.file);
@@ -56,11 +57,13 @@ bool Win32Dialogs::ChooseSaveName(const SaveAsRequest& request) {
   dialog.nFilterIndex = request.filterIndex;
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = request.fileCapacity;
-  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrTitle = request.title != nullptr ? title.c_str() : nullptr;
   dialog.Flags = request.flags;
   dialog.lpstrDefExt = extension.c_str();
   if (!GetSaveFileNameW(&dialog)) return false;
-  const std::string chosen = NameFromWide(file.data());
+  // Whole, as every name of the run is: the current folder never decides
+  // what a name means.
+  const std::string chosen = NameFromWide(FullPath(file.data()));
   // The name must fit the request's buffer, as the ANSI dialog's own buffer
   // had to hold it: a longer one counts as no name, as it did there.
   if (chosen.size() + 1 > request.fileCapacity) return false;
@@ -100,6 +103,11 @@ void Win32Canvas::Rectangle(SurfaceRef surface, int left, int top, int right, in
 
 void Win32Canvas::DeleteObject(DrawObjectRef object) {
   ::DeleteObject(ToObject(object));
+}
+
+void Win32Canvas::Erase(SurfaceRef surface, int left, int top, int right, int bottom) {
+  const RECT inside{left, top, right, bottom};
+  FillRect(ToDc(surface), &inside, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_MENU + 1)));
 }
 
 void Win32Window::Pause(std::uint32_t milliseconds) {

@@ -27,6 +27,8 @@ class Win32Canvas final : public BarCanvas {
   DrawObjectRef SelectObject(SurfaceRef surface, DrawObjectRef object) override;
   void Rectangle(SurfaceRef surface, int left, int top, int right, int bottom) override;
   void DeleteObject(DrawObjectRef object) override;
+  // In the top windows' class background, COLOR_MENU.
+  void Erase(SurfaceRef surface, int left, int top, int right, int bottom) override;
 };
 
 class Win32Window final : public ProgressWindowOps {

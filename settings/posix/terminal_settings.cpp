@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "frontend/terminal_host.h"
 #include "frontend/texts.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/tty.h"
+#include "platform/system_reason.h"
 #include "settings/settings_editor.h"
 #include "settings/settings_screen.h"
 #include "settings_file/au_ini.h"
@@ -22,8 +24,10 @@ namespace {
 class FolderMakingStore final : public SettingsStore {
  public:
   SettingsFileRead Read(const std::string& path) override { return files_.Read(path); }
-  bool Replace(const std::string& path, std::string_view content) override {
-    return MakeFoldersFor(path) && files_.Replace(path, content);
+  bool Replace(const std::string& path, std::string_view content, std::string& reason) override {
+    if (MakeFoldersFor(path)) return files_.Replace(path, content, reason);
+    reason = SystemReason(static_cast<SystemError>(errno));
+    return false;
   }
   std::string_view LineEnd() override { return files_.LineEnd(); }
 

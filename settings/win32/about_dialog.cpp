@@ -57,6 +57,9 @@ void Initialise(HWND dialog, Language language) {
   for (HWND child : children) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_aboutFont), FALSE);
   }
+  // The English lines were not laid out for the system's font, which draws
+  // them where the Japanese face is missing.
+  if (language != Language::kJapanese) FitTexts(dialog, children, std::size(children));
   CentreWindow(dialog);
 }
 
@@ -66,9 +69,9 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       Initialise(dialog, static_cast<Language>(lParam));
-      return TRUE;  // the focus goes to the first tab stop, the OK button
-    case WM_COMMAND:
-      if (LOWORD(wParam) != kAboutResult) return FALSE;
+      return TRUE;    // the focus goes to the first tab stop, the OK button
+    case WM_COMMAND:  // the OK button, Enter and Escape
+      if (!EndsAbout(LOWORD(wParam))) return FALSE;
       EndDialog(dialog, kAboutResult);
       return TRUE;
     case WM_CLOSE:

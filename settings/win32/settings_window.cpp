@@ -56,6 +56,26 @@ UserTexts WindowTexts() {
 HFONT g_font = nullptr;
 HWND g_boxes[kBoxCount] = {};
 HWND g_apply = nullptr;
+// The control that had the focus when the window was last deactivated.
+HWND g_lastFocus = nullptr;
+
+// The identifier of the window's control that has the focus; 0 for none.
+int FocusedControl(HWND window) {
+  const HWND focus = GetFocus();
+  return focus != nullptr && IsChild(window, focus) ? GetDlgCtrlID(focus) : 0;
+}
+
+// As a dialog does: the control that had the focus gets it back when the
+// window is activated again, the first one the first time.
+void OnActivate(HWND window, WPARAM wParam) {
+  UpdateWindow(window);
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    const HWND focus = GetFocus();
+    g_lastFocus = focus != nullptr && IsChild(window, focus) ? focus : nullptr;
+  } else if (HIWORD(wParam) == 0) {  // not minimised
+    SetFocus(g_lastFocus != nullptr && IsWindow(g_lastFocus) ? g_lastFocus : g_boxes[0]);
+  }
+}
 
 // The settings window's controls as the editor's commands use them.
 class WindowView final : public SettingsView {
@@ -70,7 +90,13 @@ class WindowView final : public SettingsView {
     return checks;
   }
   void EnableApply(bool enabled) override { EnableWindow(g_apply, enabled ? TRUE : FALSE); }
-  void ShowAbout() override { win32::ShowAbout(window_, g_language); }
+  void ShowAbout() override {
+    // The modal box takes the focus away; it comes back to the control that
+    // had it.
+    const HWND focus = GetFocus();
+    win32::ShowAbout(window_, g_language);
+    if (focus != nullptr && IsChild(window_, focus)) SetFocus(focus);
+  }
   void ShowAccessFailure(const std::string& message) override {
     MessageBoxW(window_, WideFromName(message).c_str(), WideFromUtf8(text::kCaption).c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
@@ -104,6 +130,8 @@ void Create(HWND window) {
   for (HWND child : children) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
   }
+  // The English texts were not laid out for the system's font.
+  if (g_language != Language::kJapanese) FitTexts(window, children, std::size(children));
 }
 
 }  // namespace
@@ -121,11 +149,13 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_COMMAND: {
       WindowView view(window);
       FileSettingsStore store;
-      if (RunSettingsCommand(LOWORD(wParam), view, store, g_iniPath, WindowTexts())) return 0;
+      // The dialog keys as the main loop's dialog handling sends them.
+      const int command = SettingsCommandOf(LOWORD(wParam), FocusedControl(window));
+      if (RunSettingsCommand(command, view, store, g_iniPath, WindowTexts())) return 0;
       return DefWindowProcW(window, message, wParam, lParam);
     }
     case WM_ACTIVATE:
-      UpdateWindow(window);
+      OnActivate(window, wParam);
       return 0;
     case WM_DESTROY:
       DeleteObject(g_font);

@@ -157,6 +157,7 @@ TEST_F(ReleaseArchive, TheReadmeNamesTheVersionTheNoticeAndEveryMessage) {
       {"kApplyButton", &text::kApplyButton},
       {"kOutputIsInputSuffix", &text::kOutputIsInputSuffix},
       {"kNameIsInputSuffix", &text::kNameIsInputSuffix},
+      {"kNothingSavedSuffix", &text::kNothingSavedSuffix},
   };
   for (const auto& m : messages) {
     ExpectMentioned(t, m.text->japanese, std::string(m.name) + " in Japanese");

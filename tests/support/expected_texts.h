@@ -19,6 +19,18 @@ namespace tobrino::expected {
 inline constexpr char kCaption[] = "Tobrino";
 inline constexpr char kAbortQuestion[] = "変換を中断しますか？";
 inline constexpr char kFinished[] = "変換が終了しました。";
+// After kFinished, where files of several were not written.
+inline constexpr char kOneOfTwoNotWritten[] =
+    "\n2 個のうち 1 個のファイルは書き込まれませんでした。";
+inline constexpr char kOneOfThreeNotWritten[] =
+    "\n3 個のうち 1 個のファイルは書き込まれませんでした。";
+inline constexpr char kTwoOfFourNotWritten[] =
+    "\n4 個のうち 2 個のファイルは書き込まれませんでした。";
+inline constexpr char kFourOfFiveNotWritten[] =
+    "\n5 個のうち 4 個のファイルは書き込まれませんでした。";
+// Around the bytes missing from a file that ends before its data does.
+inline constexpr char kCutShortBefore[] = "ファイルがデータの終わりより ";
+inline constexpr char kCutShortAfter[] = " バイト手前で切れています。あるところまでを変換しました";
 inline constexpr char kNotFoundSuffix[] = "\nこのファイルが見つかりません";
 inline constexpr char kCannotRead[] = "ファイルを読み込めません。";
 inline constexpr char kNotWave[] = "ファイルがウェーブファイルでないか、壊れています。";
@@ -66,6 +78,8 @@ inline constexpr char kVersionButton[] = "バージョン情報";
 inline constexpr char kOkButton[] = "OK";
 inline constexpr char kCancelButton[] = "ｷｬﾝｾﾙ";  // half-width katakana, one byte each
 inline constexpr char kApplyButton[] = "更新";
+// After the access message about au.ini.
+inline constexpr char kNothingSavedSuffix[] = "\n設定は保存されませんでした。";
 
 // The About box: its caption and its lines; the icon control's text names
 // the icon resource.
@@ -118,6 +132,10 @@ namespace english {
 inline constexpr char kCaption[] = "Tobrino";
 inline constexpr char kAbortQuestion[] = "Stop the conversion?";
 inline constexpr char kFinished[] = "The conversion has finished.";
+inline constexpr char kOneOfTwoNotWritten[] = "\n1 of 2 files was not written.";
+inline constexpr char kFourOfFiveNotWritten[] = "\n4 of 5 files were not written.";
+inline constexpr char kCutShortBefore[] = "the file ends ";
+inline constexpr char kCutShortAfter[] = " bytes before its data does: converted what is there";
 inline constexpr char kNotFoundSuffix[] = "\nThis file cannot be found.";
 inline constexpr char kCannotRead[] = "The file cannot be read.";
 inline constexpr char kNotWave[] = "The file is not a WAVE file, or it is damaged.";
@@ -146,6 +164,7 @@ inline constexpr char kVersionButton[] = "About Tobrino";
 inline constexpr char kOkButton[] = "OK";
 inline constexpr char kCancelButton[] = "Cancel";
 inline constexpr char kApplyButton[] = "Apply";
+inline constexpr char kNothingSavedSuffix[] = "\nThe settings were not saved.";
 
 inline constexpr char kAboutCaption[] = "About Tobrino";
 inline constexpr char kTitleLine[] = "Tobrino  1.07";

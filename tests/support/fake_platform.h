@@ -235,6 +235,7 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   // Every call in order, for example
   //   "box owner=0x100 style=0x30 caption=Tobrino text=..."
   //   "bar 0,0,57,25"   (the rectangle; pens and brushes go to `drawing`)
+  //   "erase 1,1,288,24" (the frame's inside painted in the background)
   std::vector<std::string> calls;
   std::vector<std::string> drawing;  // the drawing calls in detail
   std::deque<int> answers;           // for message boxes that ask
@@ -325,6 +326,11 @@ class FakePlatform final : public UserDialogs, public BarCanvas, public Progress
   }
   void DeleteObject(DrawObjectRef object) override {
     drawing.push_back("delete " + Hex(static_cast<std::uint32_t>(object)));
+  }
+  void Erase(SurfaceRef surface, int left, int top, int right, int bottom) override {
+    drawing.push_back("erase " + Hex(static_cast<std::uint32_t>(surface)));
+    Record("erase " + std::to_string(left) + "," + std::to_string(top) + "," +
+           std::to_string(right) + "," + std::to_string(bottom));
   }
 
   void Pause(std::uint32_t ms) override { Record("pause " + std::to_string(ms)); }

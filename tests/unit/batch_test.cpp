@@ -18,11 +18,16 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::string kFinished = expected::kFinished;
+// The finish message of a batch some of whose files were not written.
+const std::string kFinishedOneOfTwo = kFinished + expected::kOneOfTwoNotWritten;
+const std::string kFinishedTwoOfFour = kFinished + expected::kTwoOfFourNotWritten;
 const std::string kAbort = expected::kAbortQuestion;
 const std::string kExists = expected::kExistsSuffix;
 const std::string kNotFound = expected::kNotFoundSuffix;
 const std::string kNotWave = expected::kNotWave;
 const std::string kSameOutput = expected::kSameOutputSuffix;
+// The frame's inside painted over where an earlier file's bar stands.
+const std::string kErase = "erase 1,1,288,24";
 
 std::string Tone(std::size_t frames, std::uint32_t rate, int step) {
   WavFields s;
@@ -71,13 +76,14 @@ TEST(Batch, ConvertsEveryFileAsASingleRunDoesAndEndsOnce) {
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
   EXPECT_TRUE(b.files().at("b c.au") == Single(kB));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
-  EXPECT_THAT(
-      b.Calls(),
-      ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 2/3 b c.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 3/3 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
-  // The bar starts again at each file: 20 %, its milestones, 80 %, 100 %.
+  EXPECT_THAT(b.Calls(),
+              ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
+                          "release 0x200 0x300", "position 0x100 2/3 b c.wav", "surface 0x200",
+                          kErase, "pause 100", "release 0x200 0x300", "position 0x100 3/3 d.wav",
+                          "surface 0x200", kErase, "pause 100", "release 0x200 0x300", "hide 0x100",
+                          Box(0x0, kFinished), "end 0x100"));
+  // The bar starts again at each file, in a frame emptied of the last one's:
+  // 20 %, its milestones, 80 %, 100 %.
   EXPECT_THAT(CallsStartingWith(b.platform.calls, "bar "),
               ElementsAreArray(std::vector<std::string>{
                   "bar 0,0,57,25", "bar 0,0,57,25", "bar 0,0,231,25", "bar 0,0,289,25",  // a
@@ -93,17 +99,40 @@ TEST(Batch, ConvertsEveryFileAsASingleRunDoesAndEndsOnce) {
   EXPECT_EQ(b.platform.files.openSources, 0);  // every input is closed
 }
 
+TEST(Batch, EachFilesBarStartsInAFrameEmptiedOfTheLastOnes) {
+  // The window's repaint draws no bar from the moment the frame is emptied
+  // until the next file's first one.
+  Batch b;
+  b.platform.frame = FrameRect{2, 3, 102, 30};
+  std::vector<std::int32_t> repaintWidths;
+  b.platform.afterCall = [&](const std::string& call) {
+    if (call.rfind("erase ", 0) == 0) repaintWidths.push_back(b.run->host.ProgressWidth.load());
+  };
+  b.Start({"a.wav", "missing.wav", "d.wav"});
+  const std::vector<std::string> calls = b.platform.calls;
+  // Inside the frame's own edges, once the file before had drawn a bar: not
+  // before the first file, nor again after a file that drew none.
+  EXPECT_THAT(CallsStartingWith(calls, "erase "), ElementsAre("erase 3,4,101,29"));
+  EXPECT_THAT(repaintWidths, ElementsAre(0));
+  const auto erase = std::find(calls.begin(), calls.end(), "erase 3,4,101,29");
+  ASSERT_NE(erase, calls.end());
+  EXPECT_EQ(*(erase - 1), "surface 0x200");
+  EXPECT_EQ(*(erase - 2), "position 0x100 2/3 missing.wav");
+  EXPECT_EQ(calls.back(), "end 0x100");
+  EXPECT_EQ(b.run->host.ProgressWidth.load(), 102);  // the last file's full bar
+}
+
 TEST(Batch, ARefusedFileIsToldAndTheRestGoOn) {
   Batch b;
   b.files()["bad.wav"] = "not a wave file at all, but long enough to read a header";
   b.Start({"a.wav", "missing.wav", "bad.wav", "d.wav"});
-  EXPECT_THAT(
-      b.Calls(),
-      ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 2/4 missing.wav", Box(0x30, "missing.wav" + kNotFound),
-                  "position 0x100 3/4 bad.wav", Box(0x30, "bad.wav\n" + kNotWave),
-                  "position 0x100 4/4 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+  EXPECT_THAT(b.Calls(), ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100",
+                                     "release 0x200 0x300", "position 0x100 2/4 missing.wav",
+                                     "surface 0x200", kErase, Box(0x30, "missing.wav" + kNotFound),
+                                     "release 0x200 0x300", "position 0x100 3/4 bad.wav",
+                                     Box(0x30, "bad.wav\n" + kNotWave), "position 0x100 4/4 d.wav",
+                                     "surface 0x200", "pause 100", "release 0x200 0x300",
+                                     "hide 0x100", Box(0x0, kFinishedTwoOfFour), "end 0x100"));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
   EXPECT_EQ(b.run->results[1].ending, RunEnding::kLoadFailed);
   EXPECT_EQ(b.run->results[1].refusal, Refusal::kNotFound);
@@ -115,10 +144,11 @@ TEST(Batch, TheFinishMessageComesOnlyWhenAFileWasWritten) {
   // the end is announced.
   Batch written;
   written.Start({"a.wav", "missing.wav"});
-  EXPECT_THAT(written.Calls(), ElementsAre("position 0x100 1/2 a.wav", "surface 0x200", "pause 100",
-                                           "release 0x200 0x300", "position 0x100 2/2 missing.wav",
-                                           Box(0x30, "missing.wav" + kNotFound), "hide 0x100",
-                                           Box(0x0, kFinished), "end 0x100"));
+  EXPECT_THAT(written.Calls(),
+              ElementsAre("position 0x100 1/2 a.wav", "surface 0x200", "pause 100",
+                          "release 0x200 0x300", "position 0x100 2/2 missing.wav", "surface 0x200",
+                          kErase, Box(0x30, "missing.wav" + kNotFound), "release 0x200 0x300",
+                          "hide 0x100", Box(0x0, kFinishedOneOfTwo), "end 0x100"));
   EXPECT_EQ(written.run->ending, RunEnding::kFinished);
 
   // None written: the window stays, nothing is announced.
@@ -137,12 +167,12 @@ TEST(Batch, CancelAtOneFilesQuestionSkipsItOnly) {
   b.files()["b c.au"] = "the user's file";
   b.platform.answers = {box::kIdCancel};
   b.Start(kThree);
-  EXPECT_THAT(
-      b.Calls(),
-      ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 2/3 b c.wav", "surface 0x200", Box(0x33, "b c.au" + kExists),
-                  "release 0x200 0x300", "position 0x100 3/3 d.wav", "surface 0x200", "pause 100",
-                  "release 0x200 0x300", "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+  EXPECT_THAT(b.Calls(),
+              ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
+                          "release 0x200 0x300", "position 0x100 2/3 b c.wav", "surface 0x200",
+                          kErase, Box(0x33, "b c.au" + kExists), "release 0x200 0x300",
+                          "position 0x100 3/3 d.wav", "surface 0x200", kErase, "pause 100",
+                          "release 0x200 0x300", "hide 0x100", Box(0x0, kFinished), "end 0x100"));
   EXPECT_EQ(b.files().at("b c.au"), "the user's file");
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
@@ -165,10 +195,10 @@ TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
   };
   b.platform.answers = {box::kIdYes};
   b.Start(kThree);
-  EXPECT_THAT(b.Calls(),
-              ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
-                          "release 0x200 0x300", "position 0x100 2/3 b c.wav", "surface 0x200",
-                          Box(0x4, "b c.wav\n" + kAbort), "end 0x100", "release 0x200 0x300"));
+  EXPECT_THAT(b.Calls(), ElementsAre("position 0x100 1/3 a.wav", "surface 0x200", "pause 100",
+                                     "release 0x200 0x300", "position 0x100 2/3 b c.wav",
+                                     "surface 0x200", kErase, Box(0x4, "b c.wav\n" + kAbort),
+                                     "end 0x100", "release 0x200 0x300"));
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));  // kept
   EXPECT_EQ(b.files().count("b c.au"), 0u);
   EXPECT_EQ(b.files().count("d.au"), 0u);
@@ -189,7 +219,8 @@ TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
   const auto& calls = b.platform.calls;
   const auto question = std::find(calls.begin(), calls.end(), Box(0x4, "d.wav\n" + kAbort));
   ASSERT_NE(question, calls.end());
-  EXPECT_EQ(*(question - 2), "surface 0x200");
+  EXPECT_EQ(*(question - 3), "surface 0x200");
+  EXPECT_EQ(*(question - 2), kErase);
   EXPECT_LT(std::find(calls.begin(), calls.end(), "position 0x100 2/2 d.wav"), question);
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));
   EXPECT_TRUE(b.files().at("d.au") == Single(kC));
@@ -199,7 +230,7 @@ TEST(Batch, AnAbortRequestWhileSavingIsAskedInTheNextFile) {
 std::vector<std::string> Boxes(const std::vector<std::string>& calls) {
   std::vector<std::string> boxes;
   for (const std::string& c : CallsStartingWith(calls, "box ")) {
-    if (c != Box(0x0, kFinished)) boxes.push_back(c);
+    if (c.rfind(Box(0x0, kFinished), 0) != 0) boxes.push_back(c);
   }
   return boxes;
 }
@@ -285,6 +316,33 @@ TEST(Batch, EveryBoxOfSeveralFilesNamesItsFileAndOneFilesBoxesStayAsTheyAre) {
   }
 }
 
+TEST(Batch, AFileCutShortIsToldInTheFinishMessage) {
+  // cut.wav claims 12345 bytes beyond its end: it is converted as far as it
+  // goes and named in the finish message, after the count; without the
+  // message nothing tells it, and the run is the same.
+  WavFields cut;
+  cut.data = std::string(200, '\x10');
+  cut.dataSize = 200 + 12345;
+  for (const int message : {1, 0}) {
+    Batch b;
+    b.settings.Message = message;
+    b.files()["cut.wav"] = MakeWav(cut);
+    b.Start({"a.wav", "cut.wav", "missing.wav"});
+    const std::vector<std::string> boxes = CallsStartingWith(b.platform.calls, "box ");
+    ASSERT_FALSE(boxes.empty());
+    const std::string finished = kFinished + expected::kOneOfThreeNotWritten +
+                                 "\ncut.wav: " + expected::kCutShortBefore + "12345" +
+                                 expected::kCutShortAfter;
+    if (message) {
+      EXPECT_EQ(boxes.back(), Box(0x0, finished));
+    } else {
+      EXPECT_EQ(boxes.back(), Box(0x30, "missing.wav" + kNotFound));
+    }
+    EXPECT_EQ(b.run->results[1].ending, RunEnding::kFinished);
+    EXPECT_EQ(b.run->results[1].missingBytes, 12345u);
+  }
+}
+
 TEST(Batch, AnOutputNameTakenInTheRunIsRefusedAndNothingIsWrittenOver) {
   // On Windows a.wav and A.WAV are one file, and so are their AU files.
   const OutputNameFn anyCase = [](const std::string& path) {
@@ -299,13 +357,14 @@ TEST(Batch, AnOutputNameTakenInTheRunIsRefusedAndNothingIsWrittenOver) {
   b.run = std::make_unique<WindowsRun>(b.platform, b.settings);
   b.run->outputName = anyCase;
   b.run->ConvertJobs({{"a.wav", {}}, {"A.WAV", {}}, {"d.wav", {}}, {"rec/a.wav", "a.au"}});
-  EXPECT_THAT(
-      b.Calls(),
-      ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 2/4 A.WAV", Box(0x30, "A.WAV" + kSameOutput),
-                  "position 0x100 3/4 d.wav", "surface 0x200", "pause 100", "release 0x200 0x300",
-                  "position 0x100 4/4 rec/a.wav", Box(0x30, "rec/a.wav" + kSameOutput),
-                  "hide 0x100", Box(0x0, kFinished), "end 0x100"));
+  EXPECT_THAT(b.Calls(),
+              ElementsAre("position 0x100 1/4 a.wav", "surface 0x200", "pause 100",
+                          "release 0x200 0x300", "position 0x100 2/4 A.WAV", "surface 0x200",
+                          kErase, Box(0x30, "A.WAV" + kSameOutput), "release 0x200 0x300",
+                          "position 0x100 3/4 d.wav", "surface 0x200", "pause 100",
+                          "release 0x200 0x300", "position 0x100 4/4 rec/a.wav", "surface 0x200",
+                          kErase, Box(0x30, "rec/a.wav" + kSameOutput), "release 0x200 0x300",
+                          "hide 0x100", Box(0x0, kFinishedTwoOfFour), "end 0x100"));
   // No question about the file the run wrote itself, and the first one's
   // bytes stay; the refused ones are not even opened.
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));

@@ -1,6 +1,7 @@
 // Replacing a file whole, on a real folder: what each name sees afterwards,
 // when the new bytes were all written and when they were not.
 #include "platform/replacement.h"
+#include "platform/system_reason.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -108,17 +109,28 @@ TEST_F(FileReplacement, ANewFileAppearsOnlyWhenComplete) {
   EXPECT_EQ(Names(), std::set<std::string>{"au.ini"});
 }
 
-TEST_F(FileReplacement, WhatMayNotBeWrittenIsRefused) {
+TEST_F(FileReplacement, WhatMayNotBeWrittenIsRefusedWithTheSystemsReason) {
   DiskFiles disk;
   fs::create_directory(dir_ / "folder.au");
-  EXPECT_EQ(OpenReplacement(disk, Path("folder.au"), ReplaceOptions{}), nullptr);
-  EXPECT_EQ(OpenReplacement(disk, Path("missing/voice.au"), ReplaceOptions{}), nullptr);
-  EXPECT_EQ(OpenReplacement(disk, "", ReplaceOptions{}), nullptr);
-  EXPECT_EQ(OpenReplacement(disk, "/dev/null", ReplaceOptions{}), nullptr);
   // No write permission bit at all: read-only for root too.
   WriteFile(Path("locked.au"), "kept");
   ASSERT_EQ(::chmod(Path("locked.au").c_str(), 0444), 0);
-  EXPECT_EQ(OpenReplacement(disk, Path("locked.au"), ReplaceOptions{}), nullptr);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {Path("folder.au"), EISDIR}, {Path("missing/voice.au"), ENOENT}, {"", ENOENT},
+      {"/dev/null", EPERM},  // a device, which is not a file
+      {Path("locked.au"), EACCES},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_EQ(OpenReplacement(disk, c.path, ReplaceOptions{}, &reason), nullptr) << c.path;
+    EXPECT_EQ(reason, SystemReason(static_cast<SystemError>(c.error))) << c.path;
+    reason.clear();
+    EXPECT_FALSE(ReplaceWhole(disk, c.path, "x", ReplaceOptions{}, &reason)) << c.path;
+    EXPECT_EQ(reason, SystemReason(static_cast<SystemError>(c.error))) << c.path;
+  }
   EXPECT_EQ(ReadFile(Path("locked.au")), "kept");
   EXPECT_EQ(Names(), (std::set<std::string>{"folder.au", "locked.au"}));
 }

@@ -315,7 +315,8 @@ TEST(ConversionRun, SaveAsDialogSettings) {
   EXPECT_EQ(r.filterIndex, 1u);
   EXPECT_EQ(r.fileCapacity, 1024u);
   EXPECT_STREQ(r.title, expected::kSaveAsTitle);
-  EXPECT_EQ(r.flags, 6u);
+  // OFN_OVERWRITEPROMPT, OFN_HIDEREADONLY and OFN_NOCHANGEDIR.
+  EXPECT_EQ(r.flags, 0xEu);
   EXPECT_STREQ(r.defaultExtension, "au");
 }
 

@@ -6,6 +6,7 @@
 #include "frontend/run_texts.h"
 #include "settings/settings_editor.h"
 #include "settings_file/au_ini.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/utf16.h"
 #include "tests/unit/settings_fakes.h"
 
@@ -164,17 +165,23 @@ TEST(SaveSettings, FailsWithoutTouchingTheFile) {
     FakeSettingsStore store;  // read-only file or folder, full disk
     store.files[kIni] = before;
     store.locked.insert(kIni);
-    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}));
+    store.reason = "the disk is full";
+    std::string reason;
+    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}, &reason));
     EXPECT_EQ(store.files[kIni], before);
+    EXPECT_EQ(reason, "the disk is full");  // the system's words, for the message
   }
   {
     // A file that cannot be read is not replaced: its other lines would be lost.
     FakeSettingsStore store;
     store.files[kIni] = before;
     store.unreadable.insert(kIni);
-    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}));
+    store.reason = "access denied";
+    std::string reason;
+    EXPECT_FALSE(SaveSettings(store, kIni, RunSettings{1, 1, 1}, &reason));
     EXPECT_EQ(store.log, Log{"read " + kIni});
     EXPECT_EQ(store.files[kIni], before);
+    EXPECT_EQ(reason, "access denied");  // why it could not be read
   }
   {
     FakeSettingsStore store;  // no IniPath: the settings are never written
@@ -183,18 +190,24 @@ TEST(SaveSettings, FailsWithoutTouchingTheFile) {
   }
 }
 
-TEST(AccessFailureText, IsIniPathThenTheAccessText) {
+TEST(AccessFailureText, IsIniPathTheAccessTextTheReasonAndThatNothingWasSaved) {
+  // The Japanese access text as it always was, first.
   EXPECT_EQ(AccessFailureText(kIni),
             "C:\\Tools\\au.ini\n\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
             "\xE3\x83\xAB\xE3\x81\xAB\xE3\x82\xA2\xE3\x82\xAF\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\xA7"
-            "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82");
-  EXPECT_EQ(AccessFailureText(std::nullopt), std::string("au.ini") + text::kAccessSuffix.japanese);
-  EXPECT_EQ(AccessFailureText(kIni, UserTexts(Language::kEnglish)),
-            "C:\\Tools\\au.ini\nThis file cannot be accessed.");
+            "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82" +
+                std::string(expected::kNothingSavedSuffix));
+  EXPECT_EQ(AccessFailureText(std::nullopt),
+            std::string("au.ini") + text::kAccessSuffix.japanese + expected::kNothingSavedSuffix);
+  EXPECT_EQ(AccessFailureText(kIni, UserTexts(Language::kEnglish), "Access is denied."),
+            "C:\\Tools\\au.ini\nThis file cannot be accessed.\nAccess is denied.\n"
+            "The settings were not saved.");
 }
 
 TEST(SettingsCommand, TheCommandTable) {
-  const std::string box = "box " + kIni + text::kAccessSuffix.japanese;
+  // The store's reason for the failure, on a line of its own.
+  const std::string box =
+      "box " + kIni + text::kAccessSuffix.japanese + "\nno room" + expected::kNothingSavedSuffix;
   const std::string written = "[Parameters]\r\nWarnOverWrite=1\r\nMessage=0\r\nConvertToMono=1\r\n";
   const std::string before = "[Parameters]\r\nWarnOverWrite=0\r\n";
   const struct {
@@ -227,6 +240,7 @@ TEST(SettingsCommand, TheCommandTable) {
   for (const auto& c : cases) {
     FakeSettingsStore store;
     store.files[kIni] = before;
+    store.reason = "no room";
     if (c.locked) store.locked.insert(kIni);
     FakeSettingsView view;
     view.checks = RunSettings{1, 0, 1};
@@ -234,6 +248,34 @@ TEST(SettingsCommand, TheCommandTable) {
     EXPECT_EQ(view.log, c.view) << c.what;
     EXPECT_EQ(store.files[kIni], c.file) << c.what;
   }
+}
+
+TEST(SettingsCommand, TheDialogKeysAreTheButtonsCommands) {
+  constexpr int kEnter = 1;   // IDOK, as the dialog handling sends Enter
+  constexpr int kEscape = 2;  // IDCANCEL, for Escape
+  const struct {
+    const char* what;
+    int id;
+    int focused;  // the control that has the focus, 0 for none
+    int command;
+  } cases[] = {
+      {"Enter without a focus is OK", kEnter, 0, 2001},
+      {"Enter on a checkbox is OK", kEnter, 2005, 2001},
+      {"Enter on OK", kEnter, 2001, 2001},
+      {"Enter presses the focused Cancel", kEnter, 2002, 2002},
+      {"Enter presses the focused Apply", kEnter, 2003, 2003},
+      {"Enter presses the focused version button", kEnter, 2007, 2007},
+      {"Escape is Cancel", kEscape, 0, 2002},
+      {"Escape is Cancel whatever has the focus", kEscape, 2003, 2002},
+      {"a button's own command", 2003, 2001, 2003},
+      {"a checkbox's own command", 2004, 0, 2004},
+      {"other identifiers stay themselves", 2008, 2001, 2008},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettingsCommandOf(c.id, c.focused), c.command) << c.what;
+
+  // The About box ends on its OK button and on both keys, on nothing else.
+  for (const int id : {4000, kEnter, kEscape}) EXPECT_TRUE(EndsAbout(id)) << id;
+  for (const int id : {0, 3, 2001, 5000, 8000}) EXPECT_FALSE(EndsAbout(id)) << id;
 }
 
 TEST(SettingsCommand, ApplyThenAChangeThenCancelKeepsWhatApplyWrote) {

@@ -18,6 +18,7 @@ class FakeSettingsStore final : public SettingsStore {
   std::map<std::string, std::string> files;
   std::set<std::string> unreadable;  // present, but cannot be read
   std::set<std::string> locked;      // Replace fails (read-only file or folder, full disk)
+  std::string reason;                // the system's words for a failure
   std::string lineEnd = "\r\n";
   std::vector<std::string> log;  // "read PATH", "replace PATH"
 
@@ -26,6 +27,7 @@ class FakeSettingsStore final : public SettingsStore {
     SettingsFileRead read;
     if (unreadable.count(path)) {
       read.status = SettingsFileRead::Status::kUnreadable;
+      read.reason = reason;
     } else if (auto it = files.find(path); it != files.end()) {
       read.status = SettingsFileRead::Status::kRead;
       read.content = it->second;
@@ -35,9 +37,12 @@ class FakeSettingsStore final : public SettingsStore {
     return read;
   }
 
-  bool Replace(const std::string& path, std::string_view content) override {
+  bool Replace(const std::string& path, std::string_view content, std::string& why) override {
     log.push_back("replace " + path);
-    if (locked.count(path) || unreadable.count(path)) return false;
+    if (locked.count(path) || unreadable.count(path)) {
+      why = reason;
+      return false;
+    }
     files[path] = std::string(content);
     return true;
   }

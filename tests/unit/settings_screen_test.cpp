@@ -108,7 +108,8 @@ TEST(SettingsScreen, AFailedWriteIsToldAndNothingEnds) {
   store.locked.insert(kIni);
   ScriptedTerminal terminal({"3", "a", "o", "c"});
   RunSettingsScreen(terminal, store, kIni);
-  const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix.japanese + "\n";
+  const std::string box = std::string("> Tobrino: ") + kIni + text::kAccessSuffix.japanese +
+                          expected::kNothingSavedSuffix + "\n";
   const std::vector<std::string> expected = {
       Screen({1, 1, 1}, false),
       Prompt(false),
@@ -210,7 +211,8 @@ TEST(SettingsScreen, InEnglish) {
       drawn({0, 1, 1}, true),
       Prompt(true),
       "< o",
-      std::string("> Tobrino: ") + kIni + english::kAccessSuffix + "\n",
+      std::string("> Tobrino: ") + kIni + english::kAccessSuffix + english::kNothingSavedSuffix +
+          "\n",
       drawn({0, 1, 1}, true),
       Prompt(true),
       "< c",

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "platform/system_reason.h"
 #include "settings_file/settings_store.h"
 
 namespace tobrino {
@@ -88,6 +90,7 @@ struct FailureCase {
   // Prepares the folder; returns the path to replace.
   std::function<std::string(const std::string& dir)> setUp;
   Status readStatus;  // what reading that path then gives
+  int error;          // the system's error that Replace tells
 };
 
 // Each case: Replace fails, the folder holds the same names afterwards, and a
@@ -100,7 +103,9 @@ void ExpectFailures(const FailureCase* cases, std::size_t count, const std::stri
     const std::set<std::string> before = names();
     const std::optional<std::string> old = ReadSettingsFile(path);
     EXPECT_EQ(ReadSettingsFileStatus(path).status, c.readStatus) << c.what;
-    EXPECT_FALSE(ReplaceSettingsFile(path, "[Parameters]\nMessage=0\n")) << c.what;
+    std::string reason;
+    EXPECT_FALSE(ReplaceSettingsFile(path, "[Parameters]\nMessage=0\n", &reason)) << c.what;
+    EXPECT_EQ(reason, SystemReason(static_cast<SystemError>(c.error))) << c.what;
     EXPECT_EQ(names(), before) << c.what;
     EXPECT_EQ(ReadSettingsFile(path), old) << c.what;
   }
@@ -109,21 +114,21 @@ void ExpectFailures(const FailureCase* cases, std::size_t count, const std::stri
 TEST_F(SettingsStoreTest, FailuresThatPermissionsDoNotDecide) {
   const FailureCase cases[] = {
       {"no such folder", [](const std::string& d) { return d + "/missing/au.ini"; },
-       Status::kMissing},
+       Status::kMissing, ENOENT},
       {"au.ini is a folder",
        [](const std::string& d) {
          ::mkdir((d + "/dir").c_str(), 0755);
          ::mkdir((d + "/dir/au.ini").c_str(), 0755);
          return d + "/dir/au.ini";
        },
-       Status::kUnreadable},
+       Status::kUnreadable, EISDIR},
       {"a file where the folder should be",
        [this](const std::string& d) {
          Put(d + "/plain", "x");
          return d + "/plain/au.ini";
        },
-       Status::kMissing},
-      {"an empty path", [](const std::string&) { return std::string(); }, Status::kMissing},
+       Status::kMissing, ENOTDIR},
+      {"an empty path", [](const std::string&) { return std::string(); }, Status::kMissing, ENOENT},
   };
   ExpectFailures(cases, std::size(cases), dir_, [this] { return Names(dir_ + "/dir"); });
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"dir", "plain"}));
@@ -142,7 +147,7 @@ TEST_F(SettingsStoreTest, FailuresOfPermission) {
          ::chmod((d + "/a/au.ini").c_str(), 0444);
          return d + "/a/au.ini";
        },
-       Status::kRead},
+       Status::kRead, EACCES},
       {"read-only folder with the file",
        [this](const std::string& d) {
          ::mkdir((d + "/b").c_str(), 0755);
@@ -150,13 +155,13 @@ TEST_F(SettingsStoreTest, FailuresOfPermission) {
          ::chmod((d + "/b").c_str(), 0555);
          return d + "/b/au.ini";
        },
-       Status::kRead},
+       Status::kRead, EACCES},
       {"read-only folder without the file",
        [](const std::string& d) {
          ::mkdir((d + "/c").c_str(), 0555);
          return d + "/c/au.ini";
        },
-       Status::kMissing},
+       Status::kMissing, EACCES},
   };
   ExpectFailures(cases, std::size(cases), dir_, [this] {
     std::set<std::string> all;
@@ -171,6 +176,7 @@ TEST_F(SettingsStoreTest, FailuresOfPermission) {
   Put(ini_, kContent);
   ::chmod(ini_.c_str(), 0200);
   EXPECT_EQ(ReadSettingsFileStatus(ini_).status, Status::kUnreadable);
+  EXPECT_EQ(ReadSettingsFileStatus(ini_).reason, SystemReason(EACCES));
 }
 
 }  // namespace

@@ -48,13 +48,24 @@ TEST(WindowsInEnglish, EveryRefusalAndTheFinishMessage) {
   floating.formatTag = 3;
   floating.data = Samples16({1, 2});
   r.platform.files.files["float.wav"] = MakeWav(floating);
-  EXPECT_THAT(r.Start({"missing.wav", "short.wav", "text.wav", "float.wav", "good.wav"}),
-              // Of several files, each refusal names its file first.
-              ElementsAre(Box(0x30, std::string("missing.wav") + english::kNotFoundSuffix),
-                          Box(0x30, std::string("short.wav\n") + english::kCannotRead),
-                          Box(0x30, std::string("text.wav\n") + english::kNotWave),
-                          Box(0x30, std::string("float.wav\n") + english::kUnsupported),
-                          Box(0x0, english::kFinished)));
+  EXPECT_THAT(
+      r.Start({"missing.wav", "short.wav", "text.wav", "float.wav", "good.wav"}),
+      // Of several files, each refusal names its file first.
+      ElementsAre(Box(0x30, std::string("missing.wav") + english::kNotFoundSuffix),
+                  Box(0x30, std::string("short.wav\n") + english::kCannotRead),
+                  Box(0x30, std::string("text.wav\n") + english::kNotWave),
+                  Box(0x30, std::string("float.wav\n") + english::kUnsupported),
+                  // Four of the five were not written.
+                  Box(0x0, std::string(english::kFinished) + english::kFourOfFiveNotWritten)));
+}
+
+TEST(WindowsInEnglish, TheFinishMessageCountsOneFileNotWrittenApart) {
+  EnglishRun r;
+  r.platform.files.files["good.wav"] = Wav();
+  EXPECT_THAT(
+      r.Start({"good.wav", "missing.wav"}),
+      ElementsAre(Box(0x30, std::string("missing.wav") + english::kNotFoundSuffix),
+                  Box(0x0, std::string(english::kFinished) + english::kOneOfTwoNotWritten)));
 }
 
 TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {
@@ -81,8 +92,9 @@ TEST(WindowsInEnglish, TheQuestionsAndTheSaveAsDialog) {
                           Box(0x30, std::string("other.au") + english::kAccessSuffix)));
   ASSERT_EQ(r.platform.saveRequests.size(), 2u);
   EXPECT_EQ(r.platform.saveFilters[0], "AU files (*.au)|*.au|");
-  EXPECT_STREQ(r.platform.saveRequests[0].title, english::kSaveAsTitle);
-  EXPECT_STREQ(r.platform.saveRequests[1].title, english::kSaveAsTitle);
+  // The dialog's own title, in the system's language.
+  EXPECT_EQ(r.platform.saveRequests[0].title, nullptr);
+  EXPECT_EQ(r.platform.saveRequests[1].title, nullptr);
   EXPECT_STREQ(r.platform.saveRequests[0].defaultExtension, "au");
   EXPECT_EQ(r.platform.files.files.at("voice.au"), "old");
 }

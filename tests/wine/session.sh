@@ -12,6 +12,10 @@
 #       runs the driver's scenarios NAME... in the session, their Wine in
 #       LOCALE: japanese (the default), english, japanese_on_1252 or
 #       english_on_932
+#   session.sh bare SESSION FOLDER PROGRAM [ARGUMENT...]
+#       runs the Windows program PROGRAM under the session's Wine, on a
+#       Japanese system, in FOLDER, with no display at all (no DISPLAY); ends
+#       with the program's exit status
 #   session.sh stop SESSION
 #
 # Each step of the driver is judged by the verdict it writes once its report
@@ -25,7 +29,7 @@ set -euo pipefail
 exit_grace=${SESSION_EXIT_GRACE:-30}
 
 usage() {
-  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,19s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -325,6 +329,17 @@ scenario() {
   return 1
 }
 
+bare() {
+  [ $# -ge 2 ] || usage
+  local folder=$1
+  shift
+  [ -d "$session/prefix" ] || fail "no session in $session: start it first"
+  wine_environment
+  unset DISPLAY
+  cd "$folder"
+  exec wine "$@" </dev/null
+}
+
 stop() {
   [ -d "$session" ] || return 0
   wine_environment
@@ -343,6 +358,7 @@ stop() {
 case $action in
   start) start "$@" ;;
   scenario) scenario "$@" ;;
+  bare) bare "$@" ;;
   stop) stop ;;
   *) usage ;;
 esac

@@ -1,7 +1,9 @@
 #include "platform/win32/ui/ui.h"
 
 #include <string>
+#include <vector>
 
+#include "frontend/control_fit.h"
 #include "frontend/texts.h"
 
 namespace tobrino::win32 {
@@ -25,6 +27,40 @@ bool HasFace(const std::wstring& face) {
   EnumFontFamiliesExW(screen, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
   ReleaseDC(nullptr, screen);
   return found;
+}
+
+// What a control takes beside its text: a checkbox's box and the gap after
+// it, a push button's edges and focus rectangle; nothing for a line.
+int InsetOf(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  if (lstrcmpiW(name, L"Button") != 0) return 0;
+  const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) return GetSystemMetrics(SM_CXMENUCHECK) + 4;
+  return 8;
+}
+
+bool ShowsAnIcon(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  return lstrcmpiW(name, L"Static") == 0 &&
+         (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+// The extent of the control's text in the font it was given.
+int TextWidth(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0 || ShowsAnIcon(control)) return 0;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(control, text.data(), length + 1);
+  const HDC dc = GetDC(control);
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), got, &extent);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return extent.cx;
 }
 
 }  // namespace
@@ -87,6 +123,33 @@ HWND MakeChild(HWND parent, const wchar_t* className, const char* text, DWORD st
   return CreateWindowExW(0, className, WideFromUtf8(text).c_str(), style, x, y, width, height,
                          parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          InstanceOf(parent), nullptr);
+}
+
+void FitTexts(HWND window, const HWND* controls, std::size_t count) {
+  RECT client{};
+  GetClientRect(window, &client);
+  std::vector<ControlRoom> rooms;
+  std::vector<int> heights;
+  for (std::size_t i = 0; i < count; ++i) {
+    RECT r{};
+    GetWindowRect(controls[i], &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    rooms.push_back({r.left, r.right - r.left, InsetOf(controls[i]), TextWidth(controls[i])});
+    heights.push_back(r.bottom - r.top);
+  }
+  std::vector<ControlRoom> fitted = rooms;
+  const int needed = FitControls(fitted, client.right);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (fitted[i].width == rooms[i].width) continue;
+    SetWindowPos(controls[i], nullptr, 0, 0, fitted[i].width, heights[i],
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (needed > client.right) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + needed - client.right,
+                 outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 }  // namespace tobrino::win32

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,10 @@ HWND MakeChild(HWND parent, const wchar_t* className, const char* text, DWORD st
 
 // The module instance that `window` belongs to.
 HINSTANCE InstanceOf(HWND window);
+
+// Widens each of `controls` (children of `window`, their fonts given) whose
+// text does not fit it in its font, and `window` where one would then pass
+// its client area (frontend/control_fit.h). An icon's name is no text.
+void FitTexts(HWND window, const HWND* controls, std::size_t count);
 
 }  // namespace tobrino::win32

@@ -214,13 +214,13 @@ SCENARIO(about_box) {
   }
   Shot("about-box", about);
 
-  // Commands of other identifiers leave it open: IDCANCEL (Escape) and the
-  // identifiers of the other controls.
-  for (const int id : {IDCANCEL, IDOK, 5000, kIconChild}) {
+  // Commands of other identifiers leave it open: the other controls', and
+  // those beside the dialog keys' (keys_scenarios.cpp).
+  for (const int id : {3, 5000, kIconChild}) {
     Tell(about, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
   Expect(Answers(about) && IsWindowVisible(about),
-         "commands 2, 1, 5000 and 8000 leave the About box open");
+         "commands 3, 5000 and 8000 leave the About box open");
 
   EndAbout(about, settings, Closing::kButton, "About box");
   ExpectChecks(settings, checks, "after the About box");

@@ -1,6 +1,7 @@
 // Several files on one command line, as Explorer passes a selection dropped on
 // the program: each converted as it would be alone, one progress window for
 // them all, its title telling which file it is at.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace wine_e2e {
 namespace {
 
 constexpr int kAbortButtonId = 10000;
+constexpr int kFrameId = 10100;
+constexpr int kFrameWidth = 289;
 
 // The three files of a batch: what each is made of and its name.
 struct BatchFile {
@@ -39,10 +42,13 @@ void ExpectTitle(HWND progress, const std::string& title, const std::string& wha
 
 // The one finish message, after the last file, with the window hidden and its
 // title at the last file; then the program ends with nothing more shown.
-// `exitCode`: 1 when a file of the batch was not written.
-void ExpectEnd(Program& program, HWND progress, const std::string& what, int exitCode = 0) {
-  const HWND box =
-      NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
+// `notWritten`: the message's line about the files of the batch that were
+// not written, which then make the exit code 1.
+void ExpectEnd(Program& program, HWND progress, const std::string& what,
+               const std::string& notWritten = "") {
+  const int exitCode = notWritten.empty() ? 0 : 1;
+  const HWND box = NextBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
+                           what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   ExpectTitle(progress, "Tobrino (3/3)", what + ", at the end");
   PressButton(box, IDOK);
@@ -62,6 +68,37 @@ void PutThree(const Scratch& scratch) {
 
 std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
+}
+
+// The second file's bar, as the run draws it, in a frame emptied of the
+// first file's full bar: blue only as far as its own black edge, at one of
+// the widths of the slow input's loop.
+void ExpectEmptiedFrame(HWND progress) {
+  const HWND frame = FindChild(progress, "Static", kFrameId);
+  std::vector<int> widths = BarWidths(kSlowFrames, 1, kFrameWidth);
+  widths.resize(widths.size() - 2);
+  BarReading bar;
+  std::vector<std::string> seen;  // each reading once, in order
+  try {
+    WaitUntil(
+        [&] {
+          // The window's thread puts the run's drawing on the screen when it
+          // next handles a message.
+          DWORD_PTR result = 0;
+          SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+          bar = ReadBar(frame);
+          const std::string saw =
+              bar.valid ? "a bar " + std::to_string(bar.width) + " pixels wide" : bar.problem;
+          if (std::find(seen.begin(), seen.end(), saw) == seen.end()) seen.push_back(saw);
+          return bar.valid && std::find(widths.begin(), widths.end(), bar.width) != widths.end();
+        },
+        "the second file's bar", 20000);
+  } catch (const Fatal&) {
+  }
+  std::string readings;
+  for (const std::string& r : seen) readings += (readings.empty() ? "" : "; ") + r;
+  Expect(bar.valid && bar.width < kFrameWidth,
+         "the second file's bar starts in an empty frame (seen: " + readings + ")");
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +149,7 @@ SCENARIO(batch_missing_file) {
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the second");
   Expect(!FileExists(scratch.Path("d.au")), "the third file not yet written");
   PressButton(box, IDOK);
-  ExpectEnd(program, progress, "after the missing file", 1);
+  ExpectEnd(program, progress, "after the missing file", expected::kOneOfThreeNotWritten);
   ExpectReference(scratch.Path("d.au"), "voice16s", 1, "the third file");
   scratch.ExpectFiles({"a.au", "a.wav", "b c.wav", "d.au", "d.wav"}, "the batch");
 }
@@ -154,6 +191,7 @@ SCENARIO(batch_abort_second_file) {
   // is asked in the second.
   WaitUntil([&] { return TitleOf(progress) == "Tobrino (2/3)"; }, "the second file to start");
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, written");
+  ExpectEmptiedFrame(progress);
   const HWND box = WaitFor<HWND>(
       [&]() -> std::optional<HWND> {
         for (const HWND w : program.TopWindows()) {

@@ -357,7 +357,8 @@ void MakeRequest(HWND progress, Request r) {
       PostMessageA(progress, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
       break;
     case Request::kOtherCommands:
-      for (const int id : {kFrameId, IDOK, IDCANCEL, kAbortButtonId + 1}) {
+      // Beside the dialog keys' commands, which ask (keys_scenarios.cpp).
+      for (const int id : {kFrameId, 3, kAbortButtonId + 1}) {
         send(progress, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       }
       break;
@@ -441,9 +442,9 @@ SCENARIO(other_commands_ignored) {
       "the bar to move past its first milestone");
   if (box) {
     const std::string text = ReadMessageBox(box).text;
-    Expect(text != expected::kAbortQuestion,
-           "no question after commands " + std::to_string(kFrameId) + ", IDOK, IDCANCEL and " +
-               std::to_string(kAbortButtonId + 1));
+    Expect(text != expected::kAbortQuestion, "no question after commands " +
+                                                 std::to_string(kFrameId) + ", 3 and " +
+                                                 std::to_string(kAbortButtonId + 1));
   } else {
     Note("the run went on past its next milestone without a question");
   }
@@ -551,9 +552,12 @@ SCENARIO(command_line_paths) {
     HWND progress = nullptr;
     if (c.missing) {
       progress = program.WaitProgressWindow();
-      const HWND box =
-          ExpectBox(program, progress, std::string(c.missing) + expected::kNotFoundSuffix,
-                    kFailureStyle, std::string(c.name) + ": the further file");
+      // Named whole, from the current folder that the program has from the
+      // driver.
+      char whole[MAX_PATH] = {};
+      GetFullPathNameA(c.missing, MAX_PATH, whole, nullptr);
+      const HWND box = ExpectBox(program, progress, std::string(whole) + expected::kNotFoundSuffix,
+                                 kFailureStyle, std::string(c.name) + ": the further file");
       PressButton(box, IDOK);
     }
     ExpectQuietExit(program, progress, false, c.name, c.missing ? 1 : 0);

@@ -25,10 +25,13 @@ HWND NextBox(Program& program, HWND progress, const std::string& text, UINT styl
 
 // The one finish message, with the title at the last of `count` files; then
 // the end, with nothing more shown. `exitCode`: 1 when a file was not written.
+// `notWritten`: the message's line about the files that were not written,
+// which then make the exit code 1.
 void ExpectEnd(Program& program, HWND progress, int count, const std::string& what,
-               int exitCode = 0) {
-  const HWND box =
-      NextBox(program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
+               const std::string& notWritten = "") {
+  const int exitCode = notWritten.empty() ? 0 : 1;
+  const HWND box = NextBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
+                           what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   const std::string last = "Tobrino (" + std::to_string(count) + "/" + std::to_string(count) + ")";
   ExpectBytes(TitleOf(progress), last, what + ": the title at the last file");
@@ -130,11 +133,12 @@ SCENARIO(wildcard_in_console) {
   {
     Program program(scratch.exe(), "?.wav", Program::InFolder{scratch.folder()});
     const HWND progress = program.WaitProgressWindow(false);
-    const HWND first = NextBox(program, progress, "a.au" + std::string(expected::kExistsSuffix),
+    // Each named whole, from the folder the console was in.
+    const HWND first = NextBox(program, progress, scratch.Path("a.au") + expected::kExistsSuffix,
                                kOverwriteStyle, "a.au exists");
     ExpectBytes(TitleOf(progress), "Tobrino (1/2)", "a.wav first");
     PressButton(first, IDCANCEL);
-    const HWND second = NextBox(program, progress, "B.au" + std::string(expected::kExistsSuffix),
+    const HWND second = NextBox(program, progress, scratch.Path("B.au") + expected::kExistsSuffix,
                                 kOverwriteStyle, "B.au exists");
     ExpectBytes(TitleOf(progress), "Tobrino (2/2)", "B.wav second");
     PressButton(second, IDCANCEL);
@@ -144,7 +148,7 @@ SCENARIO(wildcard_in_console) {
   // Nothing matched: the pattern is not found, as a missing file is.
   Program program(scratch.exe(), "*.mp3", Program::InFolder{scratch.folder()});
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, "*.mp3" + std::string(expected::kNotFoundSuffix),
+  const HWND box = NextBox(program, progress, scratch.Path("*.mp3") + expected::kNotFoundSuffix,
                            kFailureStyle, "a pattern that matches nothing");
   PressButton(box, IDOK);
   ExpectQuietExit(program, progress, true, "after the pattern", 1);
@@ -168,7 +172,7 @@ SCENARIO(unquoted_list_missing_file) {
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the box");
   Expect(!FileExists(scratch.Path("b.au")), "the third file not yet written");
   PressButton(box, IDOK);
-  ExpectEnd(program, progress, 3, "after the missing file", 1);
+  ExpectEnd(program, progress, 3, "after the missing file", expected::kOneOfThreeNotWritten);
   ExpectReference(scratch.Path("b.au"), "tone8m", 1, "the third file");
   scratch.ExpectFiles({"a.au", "a.wav", "b.au", "b.wav"}, "the list");
 
@@ -184,7 +188,7 @@ SCENARIO(unquoted_list_missing_file) {
                                   "an invalid name in a list");
     ExpectBytes(TitleOf(window), "Tobrino (2/2)", "at the invalid name");
     PressButton(notFound, IDOK);
-    ExpectEnd(list, window, 2, "after the invalid name", 1);
+    ExpectEnd(list, window, 2, "after the invalid name", expected::kOneOfTwoNotWritten);
   }
   ExpectReference(scratch.Path("e.au"), "voice16s", 1, "the file before the invalid name");
   Program alone(scratch.exe(), Quoted(invalid));
@@ -216,7 +220,7 @@ SCENARIO(batch_refusal_names_file) {
     ExpectBytes(TitleOf(progress), "Tobrino (2/3)", "at bad.wav");
     Shot("batch-refusal", box);
     PressButton(box, IDOK);
-    ExpectEnd(program, progress, 3, "after the refusal", 1);
+    ExpectEnd(program, progress, 3, "after the refusal", expected::kOneOfThreeNotWritten);
   }
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "a.au");
   ExpectReference(scratch.Path("d.au"), "tone8m", 1, "d.au");

@@ -23,24 +23,25 @@ constexpr int kSaveAsTypeList = 0x470;  // cmb1: the file types of the Save As d
 
 // The texts of one language, as UTF-16.
 struct Texts {
-  std::wstring caption, abortQuestion, finished, notFoundSuffix, cannotRead, notWave, unsupported,
-      existsSuffix, accessSuffix, saveAsTitle, saveAsType, abortButton;
-  std::wstring warnOverWriteBox, messageBox, convertToMonoBox, versionButton, okButton,
-      cancelButton, applyButton;
+  std::wstring caption, abortQuestion, finished, fourOfFiveNotWritten, notFoundSuffix, cannotRead,
+      notWave, unsupported, existsSuffix, accessSuffix, saveAsTitle, saveAsType, abortButton;
+  std::wstring nothingSaved, warnOverWriteBox, messageBox, convertToMonoBox, versionButton,
+      okButton, cancelButton, applyButton;
   std::wstring aboutCaption, titleLine, description, authorNotice;
 };
 
 // The texts of one language's namespace of expected texts, in Texts' order.
-#define TOBRINO_TEXTS_OF(e)                                                                 \
-  Texts {                                                                                   \
-    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                   \
-        WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead), WideOf(e::kNotWave),            \
-        WideOf(e::kUnsupported), WideOf(e::kExistsSuffix), WideOf(e::kAccessSuffix),        \
-        WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter), WideOf(e::kAbortButton),         \
-        WideOf(e::kWarnOverWriteBox), WideOf(e::kMessageBox), WideOf(e::kConvertToMonoBox), \
-        WideOf(e::kVersionButton), WideOf(e::kOkButton), WideOf(e::kCancelButton),          \
-        WideOf(e::kApplyButton), WideOf(e::kAboutCaption), WideOf(e::kTitleLine),           \
-        WideOf(e::kDescription), WideOf(e::kAuthorNotice)                                   \
+#define TOBRINO_TEXTS_OF(e)                                                                    \
+  Texts {                                                                                      \
+    WideOf(e::kCaption), WideOf(e::kAbortQuestion), WideOf(e::kFinished),                      \
+        WideOf(e::kFourOfFiveNotWritten), WideOf(e::kNotFoundSuffix), WideOf(e::kCannotRead),  \
+        WideOf(e::kNotWave), WideOf(e::kUnsupported), WideOf(e::kExistsSuffix),                \
+        WideOf(e::kAccessSuffix), WideOf(e::kSaveAsTitle), WideOf(e::kSaveAsFilter),           \
+        WideOf(e::kAbortButton), WideOf(e::kNothingSavedSuffix), WideOf(e::kWarnOverWriteBox), \
+        WideOf(e::kMessageBox), WideOf(e::kConvertToMonoBox), WideOf(e::kVersionButton),       \
+        WideOf(e::kOkButton), WideOf(e::kCancelButton), WideOf(e::kApplyButton),               \
+        WideOf(e::kAboutCaption), WideOf(e::kTitleLine), WideOf(e::kDescription),              \
+        WideOf(e::kAuthorNotice)                                                               \
   }
 
 Texts JapaneseTexts() {
@@ -107,8 +108,9 @@ void ExpectTheRunsTexts(const Texts& t, const std::string& shots) {
                                 kFailureStyle, what),
                   IDOK);
     }
-    // Not every file was written: the exit code says so.
-    ExpectFinish(program, progress, t.finished, "after the written file", 1);
+    // Not every file was written: the message and the exit code say so.
+    ExpectFinish(program, progress, t.finished + t.fourOfFiveNotWritten, "after the written file",
+                 1);
     scratch.ExpectFiles({"float.wav", "rifx.wav", "short.wav", "voice.au", "voice.wav"},
                         "the one file written");
   }
@@ -210,21 +212,22 @@ void ExpectTheSettingsTexts(const Texts& t, const std::string& shots) {
   Program again(scratch.exe(), "");
   const HWND second = WaitSettingsWindow(again);
   PostClick(second, kOk);
-  PressButton(ExpectWideBox(again, second, Wide(scratch.Path("au.ini")) + t.accessSuffix,
+  PressButton(ExpectWideBox(again, second,
+                            Wide(scratch.Path("au.ini")) + t.accessSuffix + L"\n" +
+                                WideSystemReason(ERROR_ACCESS_DENIED) + t.nothingSaved,
                             kFailureStyle, "the settings' access message", "the settings window"),
               IDOK);
   CancelSettings(again, second, "after the access message");
   SetFileAttributesA(scratch.Path("au.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Whether every control's text fits within it, in the program's UI font
-// (which the driver checks is there): a push button's within its edges, a
-// checkbox's beside its box, a static's on its one line.
-void ExpectTextsFit(HWND parent, const std::string& what) {
+// Whether every control's text fits within it, in the font the program
+// draws it in (the UI face, which the driver checks is there, where the
+// system has it; else the message font): a push button's within its edges,
+// a checkbox's beside its box, a static's on its one line.
+void ExpectTextsFit(HWND parent, bool uiFace, const std::string& what) {
   const HDC dc = GetDC(nullptr);
-  const HFONT font =
-      CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, L"ＭＳ Ｐゴシック");
+  const HFONT font = ProgramUiFont(uiFace);
   const HGDIOBJ old = SelectObject(dc, font);
   for (const HWND child : ChildrenOf(parent)) {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
@@ -251,47 +254,23 @@ void ExpectTextsFit(HWND parent, const std::string& what) {
   ReleaseDC(nullptr, dc);
 }
 
-// The texts of every window of the program within their controls.
-void ExpectEveryWindowsTextsFit() {
+// The texts of every window of the program within their controls, on a
+// system with the UI face or without it.
+void ExpectEveryWindowsTextsFit(bool uiFace) {
   const Scratch scratch(ScratchFolder("fit"), Flags{1, 1, 1});
   Program program(scratch.exe(), "");
   const HWND window = WaitSettingsWindow(program);
-  ExpectTextsFit(window, "settings control");
+  ExpectTextsFit(window, uiFace, "settings control");
   const HWND about = OpenAbout(program, window);
-  ExpectTextsFit(about, "About control");
+  ExpectTextsFit(about, uiFace, "About control");
   EndAbout(about, window, Closing::kButton, "the About box");
   CancelSettings(program, window, "the end");
 
   scratch.PutInput(kSlowInput, "voice.wav");
   Program converter(scratch.exe(), scratch.Path("voice.wav"));
   const HWND progress = converter.WaitProgressWindow();
-  ExpectTextsFit(progress, "progress window control");
+  ExpectTextsFit(progress, uiFace, "progress window control");
 }
-
-// The session maps the UI font's face to IPA's Gothic (main.cpp's
-// SetUpPrefix); taken away, the programs started meanwhile have no such
-// face. It comes back when this ends.
-class UiFaceTakenAway {
- public:
-  UiFaceTakenAway() {
-    Require(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key_) == ERROR_SUCCESS,
-            "the font replacements can be changed");
-    Require(RegDeleteValueW(key_, kFace) == ERROR_SUCCESS, "the UI font's face taken away");
-  }
-  ~UiFaceTakenAway() {
-    const DWORD bytes = static_cast<DWORD>((wcslen(kFont) + 1) * sizeof(wchar_t));
-    RegSetValueExW(key_, kFace, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFont), bytes);
-    RegCloseKey(key_);
-  }
-  UiFaceTakenAway(const UiFaceTakenAway&) = delete;
-  UiFaceTakenAway& operator=(const UiFaceTakenAway&) = delete;
-
- private:
-  static constexpr const wchar_t* kKey = L"Software\\Wine\\Fonts\\Replacements";
-  static constexpr const wchar_t* kFace = L"ＭＳ Ｐゴシック";
-  static constexpr const wchar_t* kFont = L"IPAPGothic";
-  HKEY key_ = nullptr;
-};
 
 // Where the ink of a control's text ends: the last column, counted from the
 // control's left, that holds a pixel far from the control's background (its
@@ -364,9 +343,11 @@ SCENARIO_IN(english_boxes, english) {
   ExpectTheRunsTexts(EnglishTexts(), "en");
 }
 
+// On an English system, without the UI face: the texts in the system's
+// message font.
 SCENARIO_IN(english_settings_window, english) {
   ExpectTheSettingsTexts(EnglishTexts(), "en");
-  ExpectEveryWindowsTextsFit();
+  ExpectEveryWindowsTextsFit(false);
 }
 
 // English where the user interface is English on a Japanese system.
@@ -387,28 +368,26 @@ SCENARIO_IN(japanese_on_western_code_page, japanese_on_1252) {
 SCENARIO(japanese_texts_wide) {
   ExpectTheRunsTexts(JapaneseTexts(), "");
   ExpectTheSettingsTexts(JapaneseTexts(), "");
-  ExpectEveryWindowsTextsFit();
+  ExpectEveryWindowsTextsFit(true);
 }
 
-// Where the system has no "ＭＳ Ｐゴシック", the controls are drawn in the
-// system's message font at the same size: the label's text ends as much
-// further on as that font's text is wider, and still fits its control.
+// Where the system has no "ＭＳ Ｐゴシック" (this English one), the controls
+// are drawn in the system's message font at the same size: the label's text
+// ends as much further on as that font's text is wider, and still fits its
+// control.
 SCENARIO_IN(font_without_its_face, english) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
-  const int withFace = MessageLabelEdge(scratch, "with the face");
-  const HFONT face =
-      CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_MODERN | FIXED_PITCH, L"ＭＳ Ｐゴシック");
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  Require(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) != FALSE,
-          "the system's message font");
-  LOGFONTW messageFont = metrics.lfMessageFont;
-  messageFont.lfHeight = -12;
-  messageFont.lfWidth = 0;
-  const HFONT fallback = CreateFontIndirectW(&messageFont);
+  int withFace = 0;
+  {
+    const UiFace mapped(true);
+    withFace = MessageLabelEdge(scratch, "with the face");
+  }
+  const HFONT face = ProgramUiFont(true);
+  const HFONT fallback = ProgramUiFont(false);
   const std::wstring label = WideOf(english::kMessageBox);
   const int wider = InkWidth(fallback, label) - InkWidth(face, label);
+  LOGFONTW messageFont{};
+  GetObjectW(fallback, sizeof messageFont, &messageFont);
   DeleteObject(face);
   DeleteObject(fallback);
   std::string told = ShowWide(label);
@@ -416,11 +395,7 @@ SCENARIO_IN(font_without_its_face, english) {
   told += ShowWide(messageFont.lfFaceName) + " than in the UI font";
   Note(told);
   Require(std::abs(wider) > 4, "the two fonts tell apart by this label");
-  int withoutFace = 0;
-  {
-    const UiFaceTakenAway away;
-    withoutFace = MessageLabelEdge(scratch, "without the face");
-  }
+  const int withoutFace = MessageLabelEdge(scratch, "without the face");
   Expect(std::abs(withoutFace - withFace - wider) <= 2,
          "without the face the label ends " + std::to_string(withoutFace - withFace) +
              " pixels further on, as the message font's text is " + std::to_string(wider) +

@@ -113,13 +113,13 @@ std::string SetUpPrefix() {
   if (!SetRegistryText(L"Software\\Wine\\X11 Driver", L"Managed", L"N")) {
     return "cannot set the X11 driver's Managed";
   }
-  // Japanese Windows has the program's UI font, and the one of the message
+  // Japanese Windows has the program's UI font (the scenarios of a system
+  // without it take it away while they run), and the one of the message
   // boxes, captions and dialogs (MS Shell Dlg stands for MS UI Gothic there);
   // both are proportional Gothics, as IPA's is.
-  for (const wchar_t* face : {L"ＭＳ Ｐゴシック", L"MS UI Gothic"}) {
-    if (!SetRegistryText(L"Software\\Wine\\Fonts\\Replacements", face, L"IPAPGothic")) {
-      return "cannot set the replacement of a font";
-    }
+  if (!UiFace::Map(true) ||
+      !SetRegistryText(L"Software\\Wine\\Fonts\\Replacements", L"MS UI Gothic", L"IPAPGothic")) {
+    return "cannot set the replacement of a font";
   }
   return "";
 }
@@ -219,6 +219,11 @@ int RunScenarios(int argc, char** argv) {
   std::printf("driver starts at %.2f\n", WallClock());
   std::printf("== checks of the driver itself\n");
   CheckTextEncoding();
+  // A driver that did not finish may have left the UI face taken away.
+  if (!UiFace::Mapped()) {
+    Note("the UI face was not mapped; it is again");
+    UiFace::Map(true);
+  }
   CheckFonts();
   EndLeftoverPrograms();
   if (FailureCount() > 0) {
@@ -243,6 +248,7 @@ int RunScenarios(int argc, char** argv) {
     } else if (InLocale(*entry->locale)) {
       session.scenario = name;
       try {
+        const UiFace face(entry->locale->uiFace);
         entry->run();
       } catch (const Fatal& fatal) {
         Expect(false, "scenario stopped: " + fatal.what);

@@ -9,6 +9,64 @@
 
 namespace wine_e2e {
 
+namespace {
+
+constexpr const wchar_t* kReplacements = L"Software\\Wine\\Fonts\\Replacements";
+constexpr const wchar_t* kUiFace = L"ＭＳ Ｐゴシック";
+constexpr const wchar_t* kJapaneseFont = L"IPAPGothic";
+
+}  // namespace
+
+bool UiFace::Mapped() {
+  wchar_t value[64] = {};
+  DWORD bytes = sizeof value;
+  return RegGetValueW(HKEY_CURRENT_USER, kReplacements, kUiFace, RRF_RT_REG_SZ, nullptr, value,
+                      &bytes) == ERROR_SUCCESS;
+}
+
+bool UiFace::Map(bool mapped) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kReplacements, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  LSTATUS status = ERROR_SUCCESS;
+  if (mapped) {
+    const DWORD bytes = static_cast<DWORD>((wcslen(kJapaneseFont) + 1) * sizeof(wchar_t));
+    status = RegSetValueExW(key, kUiFace, 0, REG_SZ, reinterpret_cast<const BYTE*>(kJapaneseFont),
+                            bytes);
+  } else {
+    status = RegDeleteValueW(key, kUiFace);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+UiFace::UiFace(bool mapped) : before_(Mapped()) {
+  Require(Map(mapped), mapped ? "the UI face mapped" : "the UI face taken away");
+}
+
+UiFace::~UiFace() {
+  Map(before_);
+}
+
+HFONT ProgramUiFont(bool uiFace) {
+  if (uiFace) {
+    return CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                       FF_MODERN | FIXED_PITCH, kUiFace);
+  }
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  Require(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) != FALSE,
+          "the system's message font");
+  LOGFONTW font = metrics.lfMessageFont;
+  font.lfHeight = -12;
+  font.lfWidth = 0;
+  return CreateFontIndirectW(&font);
+}
+
 std::vector<ScenarioEntry>& Scenarios() {
   static std::vector<ScenarioEntry> entries;
   return entries;

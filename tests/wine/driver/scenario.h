@@ -27,17 +27,46 @@ struct Locale {
   const char* name;  // as session.sh knows it
   UINT codePage;
   LANGID uiLanguage;
+  // The system has the program's UI face, "ＭＳ Ｐゴシック": a Japanese one,
+  // or one with Japanese fonts; the programs that a scenario starts find it
+  // only then (UiFace).
+  bool uiFace;
 };
 namespace locale {
 // A Japanese system, where every scenario runs unless it says otherwise.
-inline constexpr Locale japanese{"japanese", 932, 0x0411};
-// An English system: code page 1252, the English user interface.
-inline constexpr Locale english{"english", 1252, 0x0409};
+inline constexpr Locale japanese{"japanese", 932, 0x0411, true};
+// An English system: code page 1252, the English user interface, no
+// Japanese font.
+inline constexpr Locale english{"english", 1252, 0x0409, false};
 // A Japanese user interface on a code page without Japanese.
-inline constexpr Locale japanese_on_1252{"japanese_on_1252", 1252, 0x0411};
+inline constexpr Locale japanese_on_1252{"japanese_on_1252", 1252, 0x0411, true};
 // An English user interface on the Japanese code page.
-inline constexpr Locale english_on_932{"english_on_932", 932, 0x0409};
+inline constexpr Locale english_on_932{"english_on_932", 932, 0x0409, true};
 }  // namespace locale
+
+// The UI face mapped to IPA's Gothic in the session's prefix (a Japanese
+// system's font), or not mapped (a system without it), for the programs
+// started while this lives; a process reads the mapping once, when it
+// starts. Ended, the mapping is as before.
+class UiFace {
+ public:
+  explicit UiFace(bool mapped);
+  ~UiFace();
+  UiFace(const UiFace&) = delete;
+  UiFace& operator=(const UiFace&) = delete;
+
+  // Whether it is mapped now.
+  static bool Mapped();
+  // Maps it, or takes the mapping away; false when the prefix refuses.
+  static bool Map(bool mapped);
+
+ private:
+  bool before_;
+};
+
+// The font that the program draws its controls in, 12 units high: the UI
+// face where the system has it, else the system's message font.
+HFONT ProgramUiFont(bool uiFace);
 
 struct ScenarioEntry {
   const char* name;

@@ -333,8 +333,9 @@ SCENARIO(settings_apply) {
   ExpectOnlyProgramAndIni(scratch, true, "the end");
 }
 
-// Commands that are not the window's do nothing: IDOK and IDCANCEL, also as
-// Enter and Escape reach the window, and identifiers beside its own.
+// Commands that are not the window's do nothing: identifiers beside its own
+// and beside the dialog keys' (keys_scenarios.cpp), and keys that are no
+// command, Home and End, as they reach the window.
 SCENARIO(settings_commands_without_effect) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 0, 1});
   const std::optional<std::string> ini = IniOf(scratch);
@@ -344,25 +345,24 @@ SCENARIO(settings_commands_without_effect) {
     const std::string state = applyEnabled ? "Apply enabled" : "Apply disabled";
     if (applyEnabled) Click(window, kMessage);
     const Checks checks = ReadChecks(window);
-    for (const int id : {IDOK, IDCANCEL, 2000, 2008}) {
+    for (const int id : {3, 2000, 2008}) {
       Tell(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
-    // Keys go through the message loop's dialog handling, which makes Enter
-    // IDOK (no push button has the focus) and Escape IDCANCEL. A Tab posted
-    // after them moves the focus once they have been handled.
+    // Keys go through the message loop's dialog handling. A Tab posted after
+    // them moves the focus once they have been handled.
     const HWND focus = FocusOf(window);
-    PostKeyDown(window, VK_RETURN);
-    PostKeyDown(window, VK_ESCAPE);
+    PostKeyDown(window, VK_HOME);
+    PostKeyDown(window, VK_END);
     PostKeyDown(window, VK_TAB);
     try {
       WaitUntil([&] { return !IsWindow(window) || FocusOf(window) != focus; },
-                "the Tab posted after Enter and Escape to move the focus", 10000);
+                "the Tab posted after Home and End to move the focus", 10000);
     } catch (const Fatal& fatal) {
       Expect(false, fatal.what);
     }
     Require(Answers(window), state +
-                                 ": the window is still open after commands 1, 2, 2000, "
-                                 "2008, Enter and Escape");
+                                 ": the window is still open after commands 3, 2000, "
+                                 "2008, Home and End");
     Expect(IsWindowVisible(window) && IsWindowEnabled(window), state + ": visible and enabled");
     ExpectChecks(window, checks, state);
     ExpectApply(window, applyEnabled, state);
@@ -376,11 +376,14 @@ SCENARIO(settings_commands_without_effect) {
 // au.ini that cannot be written
 
 // OK and Apply on a settings file that refuses the write: each tells so with
-// IniPath and the access text, owned by the window; after OK the window stays
-// open, after Apply the Apply button stays enabled; the file keeps its bytes.
+// IniPath, the access text, the system's reason for `error` and that nothing
+// was saved, owned by the window; after OK the window stays open, after Apply
+// the Apply button stays enabled; the file keeps its bytes.
 void ExpectRefusedWrites(Program& program, HWND window, const Scratch& scratch,
-                         const std::optional<std::string>& before) {
-  const std::string text = scratch.Path("au.ini") + expected::kAccessSuffix;
+                         const std::optional<std::string>& before, DWORD error) {
+  const std::string text =
+      WithSystemReason(scratch.Path("au.ini") + expected::kAccessSuffix, error) +
+      expected::kNothingSavedSuffix;
   Click(window, kConvertToMono);
   const Checks checks = ReadChecks(window);
   for (const int button : {kApply, kOk, kApply}) {
@@ -419,7 +422,7 @@ SCENARIO(settings_read_only_file) {
   Program program(scratch.exe(), "");
   const HWND window = WaitSettingsWindow(program);
   ExpectChecks(window, {1, 0, 1}, "loaded from the read-only file");
-  ExpectRefusedWrites(program, window, scratch, before);
+  ExpectRefusedWrites(program, window, scratch, before, ERROR_ACCESS_DENIED);
   Expect((GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0,
          "au.ini is still read-only");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -433,7 +436,7 @@ SCENARIO(settings_full_disk) {
   FillDisk(scratch.folder(), 0);
   Program program(scratch.exe(), "");
   const HWND window = WaitSettingsWindow(program);
-  ExpectRefusedWrites(program, window, scratch, before);
+  ExpectRefusedWrites(program, window, scratch, before, ERROR_DISK_FULL);
   scratch.ExpectFiles({kFillerName}, "no temporary file left");
   DeleteFileA(scratch.Path(kFillerName).c_str());
 }

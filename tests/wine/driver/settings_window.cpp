@@ -114,6 +114,26 @@ void PostKeyDown(HWND window, WPARAM key) {
   PostMessageA(KeyTarget(window), WM_KEYDOWN, key, KeyData(key));
 }
 
+void PressKeys(HWND window, std::initializer_list<WORD> keys) {
+  WaitUntil(
+      [&] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+      },
+      "the window " + Hex(reinterpret_cast<std::uintptr_t>(window)) + " in the foreground", 10000);
+  for (const WORD key : keys) {
+    INPUT input[2] = {};
+    for (INPUT& i : input) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wVk = key;
+      i.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    Require(SendInput(2, input, sizeof(INPUT)) == 2, "the key " + Hex(key) + " is sent");
+  }
+}
+
 void PostAltF4(HWND window) {
   // The context bit (29): Alt is held.
   PostMessageA(KeyTarget(window), WM_SYSKEYDOWN, VK_F4, KeyData(VK_F4) | (1 << 29));

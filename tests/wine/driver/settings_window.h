@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,10 @@ HWND FocusOf(HWND window);
 void PostKeyDown(HWND window, WPARAM key);
 // Alt+F4, the same way.
 void PostAltF4(HWND window);
+// Keys pressed and let go on the keyboard, one after the other (SendInput),
+// once `window` is the foreground window: they reach the thread that has the
+// keyboard focus, in this order.
+void PressKeys(HWND window, std::initializer_list<WORD> keys);
 
 // How a user closes a window or dialog: with its button (OK, Cancel), the
 // close box, or Alt+F4.
