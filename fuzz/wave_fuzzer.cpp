@@ -232,9 +232,14 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
     Check(calls[i].rfind("release ", 0) == 0, "call after FinishRun", calls[i]);
   }
   const auto boxes = Boxes(platform);
+  // A file that ended before its data did is named in the finish message.
+  std::string finished = tobrino::expected::kFinished;
+  if (!run.results.empty() && run.results[0].missingBytes > 0) {
+    finished += std::string("\n") + kInput + ": " + tobrino::expected::kCutShortBefore +
+                std::to_string(run.results[0].missingBytes) + tobrino::expected::kCutShortAfter;
+  }
   const bool finishShown =
-      !boxes.empty() &&
-      boxes.back() == tobrino::testing::Box(box::kOk, tobrino::expected::kFinished);
+      !boxes.empty() && boxes.back() == tobrino::testing::Box(box::kOk, finished);
   Check(finishShown == (run.ending == RunEnding::kFinished && script.message),
         "finish message shown on the wrong ending");
   Check(abortQuestions <= 1 || script.abortAnswer == box::kIdNo, "asked again after Yes");
