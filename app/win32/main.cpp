@@ -130,8 +130,12 @@ int ConverterMode(std::string_view commandText) {
     ShowCreateFailed();
     return kNothingDone;
   }
-  // The window recorded its handle in the host while being created, before the
-  // run's thread started; writing it again here would race with that thread.
+  // The window recorded its handles in the host while being created, before
+  // the run's thread starts; writing them again later would race with it.
+  if (!StartConversion()) {
+    DestroyWindow(progress);
+    return kNothingDone;
+  }
   CentreWindow(progress);
   ShowWindow(progress, SW_SHOWNORMAL);
   UpdateWindow(progress);

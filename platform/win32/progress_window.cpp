@@ -35,10 +35,6 @@ LRESULT OnCreate(HWND window) {
   // The English text was not laid out for the system's font.
   if (g_language != Language::kJapanese) FitTexts(window, &abort, 1);
   g_host->SetWindows(FromWindow(window), FromWindow(frame));
-  const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
-  if (thread == 0) return -1;  // nothing could ever end the program: creation fails
-  CloseHandle(reinterpret_cast<HANDLE>(thread));
-  g_created = true;
   return 0;
 }
 
@@ -57,6 +53,14 @@ void OnPaint(HWND window) {
 }
 
 }  // namespace
+
+bool StartConversion() {
+  const std::uintptr_t thread = _beginthreadex(nullptr, 0, RunThread, nullptr, 0, nullptr);
+  if (thread == 0) return false;
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  g_created = true;
+  return true;
+}
 
 void PrepareConversion(WindowsHost* host, std::function<void()> run, Language language) {
   g_host = host;

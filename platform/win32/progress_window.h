@@ -1,5 +1,6 @@
 // The top window of converter mode: the bar in a black frame and an Abort
-// button. Creating it starts the conversion run on a thread of its own.
+// button. Once it has been made, the conversion run starts on a thread of its
+// own.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,11 @@ inline constexpr int kProgressFrameId = 10100;
 // starts on a thread of its own, both set up before the window is created;
 // the window records its handles in the host. Its button speaks `language`.
 void PrepareConversion(WindowsHost* host, std::function<void()> run, Language language);
+
+// Starts the run on its thread, once the window exists whole: a window that
+// the system could not finish making (no display, say) converts nothing.
+// False when no thread can be had.
+bool StartConversion();
 
 LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
