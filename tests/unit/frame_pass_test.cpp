@@ -85,6 +85,8 @@ const PassCase kCases[] = {
     {"96 kHz 16-bit six channels kept", 96000, 700000, 6, 16, false},
     {"96 kHz 16-bit six channels mixed", 96000, 700000, 6, 16, true},
     {"11025 Hz 8-bit three channels mixed", 11025, 300000, 3, 8, true},
+    {"8000 Hz 16-bit stereo mixed: every output on its frame", 8000, 600000, 2, 16, true},
+    {"8000 Hz 8-bit stereo kept", 8000, 300000, 2, 8, false},
 };
 
 TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {

@@ -1,0 +1,448 @@
+// The channel loop's kernels in vectors of TOBRINO_WIDTH doubles, for one
+// instruction set. interpolation_vectors.cpp includes this file once for
+// each set, inside a namespace of its own, with TOBRINO_TARGET naming the
+// set; every function here carries it, so that the sets' code stays apart
+// (an attribute of each function, not an option of the whole file: nothing
+// that the file shares with the rest of the program is compiled for a set
+// the processor may lack). No include guard, on purpose.
+//
+// Each output's operations are those of the plain kernels in their order:
+// the frame and fraction of FrameMap's rule, the value of the channel
+// loop's formula, the byte of the compander's lookup, lane by lane.
+
+constexpr int kWidth = TOBRINO_WIDTH;
+using D = double __attribute__((vector_size(8 * kWidth)));
+using Q = long long __attribute__((vector_size(8 * kWidth)));
+using UQ = unsigned long long __attribute__((vector_size(8 * kWidth)));
+using I = int __attribute__((vector_size(4 * kWidth)));
+using I2 = int __attribute__((vector_size(8 * kWidth)));  // two 32-bit values a lane
+using S = short __attribute__((vector_size(2 * kWidth)));
+using Bytes = unsigned char __attribute__((vector_size(kWidth)));
+
+// By reference throughout: a vector passed or returned by value would be
+// passed in a way that differs between the sets.
+template <class T>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Load(T& v, const void* p) {
+  __builtin_memcpy(&v, p, sizeof v);
+}
+
+// The kWidth 64-bit or 32-bit values at base + index * kScale.
+template <int kScale>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Gather64(Q& into, const void* base,
+                                                            const I& index) {
+#if TOBRINO_WIDTH == 8
+  into = __builtin_ia32_gathersiv8di(Q{}, base, index, 0xFF, kScale);
+#elif defined(__clang__)
+  into =
+      __builtin_ia32_gatherd_q256(Q{}, static_cast<const long long*>(base), index, Q{} - 1, kScale);
+#else
+  into =
+      __builtin_ia32_gathersiv4di(Q{}, static_cast<const long long*>(base), index, Q{} - 1, kScale);
+#endif
+}
+template <int kScale>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Gather32(I& into, const void* base,
+                                                            const I& index) {
+#if TOBRINO_WIDTH == 8
+  into = __builtin_ia32_gather3siv8si(I{}, base, index, 0xFF, kScale);
+#elif defined(__clang__)
+  into = __builtin_ia32_gatherd_d(I{}, static_cast<const int*>(base), index, I{} - 1, kScale);
+#else
+  into = __builtin_ia32_gathersiv4si(I{}, static_cast<const int*>(base), index, I{} - 1, kScale);
+#endif
+}
+
+// Whole numbers as doubles, exactly. (GCC 12 splits the generic conversion
+// of eight of them in two.)
+[[TOBRINO_TARGET, gnu::always_inline]] inline void ToDoubles(const I& i, D& d) {
+#if TOBRINO_WIDTH == 8 && !defined(__clang__)
+  d = __builtin_ia32_cvtdq2pd512_mask(i, D{}, 0xFF);
+#else
+  d = __builtin_convertvector(i, D);
+#endif
+}
+
+// The even and the odd 32-bit values of each lane.
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Split(const I2& both, I& even, I& odd) {
+#if TOBRINO_WIDTH == 8
+  even = __builtin_shufflevector(both, both, 0, 2, 4, 6, 8, 10, 12, 14);
+  odd = __builtin_shufflevector(both, both, 1, 3, 5, 7, 9, 11, 13, 15);
+#else
+  even = __builtin_shufflevector(both, both, 0, 2, 4, 6);
+  odd = __builtin_shufflevector(both, both, 1, 3, 5, 7);
+#endif
+}
+
+// The low 16 bits of each 32-bit value, as a signed value.
+template <class V>
+[[TOBRINO_TARGET, gnu::always_inline]] inline V Low16(const V& v) {
+  return (v << 16) >> 16;
+}
+
+// The mix of the two 16-bit samples of each 32-bit value: their sum halved
+// toward zero, as C's division by 2 gives it.
+template <class V>
+[[TOBRINO_TARGET, gnu::always_inline]] inline V Mix16(const V& v) {
+  const V sum = Low16(v) + (v >> 16);
+  return (sum + ((sum >> 31) & 1)) >> 1;
+}
+
+// How the kernels load a channel's two samples of a frame.
+enum class Layout {
+  kMono16,   // 16-bit, frames of 2 bytes: one 32-bit load takes both
+  kPair16,   // 16-bit, frames of 4 bytes: one 64-bit load
+  kWide16,   // 16-bit, wider frames: a load for each
+  kMix16,    // two 16-bit channels mixed: one 64-bit load
+  kNarrow8,  // 8-bit, frames of up to 3 bytes: one 32-bit load
+  kWide8,    // 8-bit, wider frames: a load for each
+  kMix8,     // two 8-bit channels mixed: one 32-bit load
+};
+
+inline Layout LayoutOf(const PackedChannel& s) {
+  switch (s.kind) {
+    case PackedChannel::Kind::kSigned16:
+      return s.frameBytes == 2   ? Layout::kMono16
+             : s.frameBytes == 4 ? Layout::kPair16
+                                 : Layout::kWide16;
+    case PackedChannel::Kind::kSigned16Mix:
+      return Layout::kMix16;
+    case PackedChannel::Kind::kUnsigned8:
+      return s.frameBytes <= 3 ? Layout::kNarrow8 : Layout::kWide8;
+    case PackedChannel::Kind::kUnsigned8Mix:
+      break;
+  }
+  return Layout::kMix8;
+}
+
+// The samples of frames `frame` and of the frames after them.
+template <Layout kLayout>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Pairs(const PackedChannel& s, const I& frame,
+                                                         I& l, I& r) {
+  const std::int32_t fb = s.frameBytes;
+  if constexpr (kLayout == Layout::kMono16) {
+    I both;
+    Gather32<2>(both, s.base, frame);
+    l = Low16(both);
+    r = both >> 16;
+  } else if constexpr (kLayout == Layout::kPair16 || kLayout == Layout::kMix16) {
+    Q both;
+    Gather64<4>(both, s.base, frame);
+    if constexpr (kLayout == Layout::kPair16) {
+      Split(Low16((I2)both), l, r);
+    } else {
+      Split(Mix16((I2)both), l, r);
+    }
+  } else if constexpr (kLayout == Layout::kWide16 || kLayout == Layout::kWide8) {
+    const I at = frame * fb;
+    Gather32<1>(l, s.base, at);
+    Gather32<1>(r, s.base + fb, at);
+    if constexpr (kLayout == Layout::kWide16) {
+      l = Low16(l);
+      r = Low16(r);
+    } else {
+      l &= 0xFF;
+      r &= 0xFF;
+    }
+  } else if constexpr (kLayout == Layout::kNarrow8) {
+    I bytes;
+    Gather32<1>(bytes, s.base, frame * fb);
+    l = bytes & 0xFF;
+    r = (bytes >> (8 * fb)) & 0xFF;
+  } else {
+    I bytes;
+    Gather32<2>(bytes, s.base, frame);
+    l = ((bytes & 0xFF) + ((bytes >> 8) & 0xFF)) >> 1;
+    r = (((bytes >> 16) & 0xFF) + ((bytes >> 24) & 0xFF)) >> 1;
+  }
+}
+
+// The compander: v held within [0, 255] (0x00 below, 0x80 above, as the
+// plain lookup gives them), then the entry of its bucket, whose limit the
+// low 48 bits of v's bit pattern are compared with.
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Compand(const std::uint64_t* entries, const D& v,
+                                                           Q& byte) {
+  D held = v < 0.0 ? D{} : v;
+  held = held > 255.0 ? D{} + 255.0 : held;
+  const I bucket = __builtin_convertvector(held * Compander::kBucketsPerUnit, I);
+  Q entry;
+  Gather64<8>(entry, entries, bucket);
+  const Q low = (Q)held & static_cast<long long>(Compander::kLow48);
+  const Q limit = (Q)((UQ)entry >> 16);
+  const Q after = (Q)((UQ)entry >> 8);
+  byte = (low >= limit ? after : entry) & 0xFF;
+}
+
+// The bytes of kWidth outputs from their fractions and samples.
+template <bool kSixteenBit>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void BytesOf(const std::uint64_t* entries,
+                                                           const D& fraction, const I& l,
+                                                           const I& r, Q& byte) {
+  D left, right;
+  ToDoubles(l, left);
+  ToDoubles(r, right);
+  D v = (fraction * (right - left)) + left;
+  if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
+  Compand(entries, v, byte);
+}
+
+// Whether every lane of a comparison's result is true.
+[[TOBRINO_TARGET, gnu::always_inline]] inline bool AllSet(const Q& mask) {
+#if TOBRINO_WIDTH == 4
+  return __builtin_ia32_movmskpd256((D)mask) == 0xF;
+#else
+  const Bytes b = __builtin_convertvector(mask, Bytes);
+  unsigned long long all = 0;
+  __builtin_memcpy(&all, &b, sizeof b);
+  return all == ~0ULL;
+#endif
+}
+
+// The first `count` (at most kWidth) bytes to out[j * stride].
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Store(const Q& byte, int count,
+                                                         std::uint8_t* out, std::int64_t stride) {
+  const Bytes b = __builtin_convertvector(byte, Bytes);
+  if (stride == 1 && count == kWidth) {
+    __builtin_memcpy(out, &b, sizeof b);
+    return;
+  }
+  for (int j = 0; j < count; ++j) out[j * stride] = b[j];
+}
+
+// ---------------------------------------------------------------- the kernels
+
+// The frame: with scaled = x * rate exact (below 2^50), q = scaled / 8000.0
+// is the exact quotient rounded once; when that quotient is not whole it
+// lies at least 1/8000 from the next whole number, far more than the
+// rounding of a value below 2^37, so floor(q) is its floor; when it is whole,
+// q is it exactly. That is FrameOf's k, and the rest of its rule follows in
+// doubles: step * k is LastOutputServed(step, k - 1) before trunc, which
+// reaches the whole number x exactly when trunc of it does.
+struct PositionsSetup {
+  double rate, step, regularEnd, lastFrame, from, base;
+};
+
+constexpr double kWhole = 4503599627370496.0;  // 2^52: adding it leaves no fraction
+
+// Vectors or scalars, V, with comparisons giving M.
+template <class V, class M>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Position(const PositionsSetup& s, const V& xd,
+                                                            const V& zero, V& k, V& part) {
+  const V scaled = xd * s.rate;
+  const V q = scaled / kOutputRate;
+  const V nearest = (q + kWhole) - kWhole;
+  k = nearest > q ? nearest - 1.0 : nearest;
+  const M onFrame = (k * kOutputRate == scaled) & (k != zero);
+  k = (onFrame & (s.step * k >= xd)) ? k - 1.0 : k;
+  k = xd > s.regularEnd ? zero + s.lastFrame : k;
+  part = ((xd / kOutputRate) * s.rate) - k;
+}
+
+[[TOBRINO_TARGET]] void Positions(const FrameMap& map, std::int64_t x, int count, std::int64_t base,
+                                  std::int32_t* frame, double* fraction) {
+  const PositionsSetup s{static_cast<double>(map.rate()),
+                         map.step(),
+                         static_cast<double>(map.regularEnd()),
+                         static_cast<double>(map.lastFrame()),
+                         static_cast<double>(x),
+                         static_cast<double>(base)};
+  D lane;
+  for (int j = 0; j < kWidth; ++j) lane[j] = j;
+  int i = 0;
+  for (; i + kWidth <= count; i += kWidth) {
+    const D xd = s.from + (static_cast<double>(i) + lane);
+    D k, part;
+    Position<D, Q>(s, xd, D{}, k, part);
+    const I f = __builtin_convertvector(k - s.base, I);
+    __builtin_memcpy(frame + i, &f, sizeof f);
+    __builtin_memcpy(fraction + i, &part, sizeof part);
+  }
+  // The tail one output at a time, the same operations on scalars.
+  for (; i < count; ++i) {
+    double k, part;
+    Position<double, bool>(s, s.from + static_cast<double>(i), 0.0, k, part);
+    frame[i] = static_cast<std::int32_t>(k - s.base);
+    fraction[i] = part;
+  }
+}
+
+template <bool kSixteenBit>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void BytesLoop(const double* fraction,
+                                                             const std::int32_t* l,
+                                                             const std::int32_t* r, int count,
+                                                             std::uint8_t* out,
+                                                             std::int64_t stride) {
+  const std::uint64_t* entries = Compander::Get().BucketEntries();
+  for (int i = 0; i < count; i += kWidth) {
+    const int n = count - i < kWidth ? count - i : kWidth;
+    D f{};
+    I a{}, b{};
+    if (n == kWidth) {
+      Load(f, fraction + i);
+      Load(a, l + i);
+      Load(b, r + i);
+    } else {
+      for (int j = 0; j < n; ++j) f[j] = fraction[i + j], a[j] = l[i + j], b[j] = r[i + j];
+    }
+    Q byte;
+    BytesOf<kSixteenBit>(entries, f, a, b, byte);
+    Store(byte, n, out + i * stride, stride);
+  }
+}
+
+[[TOBRINO_TARGET]] void BytesFromValues(const double* fraction, const std::int32_t* l,
+                                        const std::int32_t* r, int count, bool sixteenBit,
+                                        std::uint8_t* out, std::int64_t stride) {
+  if (sixteenBit) {
+    BytesLoop<true>(fraction, l, r, count, out, stride);
+  } else {
+    BytesLoop<false>(fraction, l, r, count, out, stride);
+  }
+}
+
+// The samples of every output first, then the bytes: the processor takes
+// its gathers in order, so that a gather whose addresses wait for the one
+// before it to finish would hold up every gather after it.
+template <Layout kLayout, bool kSixteenBit>
+[[TOBRINO_TARGET]] void PackedLoop(const PackedChannel& samples, const std::int32_t* frame,
+                                   const double* fraction, int count, std::uint8_t* out,
+                                   std::int64_t stride) {
+  alignas(64) std::int32_t l[kInterpolationBlock + kWidth];
+  alignas(64) std::int32_t r[kInterpolationBlock + kWidth];
+  for (int i = 0; i < count; i += kWidth) {
+    const int n = count - i < kWidth ? count - i : kWidth;
+    I f;
+    if (n == kWidth) {
+      Load(f, frame + i);
+    } else {
+      // The last outputs, the lanes beyond them on the last one's frame.
+      for (int j = 0; j < kWidth; ++j) f[j] = frame[i + (j < n ? j : n - 1)];
+    }
+    I a, b;
+    Pairs<kLayout>(samples, f, a, b);
+    __builtin_memcpy(l + i, &a, sizeof a);
+    __builtin_memcpy(r + i, &b, sizeof b);
+  }
+  BytesLoop<kSixteenBit>(fraction, l, r, count, out, stride);
+}
+
+[[TOBRINO_TARGET]] void PackedBytes(const PackedChannel& samples, const std::int32_t* frame,
+                                    const double* fraction, int count, std::uint8_t* out,
+                                    std::int64_t stride) {
+  switch (LayoutOf(samples)) {
+    case Layout::kMono16:
+      return PackedLoop<Layout::kMono16, true>(samples, frame, fraction, count, out, stride);
+    case Layout::kPair16:
+      return PackedLoop<Layout::kPair16, true>(samples, frame, fraction, count, out, stride);
+    case Layout::kWide16:
+      return PackedLoop<Layout::kWide16, true>(samples, frame, fraction, count, out, stride);
+    case Layout::kMix16:
+      return PackedLoop<Layout::kMix16, true>(samples, frame, fraction, count, out, stride);
+    case Layout::kNarrow8:
+      return PackedLoop<Layout::kNarrow8, false>(samples, frame, fraction, count, out, stride);
+    case Layout::kWide8:
+      return PackedLoop<Layout::kWide8, false>(samples, frame, fraction, count, out, stride);
+    case Layout::kMix8:
+      return PackedLoop<Layout::kMix8, false>(samples, frame, fraction, count, out, stride);
+  }
+}
+
+// The samples of kWidth frames in a row from frame f on, and of the frames
+// after them: loaded as they lie for 16-bit mono and mixed stereo, gathered
+// for the rest.
+template <Layout kLayout>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void RunOfPairs(const PackedChannel& s,
+                                                              std::int32_t f, const I& lane, I& l,
+                                                              I& r) {
+  const unsigned char* p = s.base + static_cast<std::int64_t>(f) * s.frameBytes;
+  if constexpr (kLayout == Layout::kMono16) {
+    S a, b;
+    Load(a, p);
+    Load(b, p + 2);
+    l = __builtin_convertvector(a, I);
+    r = __builtin_convertvector(b, I);
+  } else if constexpr (kLayout == Layout::kMix16) {
+    I a, b;
+    Load(a, p);
+    Load(b, p + 4);
+    l = Mix16(a);
+    r = Mix16(b);
+  } else {
+    Pairs<kLayout>(s, f + lane, l, r);
+  }
+}
+
+template <Layout kLayout, bool kSixteenBit>
+[[TOBRINO_TARGET]] void OnFramesLoop(const PackedChannel& samples, std::int64_t x, int count,
+                                     std::int64_t base, std::uint8_t* out, std::int64_t stride) {
+  const Compander& compand = Compander::Get();
+  const std::uint64_t* entries = compand.BucketEntries();
+  const std::uint8_t* table = kSixteenBit ? compand.SixteenBitBytes() : compand.EightBitBytes();
+  const int offset = kSixteenBit ? 32768 : 0;
+  I lane;
+  for (int j = 0; j < kWidth; ++j) lane[j] = j;
+  D laneD;
+  ToDoubles(lane, laneD);
+  if (count < kWidth) {
+    // Too few for a vector: one output at a time, the same operations.
+    for (int i = 0; i < count; ++i) {
+      const double xd = static_cast<double>(x + i);
+      const double position = (xd / kOutputRate) * kOutputRate;
+      I l, r;
+      Pairs<kLayout>(samples, I{} + static_cast<std::int32_t>(x + i - 1 - base), l, r);
+      if (position == xd) {
+        out[i * stride] = table[r[0] + offset];
+        continue;
+      }
+      const double left = l[0];
+      double v = ((position - (xd - 1.0)) * (static_cast<double>(r[0]) - left)) + left;
+      if (kSixteenBit) v = (v * 0.00390625) + 128.0;
+      out[i * stride] = compand(v);
+    }
+    return;
+  }
+  for (int i = 0; i < count; i += kWidth) {
+    const int n = count - i < kWidth ? count - i : kWidth;
+    // The last vector ends at the last output, over some done already.
+    const std::int64_t from = n == kWidth ? x + i : x + i - (kWidth - n);
+    const D xd = static_cast<double>(from) + laneD;
+    const D position = (xd / kOutputRate) * kOutputRate;
+    const Q exact = position == xd;
+    I l, r;
+    RunOfPairs<kLayout>(samples, static_cast<std::int32_t>(from - 1 - base), lane, l, r);
+    I onTable;
+    Gather32<1>(onTable, table, r + offset);
+    Q byte = __builtin_convertvector(onTable & 0xFF, Q);
+    if (!AllSet(exact)) {
+      Q formula;
+      BytesOf<kSixteenBit>(entries, position - (xd - 1.0), l, r, formula);
+      byte = exact ? byte : formula;
+    }
+    if (n == kWidth) {
+      Store(byte, kWidth, out + i * stride, stride);
+    } else {
+      for (int j = 0; j < n; ++j) {
+        out[(i + j) * stride] = static_cast<std::uint8_t>(byte[kWidth - n + j]);
+      }
+    }
+  }
+}
+
+[[TOBRINO_TARGET]] void OnFrames(const PackedChannel& samples, std::int64_t x, int count,
+                                 std::int64_t base, std::uint8_t* out, std::int64_t stride) {
+  switch (LayoutOf(samples)) {
+    case Layout::kMono16:
+      return OnFramesLoop<Layout::kMono16, true>(samples, x, count, base, out, stride);
+    case Layout::kPair16:
+      return OnFramesLoop<Layout::kPair16, true>(samples, x, count, base, out, stride);
+    case Layout::kWide16:
+      return OnFramesLoop<Layout::kWide16, true>(samples, x, count, base, out, stride);
+    case Layout::kMix16:
+      return OnFramesLoop<Layout::kMix16, true>(samples, x, count, base, out, stride);
+    case Layout::kNarrow8:
+      return OnFramesLoop<Layout::kNarrow8, false>(samples, x, count, base, out, stride);
+    case Layout::kWide8:
+      return OnFramesLoop<Layout::kWide8, false>(samples, x, count, base, out, stride);
+    case Layout::kMix8:
+      return OnFramesLoop<Layout::kMix8, false>(samples, x, count, base, out, stride);
+  }
+}
