@@ -1,6 +1,7 @@
 #include "conversion/standard_filter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "conversion/mu_law.h"
 #include "conversion/sample_decoding.h"
@@ -187,6 +188,10 @@ StandardFilter::EdgeSplit StandardFilter::SplitOf(std::int64_t start, std::int64
 
 void StandardFilter::Convert(const HeldFrames& in, std::int64_t n, FrameRange outputs,
                              FilterRoom& room, std::uint8_t* out) const {
+  if (!lowPass_.filters()) {
+    CodeEachFrame(in, outputs, out);
+    return;
+  }
   const std::int64_t denominator = lowPass_.denominator();
   const std::int64_t before = lowPass_.before();
   const std::int64_t taps = lowPass_.taps();
@@ -216,6 +221,27 @@ void StandardFilter::Convert(const HeldFrames& in, std::int64_t n, FrameRange ou
     }
   }
   FilterEachOutput(in, n, {plainEnd, outputs.end}, room, at(plainEnd));
+}
+
+// At 8000 Hz, output x is frame x: its samples coded one by one, or where
+// they are µ-law bytes already, and not mixed, those bytes as they are.
+void StandardFilter::CodeEachFrame(const HeldFrames& in, FrameRange outputs,
+                                   std::uint8_t* out) const {
+  const std::int64_t base = in.frames.first;
+  const std::size_t frameBytes = layout_.FrameBytes();
+  if (layout_.encoding == SampleEncoding::kMuLaw && !layout_.mix) {
+    std::memcpy(out, in.raw + static_cast<std::size_t>(outputs.first - base) * frameBytes,
+                static_cast<std::size_t>(outputs.end - outputs.first) * frameBytes);
+    return;
+  }
+  WithSamples(layout_, in.raw, [&](const auto& samples) {
+    std::uint8_t* byte = out;
+    for (std::int64_t x = outputs.first; x < outputs.end; ++x) {
+      for (std::int32_t c = 0; c < kept_; ++c) {
+        *byte++ = MuLawByte(static_cast<std::int16_t>(samples(x - base, c)));
+      }
+    }
+  });
 }
 
 // Outputs `outputs` of channel c, whole sums over rows at hand, into

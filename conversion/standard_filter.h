@@ -61,6 +61,7 @@ class StandardFilter {
     float* halving;
   };
 
+  void CodeEachFrame(const HeldFrames& in, FrameRange outputs, std::uint8_t* out) const;
   std::int64_t FilterRoomFloats() const;
   std::int64_t RowRoom() const;
   Room RoomOf(FilterRoom& room) const;

@@ -232,7 +232,8 @@ TEST(StandardPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
     LowPass lowPass(c.rate, sc.limits);
     lowPass.Prepare();
     const PassRun one = ConvertAll(c, MakeInput(c, true, c.bits == 8), none, &lowPass);
-    const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
+    // The standard output gives the input's own length.
+    const FrameMap map(c.frames, c.rate, StandardOutputFrameCount(c.frames, c.rate));
     const std::int64_t windowOutputs =
         std::min<std::int64_t>(65536, (std::int64_t{1} << 16) * lowPass.denominator() / c.rate + 1);
     for (std::size_t i = 0; i < one.calls.size(); ++i) {

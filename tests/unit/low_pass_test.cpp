@@ -173,7 +173,6 @@ TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
       {32000, 1, LowPass::Rows::kKept},
       {96000, 1, LowPass::Rows::kKept},
       {192000, 1, LowPass::Rows::kKept},
-      {8000, 1, LowPass::Rows::kKept},
       {12345, 53, LowPass::Rows::kKept},
       {8001, 397, LowPass::Rows::kKept},
       {47999, 397, LowPass::Rows::kBetweenPhases},
@@ -191,6 +190,22 @@ TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
     // No sum of full-scale samples comes near 2^22, where rounding it to a
     // whole number by adding and taking away 1.5 * 2^23 would fail.
     EXPECT_LT(m.absSum, 4.0) << c.rate << " Hz";
+  }
+}
+
+TEST(LowPass, At8000HzNothingIsFiltered) {
+  // Each output is its own frame: one tap, none before it. On either side
+  // of 8000 Hz the filter is laid over the input.
+  const LowPass unfiltered(8000);
+  EXPECT_FALSE(unfiltered.filters());
+  EXPECT_EQ(unfiltered.taps(), 1);
+  EXPECT_EQ(unfiltered.before(), 0);
+  EXPECT_EQ(unfiltered.halvings(), 0);
+  EXPECT_EQ(unfiltered.denominator(), 8000);
+  for (const std::int32_t rate : {7999, 8001, 1, 44100}) {
+    const LowPass filtered(rate);
+    EXPECT_TRUE(filtered.filters()) << rate;
+    EXPECT_GE(filtered.taps(), 2 * 36) << rate;
   }
 }
 
@@ -279,7 +294,7 @@ TEST(LowPass, RowsFollowThePrototypeAndSumInSinglePrecisionWithinAStepsHundredth
   // the same products.
   std::mt19937 random(3);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  for (const std::int32_t rate : {44100, 48000, 11025, 8000, 6000}) {
+  for (const std::int32_t rate : {44100, 48000, 11025, 8001, 6000}) {
     LowPass lowPass(rate);
     lowPass.Prepare();
     const std::int64_t taps = lowPass.taps();
