@@ -5,6 +5,7 @@
 
 #include "conversion/mu_law.h"
 #include "conversion/sample_decoding.h"
+#include "conversion/standard_kernels.h"
 
 namespace tobrino {
 
@@ -60,7 +61,8 @@ StandardFilter::StandardFilter(const FramePass& pass, std::int64_t outputsPerWin
       rate_(pass.rate),
       lowPass_(*pass.lowPass),
       perWindow_(outputsPerWindow),
-      dot_(ChosenDotKernel()) {}
+      dot_(ChosenDotKernel()),
+      standard_(ChosenStandardKernel()) {}
 
 std::int64_t StandardFilter::FilterRoomFloats() const {
   if (lowPass_.chunked()) return lowPass_.chunkTaps();
@@ -117,7 +119,15 @@ void StandardFilter::LoadLinear(const HeldFrames& in, std::int64_t n, std::int32
   WithSamples(layout_, in.raw, [&](const auto& samples) {
     const std::int64_t from = std::max(a, lo);
     const std::int64_t to = std::min(b, hi);
-    for (std::int64_t k = from; k < to; ++k) {
+    bool loaded = false;
+    if constexpr (requires { samples.Packed(0); }) {
+      const PackedChannel channel = samples.Packed(c);
+      if (StandardKernel::Takes(channel) && from < to) {
+        standard_.linear(channel, from - base, to - from, into + (from - lo));
+        loaded = true;
+      }
+    }
+    for (std::int64_t k = from; k < to && !loaded; ++k) {
       into[k - lo] = static_cast<float>(samples(k - base, c));
     }
     atA = static_cast<float>(samples(a - base, c));
@@ -152,18 +162,9 @@ void StandardFilter::LoadFilterFrames(const HeldFrames& in, std::int64_t n, std:
     // odd[i] is frame first + 2i, even[i] frame 2 (p0 + i).
     for (std::int64_t i = 0; i < count + 2 * kPairs - 1; ++i) odd[i] = input[2 * i];
     for (std::int64_t i = 0; i < count; ++i) even[i] = input[2 * i + 2 * kPairs - 1];
-    float w[kPairs + 1];
-    for (int j = 0; j <= kPairs; ++j) w[j] = weight[j];
-    float* out = into + (p0 - lo);
-    for (std::int64_t i = 0; i < count; ++i) {
-      // Frames 2m - (2j - 1) and 2m + (2j - 1) of value m = p0 + i are
-      // odd[i + kPairs - j] and odd[i + kPairs + j - 1].
-      float v = w[0] * even[i];
-      for (int j = 1; j <= kPairs; ++j) {
-        v = v + w[j] * (odd[i + kPairs - j] + odd[i + kPairs + j - 1]);
-      }
-      out[i] = v;
-    }
+    // Frames 2m - (2j - 1) and 2m + (2j - 1) of value m = p0 + i are
+    // odd[i + kPairs - j] and odd[i + kPairs + j - 1].
+    standard_.halfBand(weight, odd, even, count, into + (p0 - lo));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "conversion/frame_pass.h"
 #include "conversion/heap_array.h"
 #include "conversion/low_pass.h"
+#include "conversion/standard_kernels.h"
 #include "conversion/window_plan.h"
 
 namespace tobrino {
@@ -90,6 +91,7 @@ class StandardFilter {
   const LowPass& lowPass_;
   const std::int64_t perWindow_;
   const DotKernel& dot_;
+  const StandardKernel& standard_;
 };
 
 }  // namespace tobrino
