@@ -156,32 +156,133 @@ template <Layout kLayout>
   }
 }
 
+#if TOBRINO_WIDTH == 8
+// With AVX-512 the samples of eight outputs whose frames lie close together
+// come from two registers' worth of frames loaded as they lie, picked out
+// by a permutation: the gathers take longer.
+using I16 = int __attribute__((vector_size(64)));
+using S32 = short __attribute__((vector_size(64)));
+using S16 = short __attribute__((vector_size(32)));
+
+// The values of a and b (counted on from a's) at `index`.
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Permute(const I16& a, const I16& b,
+                                                           const I16& index, I16& into) {
+#if defined(__clang__)
+  into = __builtin_ia32_vpermi2vard512(a, index, b);
+#else
+  into = __builtin_shuffle(a, b, index);
+#endif
+}
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Permute(const S32& a, const S32& b,
+                                                           const S32& index, S32& into) {
+#if defined(__clang__)
+  into = __builtin_ia32_vpermi2varhi512(a, index, b);
+#else
+  into = __builtin_shuffle(a, b, index);
+#endif
+}
+
+// Each frame's index and the next one's, side by side.
+[[TOBRINO_TARGET, gnu::always_inline]] inline void WithNext(const I& at, I16& both) {
+  both = __builtin_shufflevector(at, at + 1, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// The samples of frames `frame` and the frames after them, for 16-bit
+// layouts of 2 or 4 bytes a frame; false (nothing loaded) where the frames
+// lie too far apart.
+template <Layout kLayout>
+[[TOBRINO_TARGET, gnu::always_inline]] inline bool NearPairs(const PackedChannel& s, const I& frame,
+                                                             I& l, I& r) {
+  if constexpr (kLayout == Layout::kMono16) {
+    const int f0 = frame[0];
+    if (frame[7] - f0 > 62) return false;
+    S32 a, b;
+    Load(a, s.base + 2 * static_cast<std::int64_t>(f0));
+    Load(b, s.base + 2 * static_cast<std::int64_t>(f0) + 64);
+    I16 at;
+    WithNext(frame - f0, at);
+    const S32 index = __builtin_convertvector(
+        __builtin_shufflevector(at, at, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        S32);
+    S32 picked;
+    Permute(a, b, index, picked);
+    const S16 pairs = __builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                              12, 13, 14, 15);
+    Split(__builtin_convertvector(pairs, I2), l, r);
+    return true;
+  } else if constexpr (kLayout == Layout::kPair16 || kLayout == Layout::kMix16) {
+    // Outputs 0 to 3 from the frames at the first one's, 4 to 7 from the
+    // fifth one's.
+    const int f0 = frame[0], f4 = frame[4];
+    if (frame[3] - f0 > 30 || frame[7] - f4 > 30) return false;
+    I16 a0, a1, b0, b1;
+    Load(a0, s.base + 4 * static_cast<std::int64_t>(f0));
+    Load(a1, s.base + 4 * static_cast<std::int64_t>(f0) + 64);
+    Load(b0, s.base + 4 * static_cast<std::int64_t>(f4));
+    Load(b1, s.base + 4 * static_cast<std::int64_t>(f4) + 64);
+    const I from = {f0, f0, f0, f0, f4, f4, f4, f4};
+    I16 at;
+    WithNext(frame - from, at);
+    I16 low, high;
+    Permute(a0, a1, at, low);
+    Permute(b0, b1, at, high);
+    const I2 both =
+        __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31);
+    if constexpr (kLayout == Layout::kPair16) {
+      Split(Low16(both), l, r);
+    } else {
+      Split(Mix16(both), l, r);
+    }
+    return true;
+  } else {
+    return false;
+  }
+}
+#endif
+
 // The compander: v held within [0, 255] (0x00 below, 0x80 above, as the
 // plain lookup gives them), then the entry of its bucket, whose limit the
 // low 48 bits of v's bit pattern are compared with.
-[[TOBRINO_TARGET, gnu::always_inline]] inline void Compand(const std::uint64_t* entries, const D& v,
-                                                           Q& byte) {
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Held(const D& v, I& bucket, Q& low) {
   D held = v < 0.0 ? D{} : v;
   held = held > 255.0 ? D{} + 255.0 : held;
-  const I bucket = __builtin_convertvector(held * Compander::kBucketsPerUnit, I);
+  bucket = __builtin_convertvector(held * Compander::kBucketsPerUnit, I);
+  low = (Q)held & static_cast<long long>(Compander::kLow48);
+}
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Decide(const std::uint64_t* entries,
+                                                          const I& bucket, const Q& low, Q& byte) {
   Q entry;
   Gather64<8>(entry, entries, bucket);
-  const Q low = (Q)held & static_cast<long long>(Compander::kLow48);
   const Q limit = (Q)((UQ)entry >> 16);
   const Q after = (Q)((UQ)entry >> 8);
   byte = (low >= limit ? after : entry) & 0xFF;
 }
+[[TOBRINO_TARGET, gnu::always_inline]] inline void Compand(const std::uint64_t* entries, const D& v,
+                                                           Q& byte) {
+  I bucket;
+  Q low;
+  Held(v, bucket, low);
+  Decide(entries, bucket, low, byte);
+}
 
-// The bytes of kWidth outputs from their fractions and samples.
+// The values of kWidth outputs from their fractions and samples, and their
+// bytes.
+template <bool kSixteenBit>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void ValuesOf(const D& fraction, const I& l,
+                                                            const I& r, D& v) {
+  D left, right;
+  ToDoubles(l, left);
+  ToDoubles(r, right);
+  v = (fraction * (right - left)) + left;
+  if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
+}
 template <bool kSixteenBit>
 [[TOBRINO_TARGET, gnu::always_inline]] inline void BytesOf(const std::uint64_t* entries,
                                                            const D& fraction, const I& l,
                                                            const I& r, Q& byte) {
-  D left, right;
-  ToDoubles(l, left);
-  ToDoubles(r, right);
-  D v = (fraction * (right - left)) + left;
-  if constexpr (kSixteenBit) v = (v * 0.00390625) + 128.0;
+  D v;
+  ValuesOf<kSixteenBit>(fraction, l, r, v);
   Compand(entries, v, byte);
 }
 
@@ -318,7 +419,11 @@ template <Layout kLayout, bool kSixteenBit>
       for (int j = 0; j < kWidth; ++j) f[j] = frame[i + (j < n ? j : n - 1)];
     }
     I a, b;
+#if TOBRINO_WIDTH == 8
+    if (!NearPairs<kLayout>(samples, f, a, b)) Pairs<kLayout>(samples, f, a, b);
+#else
     Pairs<kLayout>(samples, f, a, b);
+#endif
     __builtin_memcpy(l + i, &a, sizeof a);
     __builtin_memcpy(r + i, &b, sizeof b);
   }
@@ -371,13 +476,71 @@ template <Layout kLayout>
   }
 }
 
+// The sample of the frame at p, one at a time.
+template <Layout kLayout>
+[[TOBRINO_TARGET, gnu::always_inline]] inline std::int32_t SampleAt(const unsigned char* p) {
+  if constexpr (kLayout == Layout::kMono16 || kLayout == Layout::kPair16 ||
+                kLayout == Layout::kWide16) {
+    std::int16_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  } else if constexpr (kLayout == Layout::kMix16) {
+    std::int16_t a, b;
+    __builtin_memcpy(&a, p, sizeof a);
+    __builtin_memcpy(&b, p + 2, sizeof b);
+    return (a + b) / 2;
+  } else if constexpr (kLayout == Layout::kMix8) {
+    return (p[0] + p[1]) >> 1;
+  } else {
+    return p[0];
+  }
+}
+
+// Outputs x .. x + count - 1, each on its frame exactly: the table's byte of
+// frame x's sample, one at a time (the loads from the table are the work,
+// and a processor's gathers take longer).
+template <Layout kLayout>
+[[TOBRINO_TARGET, gnu::always_inline]] inline void TableRun(
+    const PackedChannel& samples, std::int64_t x, std::int64_t count, std::int64_t base,
+    const std::uint8_t* table, std::uint8_t* out, std::int64_t stride) {
+  constexpr int kFixed = kLayout == Layout::kMono16 || kLayout == Layout::kMix8    ? 2
+                         : kLayout == Layout::kMix16 || kLayout == Layout::kPair16 ? 4
+                                                                                   : 0;
+  const std::int64_t fb = kFixed != 0 ? kFixed : samples.frameBytes;
+  const unsigned char* p = samples.base + (x - base) * fb;
+  if constexpr (kLayout == Layout::kMix16) {
+    // The mix in vectors first, a block at a time, then the table.
+    std::int32_t mixed[kInterpolationBlock];
+    for (std::int64_t i = 0; i < count; i += kInterpolationBlock) {
+      const int n =
+          count - i < kInterpolationBlock ? static_cast<int>(count - i) : kInterpolationBlock;
+      int j = 0;
+      for (; j + kWidth <= n; j += kWidth) {
+        I frames;
+        Load(frames, p + (i + j) * 4);
+        const I mix = Mix16(frames);
+        __builtin_memcpy(mixed + j, &mix, sizeof mix);
+      }
+      for (; j < n; ++j) mixed[j] = SampleAt<kLayout>(p + (i + j) * 4);
+      for (j = 0; j < n; ++j) out[(i + j) * stride] = table[mixed[j]];
+    }
+    return;
+  }
+  if (stride == 1) {
+    for (std::int64_t i = 0; i < count; ++i) out[i] = table[SampleAt<kLayout>(p + i * fb)];
+  } else {
+    for (std::int64_t i = 0; i < count; ++i) out[i * stride] = table[SampleAt<kLayout>(p + i * fb)];
+  }
+}
+
+// Outputs x .. x + count - 1 whose product may fall short of their frame:
+// each decided in vectors, the formula's byte where it does.
 template <Layout kLayout, bool kSixteenBit>
-[[TOBRINO_TARGET]] void OnFramesLoop(const PackedChannel& samples, std::int64_t x, int count,
-                                     std::int64_t base, std::uint8_t* out, std::int64_t stride) {
+[[TOBRINO_TARGET, gnu::always_inline]] inline void UnsureRun(
+    const PackedChannel& samples, std::int64_t x, int count, std::int64_t base,
+    const std::uint8_t* table, std::uint8_t* out, std::int64_t stride) {
   const Compander& compand = Compander::Get();
   const std::uint64_t* entries = compand.BucketEntries();
-  const std::uint8_t* table = kSixteenBit ? compand.SixteenBitBytes() : compand.EightBitBytes();
-  const int offset = kSixteenBit ? 32768 : 0;
   I lane;
   for (int j = 0; j < kWidth; ++j) lane[j] = j;
   D laneD;
@@ -390,7 +553,7 @@ template <Layout kLayout, bool kSixteenBit>
       I l, r;
       Pairs<kLayout>(samples, I{} + static_cast<std::int32_t>(x + i - 1 - base), l, r);
       if (position == xd) {
-        out[i * stride] = table[r[0] + offset];
+        out[i * stride] = table[r[0]];
         continue;
       }
       const double left = l[0];
@@ -410,7 +573,7 @@ template <Layout kLayout, bool kSixteenBit>
     I l, r;
     RunOfPairs<kLayout>(samples, static_cast<std::int32_t>(from - 1 - base), lane, l, r);
     I onTable;
-    Gather32<1>(onTable, table, r + offset);
+    Gather32<1>(onTable, table, r);
     Q byte = __builtin_convertvector(onTable & 0xFF, Q);
     if (!AllSet(exact)) {
       Q formula;
@@ -424,6 +587,28 @@ template <Layout kLayout, bool kSixteenBit>
         out[(i + j) * stride] = static_cast<std::uint8_t>(byte[kWidth - n + j]);
       }
     }
+  }
+}
+
+template <Layout kLayout, bool kSixteenBit>
+[[TOBRINO_TARGET]] void OnFramesLoop(const PackedChannel& samples, std::int64_t x, int count,
+                                     std::int64_t base, std::uint8_t* out, std::int64_t stride) {
+  const Compander& compand = Compander::Get();
+  // Indexed by the sample itself.
+  const std::uint8_t* table =
+      kSixteenBit ? compand.SixteenBitBytes() + 32768 : compand.EightBitBytes();
+  const std::int64_t end = x + count;
+  for (std::int64_t at = x; at < end;) {
+    const std::int64_t first = FirstUnsure(at);
+    const std::int64_t unsure = first < end ? first : end;
+    TableRun<kLayout>(samples, at, unsure - at, base, table, out + (at - x) * stride, stride);
+    const std::int64_t binade = UnsureEnd(unsure);
+    const std::int64_t stop = binade < end ? binade : end;
+    if (unsure < stop) {
+      UnsureRun<kLayout, kSixteenBit>(samples, unsure, static_cast<int>(stop - unsure), base, table,
+                                      out + (unsure - x) * stride, stride);
+    }
+    at = stop;
   }
 }
 

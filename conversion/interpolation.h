@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,23 @@ struct InterpolationKernel {
   void (*onFrames)(const PackedChannel& samples, std::int64_t x, int count, std::int64_t base,
                    std::uint8_t* out, std::int64_t stride);
 };
+
+// At 8000 Hz, where the product (x / 8000.0) * 8000.0 may fall short of x:
+// only at the top of each binade, from 125/64 of its power of two 2^E on.
+// x / 8000.0 is (x / 125) * 2^-6 exactly, so the product is x + 125 e,
+// rounded, e the rounding of x / 125, at most half a unit of x / 125. Below
+// 125/64 * 2^E, x / 125 lies seven binades below x, where 125 times half its
+// unit is less than half a unit of x: the product rounds to x itself.
+// FirstUnsure(x) is the first output from x on that may fall short,
+// UnsureEnd(x) the end of its binade (x at least 1).
+inline std::int64_t FirstUnsure(std::int64_t x) {
+  const int e = std::bit_width(static_cast<std::uint64_t>(x)) - 1;
+  const std::int64_t top = ((std::int64_t{125} << e) + 63) >> 6;
+  return x >= top ? x : top;
+}
+inline std::int64_t UnsureEnd(std::int64_t x) {
+  return std::int64_t{1} << std::bit_width(static_cast<std::uint64_t>(x));
+}
 
 // The widest kernel this processor runs.
 const InterpolationKernel& ChosenInterpolationKernel();

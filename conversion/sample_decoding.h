@@ -229,8 +229,9 @@ struct MixedSamples {
   }
 };
 
-// What a Pair of 8 bytes may read past the frames it takes.
-inline constexpr std::size_t kPairSlack = 8;
+// What a Pair of 8 bytes, or a vector kernel's load of two 64-byte
+// registers, may read past the frames it takes.
+inline constexpr std::size_t kPairSlack = 128;
 
 // Two channels, the common mix, without the loop.
 template <class Encoding>

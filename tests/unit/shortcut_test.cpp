@@ -345,6 +345,32 @@ TEST(InterpolationKernel, EveryKernelGivesThePlainRulesBytesAt8000Hz) {
   }
 }
 
+TEST(InterpolationKernel, At8000HzOnlyTheTopOfEachBinadeCanFallShortOfItsFrame) {
+  // Every output below 2^24, and around the start and the end of every
+  // binade's top up to the longest input: where the product falls short,
+  // FirstUnsure says it may; and the unsure runs end where the binade does.
+  auto check = [](std::int64_t x) {
+    const double xd = static_cast<double>(x);
+    if ((xd / 8000.0) * 8000.0 == xd) return true;
+    if (FirstUnsure(x) == x && UnsureEnd(x) > x) return true;
+    ADD_FAILURE() << "output " << x << " falls short, unforeseen";
+    return false;
+  };
+  for (std::int64_t x = 1; x < (std::int64_t{1} << 24); ++x) ASSERT_TRUE(check(x));
+  for (int e = 24; e < 38; ++e) {
+    const std::int64_t top = FirstUnsure(std::int64_t{1} << e);
+    EXPECT_EQ(UnsureEnd(top), std::int64_t{2} << e);
+    for (std::int64_t x = top - 100000; x < top + 100000; ++x) ASSERT_TRUE(check(x));
+    for (std::int64_t x = (std::int64_t{2} << e) - 100000; x < (std::int64_t{2} << e); ++x) {
+      ASSERT_TRUE(check(x));
+    }
+  }
+  // The tops are short: about 2.3% of the outputs.
+  EXPECT_EQ(FirstUnsure(std::int64_t{1} << 30), 125 * (std::int64_t{1} << 24));
+  EXPECT_EQ(FirstUnsure(1000), 1000);
+  EXPECT_EQ(FirstUnsure(513), 1000);
+}
+
 TEST(InterpolationKernel, OutputsAt8000HzMostlyLieOnTheirFrameExactly) {
   // What the table serves: the share of outputs whose product is the output
   // itself, and the hard outputs the test above sets its pairs around.
