@@ -280,14 +280,20 @@ void StandardFilter::FilterChannel(const HeldFrames& in, std::int64_t n, std::in
   Position at(rate, denominator, first);
   std::int64_t done = 0;
   // Outputs a period apart share their coefficients: four such at a time.
+  // Each group's bytes are coded once the next group's sums are under way,
+  // so that the coding does not wait for its own sums to arrive.
   for (; done + 4 * period <= count; done += 4 * period) {
     at = Position(rate, denominator, first + done);
+    float sums[2][4];
     for (std::int64_t i = 0; i < period; ++i, at.Advance()) {
       const float* s[4];
       for (int j = 0; j < 4; ++j) s[j] = frames + (at.whole() + j * periodFrames - before - lo);
-      float sums[4];
-      kernel.fourOneRow(row(at.part(), rows), s, taps, sums);
-      for (int j = 0; j < 4; ++j) store(first + done + i + j * period, sums[j]);
+      kernel.fourOneRow(row(at.part(), rows), s, taps, sums[i % 2]);
+      if (i == 0) continue;
+      for (int j = 0; j < 4; ++j) store(first + done + i - 1 + j * period, sums[(i - 1) % 2][j]);
+    }
+    for (int j = 0; j < 4; ++j) {
+      store(first + done + period - 1 + j * period, sums[(period - 1) % 2][j]);
     }
   }
   at = Position(rate, denominator, first + done);
