@@ -45,6 +45,7 @@ THREE_HOURS = "s44-3h"
 TWELVE_HOURS = "rf64-12h"
 ONE_SECOND = "s44-1s"
 SIX_CHANNELS = "h96"
+EIGHT_KHZ = "m8"
 
 
 # ---------------------------------------------------------------- inputs

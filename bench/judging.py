@@ -9,6 +9,7 @@ from dataclasses import dataclass
 from typing import Callable, Optional
 
 from figures import (
+    EIGHT_KHZ,
     HOUR,
     MEMORY_LIMIT,
     MODE_LABEL,
@@ -138,8 +139,13 @@ def past_start_up(m: Measurements, command: str, mode: str) -> Optional[PastStar
     return PastStartUp(hour, second)
 
 
+# The native command that writes as the Windows program does in the
+# benchmark: over the AU file beside the input.
+NATIVE_LIKE_WINE = "replace"
+
+
 def wine_past_start_up(m: Measurements, at_most: float) -> Verdict:
-    wine, native = past_start_up(m, "wine", "mix"), past_start_up(m, "tobrino", "mix")
+    wine, native = past_start_up(m, "wine", "mix"), past_start_up(m, NATIVE_LIKE_WINE, "mix")
     if wine is None or native is None:
         return Verdict("not measured", f"no Windows program, or not on {HOUR} and {ONE_SECOND}")
     if native.difference <= 0:
@@ -164,16 +170,16 @@ def targets(m: Measurements, waves: dict[str, Wave]) -> list[Target]:
     both = ("mix", "keep")
     return [
         Target(
-            f"{HOUR}, mix on: ≥ 15× faster than sox",
+            f"{HOUR}, mix on: ≥ 25× faster than sox",
             "sox ÷ tobrino",
-            "≥ 15×",
-            faster_than(m, "sox", 15),
+            "≥ 25×",
+            faster_than(m, "sox", 25),
         ),
         Target(
-            f"{HOUR}, mix on: ≥ 12× faster than ffmpeg",
+            f"{HOUR}, mix on: ≥ 18× faster than ffmpeg",
             "ffmpeg ÷ tobrino",
-            "≥ 12×",
-            faster_than(m, "ffmpeg", 12),
+            "≥ 18×",
+            faster_than(m, "ffmpeg", 18),
         ),
         Target(
             f"{HOUR}, mix on: ≤ 1.3× the time of `cat FILE > /dev/null`",
@@ -194,10 +200,22 @@ def targets(m: Measurements, waves: dict[str, Wave]) -> list[Target]:
             faster_than(m, "sox", 6, "tobrino", SIX_CHANNELS, both),
         ),
         Target(
-            f"{HOUR}, mix on: the standard output (--standard) ≥ 8× faster than sox",
+            f"{HOUR}, mix on: the standard output (--standard) ≥ 10× faster than sox",
             "sox ÷ `tobrino --standard`",
-            "≥ 8×",
-            faster_than(m, "sox", 8, "standard"),
+            "≥ 10×",
+            faster_than(m, "sox", 10, "standard"),
+        ),
+        Target(
+            f"{EIGHT_KHZ} (8000 Hz 16-bit mono, 1 h): ≤ 1.5× the time of `cat`",
+            f"tobrino ÷ `cat` on {EIGHT_KHZ}",
+            "≤ 1.5×",
+            at_most_times(m, "tobrino", "cat", 1.5, EIGHT_KHZ),
+        ),
+        Target(
+            f"{EIGHT_KHZ}, on one CPU: the standard output ≥ 3× faster than sox",
+            f"sox ÷ `tobrino --standard` on {EIGHT_KHZ}, one CPU",
+            "≥ 3×",
+            faster_than(m, "sox-one", 3, "standard-one", EIGHT_KHZ),
         ),
         Target(
             "Peak memory ≤ 32 MiB, 1 h, 3 h and 12 h (RF64), mix on and off, default and"

@@ -124,13 +124,50 @@ class TargetTest(unittest.TestCase):
                     [
                         (1, "s44", "mix", "wine", wine_hour),
                         (1, "s44-1s", "mix", "wine", wine_second),
-                        (1, "s44", "mix", "tobrino", native_hour),
-                        (1, "s44-1s", "mix", "tobrino", native_second),
+                        (1, "s44", "mix", "replace", native_hour),
+                        (1, "s44-1s", "mix", "replace", native_second),
                     ]
                 )
                 self.assertEqual(judging.wine_past_start_up(m, 1.3).state, expected)
-        m = measurements([(1, "s44", "mix", "tobrino", 0.4), (1, "s44-1s", "mix", "tobrino", 0.01)])
+        m = measurements([(1, "s44", "mix", "replace", 0.4), (1, "s44-1s", "mix", "replace", 0.01)])
         self.assertEqual(judging.wine_past_start_up(m, 1.3).state, "not measured")
+        # The native command that writes as the Windows program does: over the
+        # file beside the input, not a new file.
+        m = measurements(
+            [
+                (1, "s44", "mix", "wine", 2.8),
+                (1, "s44-1s", "mix", "wine", 2.3),
+                (1, "s44", "mix", "tobrino", 0.41),
+                (1, "s44-1s", "mix", "tobrino", 0.01),
+            ]
+        )
+        self.assertEqual(judging.wine_past_start_up(m, 1.3).state, "not measured")
+
+    def test_the_targets_of_an_hour_at_8000_hz(self):
+        # m8: ≤ 1.5× cat on two CPUs; the standard output on one CPU ≥ 3× sox on one.
+        def verdicts(tobrino, cat, standard, sox):
+            m = measurements(
+                [
+                    (1, "m8", "mix", "tobrino", tobrino),
+                    (1, "m8", "any", "cat", cat),
+                    (1, "m8", "any", "standard-one", standard),
+                    (1, "m8", "any", "sox-one", sox),
+                ]
+            )
+            found = {t.measure: t.verdict.state for t in judging.targets(m, {})}
+            return (found["tobrino ÷ `cat` on m8"], found["sox ÷ `tobrino --standard` on m8, one CPU"])
+
+        self.assertEqual(verdicts(0.15, 0.1, 0.1, 0.301), ("met", "met"))
+        self.assertEqual(verdicts(0.151, 0.1, 0.1, 0.299), ("not met", "not met"))
+
+    def test_the_targets_state_the_bounds_they_judge(self):
+        m = measurements(
+            [(1, "s44", "mix", "tobrino", 0.1), (1, "s44", "mix", "sox", 2.5), (1, "s44", "mix", "ffmpeg", 1.79)]
+        )
+        found = {t.measure: (t.bound, t.verdict.state) for t in judging.targets(m, {})}
+        self.assertEqual(found["sox ÷ tobrino"], ("≥ 25×", "met"))
+        self.assertEqual(found["ffmpeg ÷ tobrino"], ("≥ 18×", "not met"))
+        self.assertEqual(found["sox ÷ `tobrino --standard`"], ("≥ 10×", "not measured"))
 
     def test_the_memory_figure_is_the_highest_peak(self):
         rows = [

@@ -44,6 +44,7 @@ INPUTS = [
     ("s44-3h", "--rate 44100 --bits 16 --channels 2 --seconds 10800 --signal melody"),
     ("rf64-12h", "--rate 44100 --bits 16 --channels 2 --seconds 43200 --rf64 --sparse"),
     ("s44-1s", "--rate 44100 --bits 16 --channels 2 --seconds 1 --signal melody"),
+    ("m8", "--rate 8000 --bits 16 --channels 1 --seconds 3600 --signal melody"),
 ]
 
 
@@ -51,19 +52,29 @@ def command(name: str, inputs: str, modes: str, cpus: str, line: str, ratios: st
     """A line of the table below: the inputs it runs on; its modes, "mix keep"
     (once with au.ini's ConvertToMono on and once off) or "any" (once per
     input, its figures serving both); its CPUs, "pinned" to the chosen ones or
-    "all"; its command line, split as the shell splits it, each word then
-    filled in with {bin} (the folder of the native command whose au.ini has
-    the mode), {exe} (the Windows program that has it), {wav} (the input),
-    {winwav} (its path as Windows sees it), {out} (the output channels) and
-    {tmp} (a folder for the peers' output); and the ratios the report shows
-    with it, "A/B" each, the median of the rounds' own ratio."""
+    "all", or "one", the first of them alone; its command line, split as the
+    shell splits it, each word then filled in with {bin} (the folder of the
+    native command whose au.ini has the mode), {exe} (the Windows program
+    that has it), {wav} (the input), {winwav} (its path as Windows sees it),
+    {out} (the output channels), {tmp} (a folder for the peers' output) and
+    {new} (a file of the job's own in {tmp}, removed before each run, so
+    that the command writes a new file, not one over the last); and the
+    ratios the report shows with it, "A/B" each, the median of the rounds'
+    own ratio."""
     pairs = tuple((a, b) for a, _, b in (r.partition("/") for r in ratios.split()))
     return Command(name, tuple(inputs.split()), tuple(modes.split()), cpus, pairs, line)
 
 
-# The commands, one a line; a new command or variant is one more line.
+# The commands, one a line; a new command or variant is one more line. The
+# command writes a new AU file; `replace` writes over the one it wrote the
+# round before, as a second conversion of the same file does (the new file
+# takes the old one's name by a rename, which the file system flushes first,
+# so that a crash leaves the old file or the new one whole).
 COMMANDS = [
-    command("tobrino", "s44 m48 e11 h96 s44-3h rf64-12h s44-1s", "mix keep", "pinned", "{bin}/tobrino {wav}"),
+    command(
+        "tobrino", "s44 m48 e11 h96 s44-3h rf64-12h s44-1s m8", "mix keep", "pinned",
+        "{bin}/tobrino -o {new} {wav}",
+    ),
     command(
         "sox", "s44 m48 e11 h96", "mix keep", "pinned",
         "sox {wav} -r 8000 -c {out} -e u-law {tmp}/sox.au", "sox/tobrino",
@@ -73,17 +84,26 @@ COMMANDS = [
         "ffmpeg -nostdin -v error -y -i {wav} -ar 8000 -ac {out} -c:a pcm_mulaw {tmp}/ffmpeg.au",
         "ffmpeg/tobrino",
     ),
-    command("cat", "s44 m48 e11 h96 s44-3h rf64-12h", "any", "pinned", "cat {wav}", "tobrino/cat"),
+    command("cat", "s44 m48 e11 h96 s44-3h rf64-12h m8", "any", "pinned", "cat {wav}", "tobrino/cat"),
+    command("replace", "s44 s44-1s m8", "mix keep", "pinned", "{bin}/tobrino {wav}", "replace/tobrino"),
     command(
         "pipe", "s44", "mix keep", "pinned",
-        """sh -c 'cat "$1" | "$2" -o "$3" -' pipe {wav} {bin}/tobrino {tmp}/pipe.au""", "pipe/tobrino",
+        """sh -c 'cat "$1" | "$2" -o "$3" -' pipe {wav} {bin}/tobrino {new}""", "pipe/tobrino",
     ),
-    command("tobrino-all", "s44 m48 e11 h96", "mix keep", "all", "{bin}/tobrino {wav}", "tobrino/tobrino-all"),
     command(
-        "standard", "s44 m48 e11 s44-3h rf64-12h", "mix keep", "pinned", "{bin}/tobrino --standard {wav}",
-        "sox/standard ffmpeg/standard standard/tobrino",
+        "tobrino-all", "s44 m48 e11 h96", "mix keep", "all", "{bin}/tobrino -o {new} {wav}",
+        "tobrino/tobrino-all",
     ),
-    command("wine", "s44 m48 e11 s44-1s", "mix keep", "pinned", "wine {exe} {winwav}", "wine/tobrino"),
+    command(
+        "standard", "s44 m48 e11 s44-3h rf64-12h", "mix keep", "pinned",
+        "{bin}/tobrino --standard -o {new} {wav}", "sox/standard ffmpeg/standard standard/tobrino",
+    ),
+    command("sox-one", "m8", "any", "one", "sox {wav} -r 8000 -c {out} -e u-law {tmp}/sox.au"),
+    command(
+        "standard-one", "m8", "any", "one", "{bin}/tobrino --standard -o {new} {wav}",
+        "sox-one/standard-one",
+    ),
+    command("wine", "s44 m48 e11 s44-1s", "mix keep", "pinned", "wine {exe} {winwav}", "wine/replace"),
 ]  # fmt: skip
 
 
@@ -139,6 +159,8 @@ class Job:
     command: str
     pinned: bool
     argv: tuple[str, ...]
+    one_cpu: bool = False  # pinned to the first of the CPUs alone
+    fresh: tuple[str, ...] = ()  # files removed before each run
 
 
 @dataclass(frozen=True)
@@ -193,8 +215,10 @@ def jobs(commands: list[Command], inputs: list[str], channels: dict[str, int], p
                     row_mode = mode
                 else:
                     continue
+                fields["new"] = os.path.join(places.tmp, f"{c.name}-{name}-{row_mode}.au")
                 argv = tuple(word.format(**fields) for word in shlex.split(c.line))
-                found.append(Job(name, row_mode, c.name, c.cpus == "pinned", argv))
+                fresh = (fields["new"],) if "{new}" in c.line else ()
+                found.append(Job(name, row_mode, c.name, c.cpus != "all", argv, c.cpus == "one", fresh))
     return found
 
 
@@ -240,7 +264,11 @@ class Rounds:
     places: Places
 
     def run(self, job: Job) -> Sample:
-        pinning = ["taskset", "-c", self.cpus] if job.pinned else []
+        for path in job.fresh:
+            if os.path.exists(path):
+                os.remove(path)
+        cpus = self.cpus.split(",")[0] if job.one_cpu else self.cpus
+        pinning = ["taskset", "-c", cpus] if job.pinned else []
         # Wine may fail to start under load: it has a second try.
         return measure(job.argv, pinning, self.places.tmp, tries=2 if job.command == "wine" else 1)
 
@@ -282,9 +310,11 @@ def channels_of(scratch: str, inputs: list[str]) -> dict[str, int]:
 
 # ---------------------------------------------------------------- where the time goes
 
-# perf's samples of the hour with the mix on, on the pinned CPUs: the command,
-# its standard output and the pipe.
-PROFILED = ["tobrino", "standard", "pipe"]
+# perf's samples with the mix on, on the pinned CPUs: the command, its
+# standard output and the pipe on the hour, and the command on an hour of
+# 8000 Hz mono (the runs named by the command, and by the input where it is
+# not the hour).
+PROFILED = [("tobrino", HOUR), ("standard", HOUR), ("pipe", HOUR), ("tobrino", "m8")]
 FUNCTIONS_SHOWN = 8
 
 
@@ -342,10 +372,13 @@ def profile(run: str, argv: tuple[str, ...], cpus: str, tmp: str) -> list[str]:
 def where_the_time_goes(all_jobs: list[Job], cpus: str, tmp: str, threads_path: str) -> None:
     """perf's samples of the profiled commands on the hour with the mix on."""
     rows = []
-    for name in PROFILED:
+    for name, wav in PROFILED:
         for job in all_jobs:
-            if job.input == HOUR and job.mode == "mix" and job.command == name:
-                rows += profile(name, job.argv, cpus, tmp)
+            if job.input == wav and job.mode == "mix" and job.command == name:
+                for path in job.fresh:
+                    if os.path.exists(path):
+                        os.remove(path)
+                rows += profile(name if wav == HOUR else f"{name} {wav}", job.argv, cpus, tmp)
     write_text(threads_path, "".join(rows))
     for leftover in ("perf.data", "perf.data.old"):
         if os.path.exists(os.path.join(tmp, leftover)):

@@ -32,17 +32,19 @@ class JobsTest(unittest.TestCase):
 
     def test_every_command_on_its_inputs_in_order(self):
         found = [(j.input, j.mode, j.command) for j in self.jobs(["s44", "s44-1s"], {"s44": 2, "s44-1s": 2})]
-        hour_mix = ["tobrino", "sox", "ffmpeg", "cat", "pipe", "tobrino-all", "standard", "wine"]
+        hour_mix = ["tobrino", "sox", "ffmpeg", "cat", "replace", "pipe", "tobrino-all", "standard", "wine"]
         hour_keep = [c for c in hour_mix if c != "cat"]  # cat runs once, serving both modes
         expected = [("s44", "any" if c == "cat" else "mix", c) for c in hour_mix]
         expected += [("s44", "keep", c) for c in hour_keep]
-        expected += [("s44-1s", mode, c) for mode in ("mix", "keep") for c in ("tobrino", "wine")]
+        expected += [("s44-1s", mode, c) for mode in ("mix", "keep") for c in ("tobrino", "replace", "wine")]
         self.assertEqual(found, expected)
 
     def test_the_words_of_each_line_filled_in(self):
         jobs = {(j.input, j.mode, j.command): j for j in self.jobs(["s44", "m48"], {"s44": 2, "m48": 1}, wine=True)}
         cases = [
-            (("s44", "mix", "tobrino"), ("/s p/bin-mix/tobrino", "/s p/s44.wav")),
+            # a new file each run, of the job's own; `replace` writes beside the input
+            (("s44", "mix", "tobrino"), ("/s p/bin-mix/tobrino", "-o", "/s p/out/tobrino-s44-mix.au", "/s p/s44.wav")),
+            (("s44", "keep", "replace"), ("/s p/bin-keep/tobrino", "/s p/s44.wav")),
             # the mix makes one channel of two; without it the peers keep both
             (("s44", "mix", "sox"), ("sox", "/s p/s44.wav", "-r", "8000", "-c", "1", "-e", "u-law", "/s p/out/sox.au")),
             (("s44", "keep", "sox"), ("sox", "/s p/s44.wav", "-r", "8000", "-c", "2", "-e", "u-law", "/s p/out/sox.au")),
@@ -54,9 +56,13 @@ class JobsTest(unittest.TestCase):
             (("s44", "any", "cat"), ("cat", "/s p/s44.wav")),
             (
                 ("s44", "keep", "pipe"),
-                ("sh", "-c", 'cat "$1" | "$2" -o "$3" -', "pipe", "/s p/s44.wav", "/s p/bin-keep/tobrino", "/s p/out/pipe.au"),
+                ("sh", "-c", 'cat "$1" | "$2" -o "$3" -', "pipe", "/s p/s44.wav", "/s p/bin-keep/tobrino")
+                + ("/s p/out/pipe-s44-keep.au",),
             ),
-            (("m48", "keep", "standard"), ("/s p/bin-keep/tobrino", "--standard", "/s p/m48.wav")),
+            (
+                ("m48", "keep", "standard"),
+                ("/s p/bin-keep/tobrino", "--standard", "-o", "/s p/out/standard-m48-keep.au", "/s p/m48.wav"),
+            ),
             (("m48", "mix", "wine"), ("wine", "/s p/win-mix/tobrino.exe", "Z:\\s p\\m48.wav")),
         ]
         for key, argv in cases:
@@ -64,12 +70,43 @@ class JobsTest(unittest.TestCase):
                 self.assertEqual(jobs[key].argv, argv)
         self.assertTrue(jobs[("s44", "mix", "sox")].pinned)
         self.assertFalse(jobs[("s44", "mix", "tobrino-all")].pinned)
+        # The files a run writes anew are removed before it; the others are not.
+        self.assertEqual(jobs[("s44", "mix", "tobrino")].fresh, ("/s p/out/tobrino-s44-mix.au",))
+        self.assertEqual(jobs[("s44", "mix", "replace")].fresh, ())
+        self.assertEqual(jobs[("s44", "mix", "sox")].fresh, ())
+
+    def test_one_cpu_and_a_new_file_each_run(self):
+        jobs = {(j.input, j.command): j for j in self.jobs(["m8"], {"m8": 1})}
+        one = jobs[("m8", "standard-one")]
+        self.assertTrue(one.pinned and one.one_cpu)
+        self.assertTrue(jobs[("m8", "sox-one")].one_cpu)
+        self.assertFalse(jobs[("m8", "tobrino")].one_cpu)
+        with tempfile.TemporaryDirectory() as tmp:
+            new = os.path.join(tmp, "new.au")
+            write(tmp, "new.au", "the last run's")
+            ran = []
+            rounds = measuring.Rounds([], "3,5", places(tmp))
+            original = measuring.measure
+            try:
+                measuring.measure = lambda argv, pinning, tmp_, tries=1: ran.append(
+                    (pinning, os.path.exists(new))
+                ) or figures.Sample(0.1, 1, 0.1)
+                rounds.run(measuring.Job("m8", "any", "standard-one", True, ("x",), True, (new,)))
+                rounds.run(measuring.Job("m8", "mix", "tobrino", True, ("x",)))
+            finally:
+                measuring.measure = original
+            self.assertEqual(ran, [(["taskset", "-c", "3"], False), (["taskset", "-c", "3,5"], False)])
 
     def test_commands_that_cannot_run_here_are_left_out_and_said(self):
         cases = [
             (True, {"sox", "ffmpeg", "cat", "sh", "wine"}, [], []),
             (False, {"sox", "ffmpeg", "cat", "sh", "wine"}, ["wine"], []),
-            (True, {"cat", "sh", "wine"}, ["sox", "ffmpeg"], ["sox (no sox)", "ffmpeg (no ffmpeg)"]),
+            (
+                True,
+                {"cat", "sh", "wine"},
+                ["sox", "ffmpeg", "sox-one"],
+                ["sox (no sox)", "ffmpeg (no ffmpeg)", "sox-one (no sox)"],
+            ),
         ]
         for have_wine, programs, left_out, said in cases:
             with self.subTest(have_wine=have_wine, programs=programs):

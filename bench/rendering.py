@@ -27,7 +27,7 @@ from figures import (
     secs,
     times_x,
 )
-from judging import past_start_up, targets
+from judging import NATIVE_LIKE_WINE, past_start_up, targets
 
 
 def table(header: list[str], rows: list[list[str]]) -> list[str]:
@@ -164,7 +164,7 @@ def spread_table(b: Bench, name: str, mode: str) -> list[str]:
 def start_up_table(b: Bench) -> list[str]:
     rows = []
     for mode in MODES:
-        wine, native = past_start_up(b.m, "wine", mode), past_start_up(b.m, "tobrino", mode)
+        wine, native = past_start_up(b.m, "wine", mode), past_start_up(b.m, NATIVE_LIKE_WINE, mode)
         if wine is None or native is None:
             continue
         r = wine.difference / native.difference if native.difference > 0 else None
@@ -186,7 +186,8 @@ def start_up_table(b: Bench) -> list[str]:
     header += ["native hour s", "native 1 s", "native difference s", "Wine ÷ native"]
     return [
         f"The Windows program past its start-up: medians on {HOUR} (1 hour) and {ONE_SECOND}"
-        " (1 second of the same format), and their difference:",
+        " (1 second of the same format), and their difference; the native command as the Windows"
+        " program writes, over the AU file beside the input:",
         "",
     ] + table(header, rows)
 
@@ -265,6 +266,7 @@ PROFILED = {
     "tobrino": "the command",
     "standard": "`--standard`",
     "pipe": "the pipe (`cat` and the command)",
+    "tobrino m8": "the command on m8 (8000 Hz mono)",
 }
 
 
@@ -292,7 +294,7 @@ def threads_table(text: str) -> list[str]:
     if not rows:
         return []
     return [
-        "Where the time goes: perf's samples of the hour with the mix on, on the pinned CPUs;"
+        "Where the time goes: perf's samples with the mix on, of the hour unless said, on the pinned CPUs;"
         " each thread by its own share; a function by its thread, [k] in the kernel, [.] in the"
         " program (its names without the namespace tobrino):",
         "",

@@ -35,7 +35,7 @@ class RenderTest(unittest.TestCase):
         # Memory: 28800001 bytes of samples with the mix on; the limit is 32 MiB.
         self.assertIn("| s44 | on | 27 | 20 | 4 | 21 | yes |", lines)
         self.assertTrue(
-            any(line.startswith("- s44, mix on: ≥ 15× faster than sox: **not met** (6.00×") for line in lines),
+            any(line.startswith("- s44, mix on: ≥ 25× faster than sox: **not met** (6.00×") for line in lines),
             text,
         )
 
@@ -57,8 +57,8 @@ class RenderTest(unittest.TestCase):
             lines = rendering.headline_block(figures.load(folder))
         self.assertTrue(lines[0].startswith("Measured on 2026-12-21 03:00 UTC by `bench/run.py --runs 1`"), lines)
         self.assertIn("| tobrino's time | - | 0.500 s | - |", lines)
-        self.assertIn("| sox ÷ tobrino | ≥ 15× | 6.00× | not met |", lines)
-        self.assertIn("| ffmpeg ÷ tobrino | ≥ 12× | - | not measured |", lines)
+        self.assertIn("| sox ÷ tobrino | ≥ 25× | 6.00× | not met |", lines)
+        self.assertIn("| ffmpeg ÷ tobrino | ≥ 18× | - | not measured |", lines)
         # 40000 KiB with the mix off is over 32 MiB, though s44-3h has no figure.
         self.assertTrue(any(line.startswith("| peak memory") and "39 MiB | not met |" in line for line in lines))
         self.assertIn("[bench/results.md](bench/results.md)", lines[-1])

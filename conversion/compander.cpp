@@ -70,6 +70,22 @@ Compander::Compander() {
     }
     current = after;
   }
+  for (int i = 0; i < kBuckets; ++i) {
+    const std::uint8_t start = start_[static_cast<std::size_t>(i)];
+    const double first = static_cast<double>(i) / kBucketsPerUnit;
+    const double next = static_cast<double>(i + 1) / kBucketsPerUnit;
+    const double limit = limit_[start];
+    std::uint64_t entry = start | std::uint64_t{start} << 8;
+    if (limit > first && limit < next) {
+      entry = start | std::uint64_t{outcome_[start][1]} << 8 | (Bits(limit) & kLow48) << 16;
+    }
+    entries_[static_cast<std::size_t>(i)] = entry;
+  }
+  for (int s = -32768; s <= 32767; ++s) {
+    sixteenBit_[static_cast<std::size_t>(s + 32768)] =
+        (*this)((static_cast<double>(s) * 0.00390625) + 128.0);
+  }
+  for (int b = 0; b < 256; ++b) eightBit_[static_cast<std::size_t>(b)] = (*this)(b);
 }
 
 }  // namespace tobrino

@@ -25,6 +25,15 @@ inline std::int64_t OutputFrameCount(std::int64_t inputFrames, std::int32_t rate
   return 1 - static_cast<std::int64_t>(p);
 }
 
+// The standard output's number of output frames: those whose position
+// x * rate / 8000 lies within the input, before frame n, ceil(n * 8000 /
+// rate) in whole numbers. An input of a whole number of output frames'
+// length gives that number: 1.5 s of any rate, 12000. `inputFrames` at most
+// kMaxInputFrames + 1, `rate` at least 1.
+inline std::int64_t StandardOutputFrameCount(std::int64_t inputFrames, std::int32_t rate) {
+  return (inputFrames * 8000 + rate - 1) / rate;
+}
+
 // m of input frame k, before the rule for the last frame: the last output
 // index that frame k can serve, trunc((8000.0 / rate) * (k + 1)) with `step`
 // = 8000.0 / rate. Never decreasing in k, as rounding is monotonic.

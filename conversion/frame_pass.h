@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "conversion/frame_map.h"
 #include "conversion/frame_reader.h"
 #include "conversion/interpolation.h"
 #include "conversion/low_pass.h"
@@ -31,6 +32,13 @@ struct FramePass {
   // The channel loop's kernel; nullptr for the widest this processor runs.
   const InterpolationKernel* kernel = nullptr;
 };
+
+// The output frames a pass makes of `inputFrames` frames: the standard
+// output's count with the filter, else OutputFrameCount's.
+inline std::int64_t PassOutputFrames(const FramePass& pass, std::int64_t inputFrames) {
+  return pass.lowPass != nullptr ? StandardOutputFrameCount(inputFrames, pass.rate)
+                                 : OutputFrameCount(inputFrames, pass.rate);
+}
 
 enum class PassEnd {
   kDone,        // every output has gone to the sink

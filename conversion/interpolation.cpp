@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "conversion/compander.h"
+#include "conversion/interpolation_vectors.h"
 
 namespace tobrino {
 
@@ -34,145 +35,72 @@ void BytesPlain(const double* fraction, const std::int32_t* l, const std::int32_
   }
 }
 
-constexpr InterpolationKernel kPlain{"plain", PositionsPlain, BytesPlain};
-
-#if defined(__x86_64__) || defined(__i386__)
-
-#define TOBRINO_AVX512 "avx512f,avx512dq,avx512vl,avx512bw"
-
-// The vector forms work in doubles throughout, lane by lane, with no branch.
-//
-// The frame: with scaled = x * rate exact (below 2^50), q = scaled / 8000.0
-// is the exact quotient rounded once; when that quotient is not whole it
-// lies at least 1/8000 from the next whole number, far more than the
-// rounding of a value below 2^37, so floor(q) is its floor; when it is whole,
-// q is it exactly. That is FrameOf's k, and the rest of its rule follows in
-// doubles: step * k is LastOutputServed(step, k - 1) before trunc, which
-// reaches the whole number x exactly when trunc of it does.
-struct PositionsSetup {
-  explicit PositionsSetup(const FrameMap& map, std::int64_t x, std::int64_t base)
-      : rate(map.rate()),
-        step(map.step()),
-        regularEnd(static_cast<double>(map.regularEnd())),
-        lastFrame(static_cast<double>(map.lastFrame())),
-        from(static_cast<double>(x)),
-        base(static_cast<double>(base)) {}
-  double rate, step, regularEnd, lastFrame, from, base;
-};
-
-constexpr double kWhole = 4503599627370496.0;  // 2^52: adding it leaves no fraction
-
-// kWidth doubles, and as many 32-bit integers.
-template <int kWidth>
-struct Lanes;
-template <>
-struct Lanes<4> {
-  using Doubles = double __attribute__((vector_size(32)));
-  using Ints = int __attribute__((vector_size(16)));
-};
-
-// One output, the scalar way: the tails of the blocks.
-[[gnu::always_inline]] inline void PositionOf(const PositionsSetup& s, int i, std::int32_t* frame,
-                                              double* fraction) {
-  const double xd = s.from + static_cast<double>(i);
-  const double scaled = xd * s.rate;
-  const double q = scaled / kOutputRate;
-  const double nearest = (q + kWhole) - kWhole;
-  double k = nearest > q ? nearest - 1.0 : nearest;
-  const bool onFrame = (k * kOutputRate == scaled) & (k != 0.0);
-  k = (onFrame & (s.step * k >= xd)) ? k - 1.0 : k;
-  k = xd > s.regularEnd ? s.lastFrame : k;
-  frame[i] = static_cast<std::int32_t>(k - s.base);
-  fraction[i] = ((xd / kOutputRate) * s.rate) - k;
-}
-
-// kWidth outputs at a time, the same operations in the same order.
-template <int kWidth>
-[[gnu::always_inline]] inline void PositionsBody(const FrameMap& map, std::int64_t x, int count,
-                                                 std::int64_t base, std::int32_t* frame,
-                                                 double* fraction) {
-  using D = typename Lanes<kWidth>::Doubles;
-  using I = typename Lanes<kWidth>::Ints;
-  const PositionsSetup s(map, x, base);
-  D lane;
-  for (int j = 0; j < kWidth; ++j) lane[j] = j;
-  const D zero = D{} + 0.0;
-  int i = 0;
-  for (; i + kWidth <= count; i += kWidth) {
-    const D xd = s.from + (static_cast<double>(i) + lane);
-    const D scaled = xd * s.rate;
-    const D q = scaled / kOutputRate;
-    const D nearest = (q + kWhole) - kWhole;
-    D k = nearest > q ? nearest - 1.0 : nearest;
-    const auto onFrame = (k * kOutputRate == scaled) & (k != zero);
-    k = (onFrame & (s.step * k >= xd)) ? k - 1.0 : k;
-    k = xd > s.regularEnd ? zero + s.lastFrame : k;
-    const I f = __builtin_convertvector(k - s.base, I);
-    const D part = ((xd / kOutputRate) * s.rate) - k;
-    std::memcpy(frame + i, &f, sizeof f);
-    std::memcpy(fraction + i, &part, sizeof part);
+// The sample of frame f, as the Samples accessors of sample_decoding.h give it.
+std::int32_t SampleOf(const PackedChannel& s, std::int64_t f) {
+  const unsigned char* p = s.base + f * s.frameBytes;
+  switch (s.kind) {
+    case PackedChannel::Kind::kSigned16:
+      return encoded::Le16(p);
+    case PackedChannel::Kind::kUnsigned8:
+      return p[0];
+    case PackedChannel::Kind::kSigned16Mix:
+      return (encoded::Le16(p) + encoded::Le16(p + 2)) / 2;
+    case PackedChannel::Kind::kUnsigned8Mix:
+      break;
   }
-  for (; i < count; ++i) PositionOf(s, i, frame, fraction);
+  return (p[0] + p[1]) / 2;
 }
 
-// The bytes: the values in a loop the compiler vectorises, then the
-// compander's own lookup one value at a time: a processor's gathers into
-// vectors take longer than its loads from the small tables.
-[[gnu::always_inline]] inline void BytesBody(const double* __restrict fraction,
-                                             const std::int32_t* __restrict l,
-                                             const std::int32_t* __restrict r, int count,
-                                             bool sixteenBit, std::uint8_t* out,
-                                             std::int64_t stride) {
-  const Compander& compand = Compander::Get();
-  // For 8-bit values v * 1.0 + 0.0 is v itself, to the last bit.
-  const double scale = sixteenBit ? 0.00390625 : 1.0;
-  const double shift = sixteenBit ? 128.0 : 0.0;
-  alignas(64) double values[kInterpolationBlock];
+void PackedBytesPlain(const PackedChannel& samples, const std::int32_t* frame,
+                      const double* fraction, int count, std::uint8_t* out, std::int64_t stride) {
+  std::int32_t l[kInterpolationBlock];
+  std::int32_t r[kInterpolationBlock];
   for (int i = 0; i < count; ++i) {
-    const double left = l[i];
-    const double v = (fraction[i] * (static_cast<double>(r[i]) - left)) + left;
-    values[i] = (v * scale) + shift;
+    l[i] = SampleOf(samples, frame[i]);
+    r[i] = SampleOf(samples, frame[i] + 1);
   }
-  for (int i = 0; i < count; ++i) out[i * stride] = compand(values[i]);
+  BytesPlain(fraction, l, r, count, samples.SixteenBit(), out, stride);
 }
 
-[[gnu::target("avx2")]] void PositionsAvx2(const FrameMap& map, std::int64_t x, int count,
-                                           std::int64_t base, std::int32_t* frame,
-                                           double* fraction) {
-  PositionsBody<4>(map, x, count, base, frame, fraction);
+void OnFramesPlain(const PackedChannel& samples, std::int64_t x, int count, std::int64_t base,
+                   std::uint8_t* out, std::int64_t stride) {
+  const Compander& compand = Compander::Get();
+  const bool sixteenBit = samples.SixteenBit();
+  for (int i = 0; i < count; ++i) {
+    const double xd = static_cast<double>(x + i);
+    const double position = (xd / kOutputRate) * kOutputRate;
+    const std::int64_t f = x + i - 1 - base;
+    const std::int32_t r = SampleOf(samples, f + 1);
+    if (position == xd) {
+      out[i * stride] =
+          sixteenBit ? compand.SixteenBitBytes()[r + 32768] : compand.EightBitBytes()[r];
+      continue;
+    }
+    const double fraction = position - (xd - 1.0);
+    const std::int32_t l = SampleOf(samples, f);
+    BytesPlain(&fraction, &l, &r, 1, sixteenBit, out + i * stride, stride);
+  }
 }
-[[gnu::target("avx2")]] void BytesAvx2(const double* fraction, const std::int32_t* l,
-                                       const std::int32_t* r, int count, bool sixteenBit,
-                                       std::uint8_t* out, std::int64_t stride) {
-  BytesBody(fraction, l, r, count, sixteenBit, out, stride);
-}
-constexpr InterpolationKernel kAvx2{"avx2", PositionsAvx2, BytesAvx2};
 
-[[gnu::target(TOBRINO_AVX512)]] void PositionsAvx512(const FrameMap& map, std::int64_t x, int count,
-                                                     std::int64_t base, std::int32_t* frame,
-                                                     double* fraction) {
-  PositionsBody<4>(map, x, count, base, frame, fraction);
-}
-[[gnu::target(TOBRINO_AVX512)]] void BytesAvx512(const double* fraction, const std::int32_t* l,
-                                                 const std::int32_t* r, int count, bool sixteenBit,
-                                                 std::uint8_t* out, std::int64_t stride) {
-  BytesBody(fraction, l, r, count, sixteenBit, out, stride);
-}
-#undef TOBRINO_AVX512
-constexpr InterpolationKernel kAvx512{"avx512", PositionsAvx512, BytesAvx512};
-
-#endif
+constexpr InterpolationKernel kPlain{"plain", PositionsPlain, BytesPlain, PackedBytesPlain,
+                                     OnFramesPlain};
 
 }  // namespace
+
+std::uint8_t ByteOnFrame(const PackedChannel& samples, std::int64_t frame) {
+  const Compander& compand = Compander::Get();
+  const std::int32_t s = SampleOf(samples, frame);
+  return samples.SixteenBit() ? compand.SixteenBitBytes()[s + 32768] : compand.EightBitBytes()[s];
+}
 
 std::vector<const InterpolationKernel*> RunnableInterpolationKernels() {
   std::vector<const InterpolationKernel*> kernels{&kPlain};
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(&kAvx2);
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(&kInterpolationAvx2);
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-    kernels.push_back(&kAvx512);
+    kernels.push_back(&kInterpolationAvx512);
   }
 #endif
   return kernels;

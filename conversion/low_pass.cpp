@@ -98,6 +98,7 @@ double LowPass::Prototype(double tau) {
 LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
     : limits_(limits),
       rate_(rate),
+      filters_(rate != 8000),
       halvings_(rate >= kHalvingRate ? 1 : 0),
       denominator_(std::int64_t{8000} << halvings_),
       scale_(rate > 8000 ? static_cast<double>(denominator_) / rate : 1.0),
@@ -129,7 +130,14 @@ LowPass::LowPass(std::int32_t rate, const LowPassLimits& limits)
   shape_ = RowShape{table.value, table.step, kPoints, static_cast<double>(kPointsPerPeriod),
                     scale_,      before_,    taps_};
   const std::int64_t positions = denominator_ / commonStep_;
-  if (positions * taps_ <= limits_.keptValues) {
+  if (!filters_) {
+    before_ = 0;
+    taps_ = 1;
+    shape_.before = before_;
+    shape_.taps = taps_;
+    rows_ = Rows::kKept;
+    keptRows_ = 0;
+  } else if (positions * taps_ <= limits_.keptValues) {
     rows_ = Rows::kKept;
     keptRows_ = positions;
   } else if ((kPhaseRows + 1) * taps_ <= limits_.keptValues && !chunked()) {

@@ -3,7 +3,7 @@
 // output's exact position. It keeps 0 to 3.4 kHz, stops 4 kHz and above by
 // more than 80 dB, and has linear phase. Below 8000 Hz the same response
 // scales down with the input rate, so that it stops the images of an
-// upsampling; at 8000 Hz it is the same filter as just above.
+// upsampling. At exactly 8000 Hz nothing is filtered.
 //
 // From 32 kHz on, a half-band filter first halves the rate (it keeps up to
 // 4 kHz and stops what would fold below 4 kHz), and the windowed sinc works
@@ -66,6 +66,12 @@ class LowPass {
   // be had.
   void Prepare();
 
+  // False at exactly 8000 Hz, where nothing above 4 kHz can be in the input
+  // to fold back and every output lies on a frame of its own: there no filter
+  // is laid over the input, and each output is its frame's sample coded (a
+  // µ-law sample kept as it is). taps() is then 1 and before() 0.
+  bool filters() const { return filters_; }
+
   // 1 when the half-band filter halves the rate first, else 0. The windowed
   // sinc then works on its values: "frames" below are those values, at half
   // the rate, value m standing at input frame 2m.
@@ -75,7 +81,7 @@ class LowPass {
   // The half-band filter's weights: 0.5 for the centre, then the pairs'.
   const float* halfBand() const { return halfBand_; }
 
-  // Taps per output, a multiple of kLanes. Output x at x * rate =
+  // Taps per output, a multiple of kLanes where it filters. Output x at x * rate =
   // denominator() * w + p takes frames w - before() .. w - before() +
   // taps() - 1, frames beyond the input standing for its first or last frame.
   std::int64_t taps() const { return taps_; }
@@ -137,6 +143,7 @@ class LowPass {
 
   LowPassLimits limits_;
   std::int32_t rate_;
+  bool filters_;
   int halvings_;
   std::int64_t denominator_;
   float halfBand_[kHalfBandPairs + 1];

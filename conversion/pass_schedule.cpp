@@ -40,7 +40,7 @@ bool WaitOn(ReadyCount& count, std::int64_t target, const WhileWaiting& whileWai
 
 int HelperThreads(const FramePass& pass, const WindowPlan& plan, Threads& threads) {
   const SampleLayout& layout = pass.layout;
-  const std::int64_t outputFrames = OutputFrameCount(layout.frames, pass.rate);
+  const std::int64_t outputFrames = PassOutputFrames(pass, layout.frames);
   const std::int64_t perWindow = plan.OutputsPerWindow();
   const std::int64_t windows = (outputFrames + perWindow - 1) / perWindow;
   // A thread is worth starting for a few full windows of work, not for less.

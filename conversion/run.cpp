@@ -96,6 +96,12 @@ class FileConversion {
   std::int64_t frames() const { return pass_.layout.frames; }
   std::int32_t channels() const { return wave_.format.channels; }
   std::int32_t rate() const { return wave_.format.sampleRate; }
+  // The AU file's frames for `n` input frames: the standard output gives the
+  // input's own length.
+  std::int64_t OutputFramesOf(std::int64_t n) const {
+    return settings_.StandardMuLaw ? StandardOutputFrameCount(n, rate())
+                                   : OutputFrameCount(n, rate());
+  }
 
   // Limits, all enforced before anything is allocated for the output (a
   // stream's, that depend on its length, once it has ended).
@@ -110,7 +116,7 @@ class FileConversion {
       return Refusal::kUnsupported;
     }
     if (!wave_.stream && n > kMaxInputFrames) return Refusal::kOutOfMemory;
-    if (!wave_.stream && OutputFrameCount(n, rate()) * channels() > INT32_MAX) {
+    if (!wave_.stream && OutputFramesOf(n) * channels() > INT32_MAX) {
       return Refusal::kOutOfMemory;
     }
     if (outputPath_.size() > platform_.maxOutputPath) return Refusal::kNameTooLong;
@@ -145,7 +151,7 @@ class FileConversion {
         pass_.stream = nullptr;
         reader_.emplace(*held_, 0, pass_.layout);
         pass_.reader = &*reader_;
-        if (OutputFrameCount(frames(), rate()) * channels() > INT32_MAX) {
+        if (OutputFramesOf(frames()) * channels() > INT32_MAX) {
           return Refusal::kOutOfMemory;
         }
       }
@@ -163,7 +169,7 @@ class FileConversion {
     // 0xFFFFFFFF for a size not known), and is set right once the stream has
     // ended.
     constexpr std::int64_t kMostBytes = INT32_MAX;
-    const std::int64_t outputFrames = OutputFrameCount(frames(), rate());
+    const std::int64_t outputFrames = OutputFramesOf(frames());
     const std::int64_t claimedBytes = std::min(outputFrames * channels(), kMostBytes);
     const bool streamed = pass_.stream != nullptr;
     AuHeader header = MakeAuHeader(static_cast<std::uint32_t>(outputFrames),

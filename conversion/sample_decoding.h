@@ -139,6 +139,37 @@ struct ALaw {
 
 }  // namespace encoded
 
+// One channel's samples as the channel loop's vector kernels load them
+// straight from the packed frames: 16-bit or 8-bit samples as they are, or
+// the mix of two channels ((a + b) / 2, truncated toward zero), frame f's at
+// base + f * frameBytes (for a mix, the frame's first sample there).
+struct PackedChannel {
+  enum class Kind { kSigned16, kUnsigned8, kSigned16Mix, kUnsigned8Mix };
+  Kind kind;
+  const unsigned char* base;
+  std::int32_t frameBytes;
+
+  bool SixteenBit() const { return kind == Kind::kSigned16 || kind == Kind::kSigned16Mix; }
+};
+
+// The encodings whose samples the kernels load themselves.
+template <class Encoding>
+struct PackedKindOf;
+template <>
+struct PackedKindOf<encoded::Signed16> {
+  static constexpr PackedChannel::Kind kKept = PackedChannel::Kind::kSigned16;
+  static constexpr PackedChannel::Kind kMix = PackedChannel::Kind::kSigned16Mix;
+};
+template <>
+struct PackedKindOf<encoded::Unsigned8> {
+  static constexpr PackedChannel::Kind kKept = PackedChannel::Kind::kUnsigned8;
+  static constexpr PackedChannel::Kind kMix = PackedChannel::Kind::kUnsigned8Mix;
+};
+template <class Encoding>
+concept Packable = requires {
+  PackedKindOf<Encoding>::kKept;
+};
+
 // The SampleBuffer values of packed frames at `base`, by frame (counted from
 // `base`) and kept channel: one encoding's samples as they are. Pair(f, c)
 // gives those of frames f and f + 1 at once.
@@ -154,6 +185,10 @@ struct KeptSamples {
   void Pair(std::int64_t f, std::int32_t c, std::int32_t& l, std::int32_t& r) const {
     l = (*this)(f, c);
     r = (*this)(f + 1, c);
+  }
+  PackedChannel Packed(std::int32_t c) const requires Packable<Encoding> {
+    return {PackedKindOf<Encoding>::kKept, base + static_cast<std::size_t>(c) * Encoding::kBytes,
+            static_cast<std::int32_t>(frameBytes)};
   }
 };
 
@@ -194,8 +229,9 @@ struct MixedSamples {
   }
 };
 
-// What a Pair of 8 bytes may read past the frames it takes.
-inline constexpr std::size_t kPairSlack = 8;
+// What a Pair of 8 bytes, or a vector kernel's load of two 64-byte
+// registers, may read past the frames it takes.
+inline constexpr std::size_t kPairSlack = 128;
 
 // Two channels, the common mix, without the loop.
 template <class Encoding>
@@ -210,6 +246,9 @@ struct MixedPairSamples {
   void Pair(std::int64_t f, std::int32_t c, std::int32_t& l, std::int32_t& r) const {
     l = (*this)(f, c);
     r = (*this)(f + 1, c);
+  }
+  PackedChannel Packed(std::int32_t) const requires Packable<Encoding> {
+    return {PackedKindOf<Encoding>::kMix, base, static_cast<std::int32_t>(frameBytes)};
   }
 };
 

@@ -1,9 +1,11 @@
 #include "conversion/standard_filter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "conversion/mu_law.h"
 #include "conversion/sample_decoding.h"
+#include "conversion/standard_kernels.h"
 
 namespace tobrino {
 
@@ -59,7 +61,8 @@ StandardFilter::StandardFilter(const FramePass& pass, std::int64_t outputsPerWin
       rate_(pass.rate),
       lowPass_(*pass.lowPass),
       perWindow_(outputsPerWindow),
-      dot_(ChosenDotKernel()) {}
+      dot_(ChosenDotKernel()),
+      standard_(ChosenStandardKernel()) {}
 
 std::int64_t StandardFilter::FilterRoomFloats() const {
   if (lowPass_.chunked()) return lowPass_.chunkTaps();
@@ -116,7 +119,15 @@ void StandardFilter::LoadLinear(const HeldFrames& in, std::int64_t n, std::int32
   WithSamples(layout_, in.raw, [&](const auto& samples) {
     const std::int64_t from = std::max(a, lo);
     const std::int64_t to = std::min(b, hi);
-    for (std::int64_t k = from; k < to; ++k) {
+    bool loaded = false;
+    if constexpr (requires { samples.Packed(0); }) {
+      const PackedChannel channel = samples.Packed(c);
+      if (StandardKernel::Takes(channel) && from < to) {
+        standard_.linear(channel, from - base, to - from, into + (from - lo));
+        loaded = true;
+      }
+    }
+    for (std::int64_t k = from; k < to && !loaded; ++k) {
       into[k - lo] = static_cast<float>(samples(k - base, c));
     }
     atA = static_cast<float>(samples(a - base, c));
@@ -151,18 +162,9 @@ void StandardFilter::LoadFilterFrames(const HeldFrames& in, std::int64_t n, std:
     // odd[i] is frame first + 2i, even[i] frame 2 (p0 + i).
     for (std::int64_t i = 0; i < count + 2 * kPairs - 1; ++i) odd[i] = input[2 * i];
     for (std::int64_t i = 0; i < count; ++i) even[i] = input[2 * i + 2 * kPairs - 1];
-    float w[kPairs + 1];
-    for (int j = 0; j <= kPairs; ++j) w[j] = weight[j];
-    float* out = into + (p0 - lo);
-    for (std::int64_t i = 0; i < count; ++i) {
-      // Frames 2m - (2j - 1) and 2m + (2j - 1) of value m = p0 + i are
-      // odd[i + kPairs - j] and odd[i + kPairs + j - 1].
-      float v = w[0] * even[i];
-      for (int j = 1; j <= kPairs; ++j) {
-        v = v + w[j] * (odd[i + kPairs - j] + odd[i + kPairs + j - 1]);
-      }
-      out[i] = v;
-    }
+    // Frames 2m - (2j - 1) and 2m + (2j - 1) of value m = p0 + i are
+    // odd[i + kPairs - j] and odd[i + kPairs + j - 1].
+    standard_.halfBand(weight, odd, even, count, into + (p0 - lo));
   }
 }
 
@@ -187,6 +189,10 @@ StandardFilter::EdgeSplit StandardFilter::SplitOf(std::int64_t start, std::int64
 
 void StandardFilter::Convert(const HeldFrames& in, std::int64_t n, FrameRange outputs,
                              FilterRoom& room, std::uint8_t* out) const {
+  if (!lowPass_.filters()) {
+    CodeEachFrame(in, outputs, out);
+    return;
+  }
   const std::int64_t denominator = lowPass_.denominator();
   const std::int64_t before = lowPass_.before();
   const std::int64_t taps = lowPass_.taps();
@@ -216,6 +222,27 @@ void StandardFilter::Convert(const HeldFrames& in, std::int64_t n, FrameRange ou
     }
   }
   FilterEachOutput(in, n, {plainEnd, outputs.end}, room, at(plainEnd));
+}
+
+// At 8000 Hz, output x is frame x: its samples coded one by one, or where
+// they are µ-law bytes already, and not mixed, those bytes as they are.
+void StandardFilter::CodeEachFrame(const HeldFrames& in, FrameRange outputs,
+                                   std::uint8_t* out) const {
+  const std::int64_t base = in.frames.first;
+  const std::size_t frameBytes = layout_.FrameBytes();
+  if (layout_.encoding == SampleEncoding::kMuLaw && !layout_.mix) {
+    std::memcpy(out, in.raw + static_cast<std::size_t>(outputs.first - base) * frameBytes,
+                static_cast<std::size_t>(outputs.end - outputs.first) * frameBytes);
+    return;
+  }
+  WithSamples(layout_, in.raw, [&](const auto& samples) {
+    std::uint8_t* byte = out;
+    for (std::int64_t x = outputs.first; x < outputs.end; ++x) {
+      for (std::int32_t c = 0; c < kept_; ++c) {
+        *byte++ = MuLawByte(static_cast<std::int16_t>(samples(x - base, c)));
+      }
+    }
+  });
 }
 
 // Outputs `outputs` of channel c, whole sums over rows at hand, into
@@ -253,14 +280,20 @@ void StandardFilter::FilterChannel(const HeldFrames& in, std::int64_t n, std::in
   Position at(rate, denominator, first);
   std::int64_t done = 0;
   // Outputs a period apart share their coefficients: four such at a time.
+  // Each group's bytes are coded once the next group's sums are under way,
+  // so that the coding does not wait for its own sums to arrive.
   for (; done + 4 * period <= count; done += 4 * period) {
     at = Position(rate, denominator, first + done);
+    float sums[2][4];
     for (std::int64_t i = 0; i < period; ++i, at.Advance()) {
       const float* s[4];
       for (int j = 0; j < 4; ++j) s[j] = frames + (at.whole() + j * periodFrames - before - lo);
-      float sums[4];
-      kernel.fourOneRow(row(at.part(), rows), s, taps, sums);
-      for (int j = 0; j < 4; ++j) store(first + done + i + j * period, sums[j]);
+      kernel.fourOneRow(row(at.part(), rows), s, taps, sums[i % 2]);
+      if (i == 0) continue;
+      for (int j = 0; j < 4; ++j) store(first + done + i - 1 + j * period, sums[(i - 1) % 2][j]);
+    }
+    for (int j = 0; j < 4; ++j) {
+      store(first + done + period - 1 + j * period, sums[(period - 1) % 2][j]);
     }
   }
   at = Position(rate, denominator, first + done);

@@ -10,6 +10,7 @@
 #include "conversion/frame_pass.h"
 #include "conversion/heap_array.h"
 #include "conversion/low_pass.h"
+#include "conversion/standard_kernels.h"
 #include "conversion/window_plan.h"
 
 namespace tobrino {
@@ -61,6 +62,7 @@ class StandardFilter {
     float* halving;
   };
 
+  void CodeEachFrame(const HeldFrames& in, FrameRange outputs, std::uint8_t* out) const;
   std::int64_t FilterRoomFloats() const;
   std::int64_t RowRoom() const;
   Room RoomOf(FilterRoom& room) const;
@@ -89,6 +91,7 @@ class StandardFilter {
   const LowPass& lowPass_;
   const std::int64_t perWindow_;
   const DotKernel& dot_;
+  const StandardKernel& standard_;
 };
 
 }  // namespace tobrino

@@ -12,7 +12,7 @@ WindowReader::WindowReader(const FramePass& pass, const WindowPlan& plan)
     : pass_(pass),
       plan_(plan),
       frameBytes_(pass.layout.FrameBytes()),
-      initialMap_(pass.layout.frames, pass.rate, OutputFrameCount(pass.layout.frames, pass.rate)) {
+      initialMap_(pass.layout.frames, pass.rate, PassOutputFrames(pass, pass.layout.frames)) {
   map_.store(&initialMap_, std::memory_order_relaxed);
   windows_.store(plan.Windows(initialMap_), std::memory_order_relaxed);
   if (stream()) {
@@ -111,7 +111,7 @@ FrameRange WindowReader::ReadFromStream(std::int64_t w, Reading& reading) {
 
 void WindowReader::EndStream() {
   const std::int64_t n = pass_.stream->position();
-  finalMap_.emplace(n, pass_.rate, OutputFrameCount(n, pass_.rate));
+  finalMap_.emplace(n, pass_.rate, PassOutputFrames(pass_, n));
   windows_.store(n < 1 ? 0 : plan_.Windows(*finalMap_), std::memory_order_release);
   map_.store(&*finalMap_, std::memory_order_release);
   ended_.store(true, std::memory_order_release);

@@ -167,9 +167,9 @@ void CheckStandardBytes(const std::string& au, const Reference& expected) {
   const std::int64_t outputs = (static_cast<std::int64_t>(au.size()) - 24);
   const std::int64_t work = outputs * lowPass.taps() * (lowPass.halvings() ? 16 : 1);
   if (work > (std::int64_t{1} << 22)) return;
-  const std::vector<std::uint8_t> plain =
-      tobrino::testing::PlainStandardOutput(expected.values, expected.frames, expected.channels,
-                                            expected.rate, expected.bits == 16, lowPass);
+  const std::vector<std::uint8_t> plain = tobrino::testing::PlainStandardOutput(
+      expected.values, expected.frames, expected.channels, expected.rate, expected.bits == 16,
+      lowPass, expected.muLaw.empty() ? nullptr : expected.muLaw.data());
   Check(au.compare(24, std::string::npos, reinterpret_cast<const char*>(plain.data()),
                    plain.size()) == 0,
         "the standard output differs from the plain rule");
@@ -253,7 +253,9 @@ void CheckRun(const std::string& wav, const Script& script, const Reference& exp
   } else if (expected.rate < 1 || (standard && expected.rate > kMaxStandardRate)) {
     refusal = tobrino::expected::kUnsupported;
   } else {
-    outputFrames = ExpectedOutputFrames(expected.frames, expected.rate);
+    outputFrames = standard
+                       ? tobrino::testing::PlainStandardOutputFrames(expected.frames, expected.rate)
+                       : ExpectedOutputFrames(expected.frames, expected.rate);
     if (outputFrames * expected.channels > INT32_MAX) refusal = tobrino::expected::kOutOfMemory;
   }
   if (!refusal.empty()) {

@@ -1,6 +1,9 @@
 // The terminal command's options, its standard streams as files, and where it
 // finds au.ini, run for real.
+#include <algorithm>
+
 #include "tests/native/cli_fixture.h"
+#include "tests/support/plain_reference.h"
 #include "tobrino_commit.h"
 
 namespace tobrino::testing {
@@ -156,9 +159,14 @@ TEST_F(Options, StandardAndSpecifiedChooseTheCodingForOneRun) {
     return ReadFile(work() / "a.au");
   };
   const std::string standard = converted({"--standard", "a.wav"});
-  EXPECT_EQ(standard.size(), fresh_.size());
-  EXPECT_EQ(standard.substr(0, 24), fresh_.substr(0, 24));  // the same header
-  EXPECT_NE(standard.substr(24), fresh_.substr(24));
+  // The same header but for the data size: 0.1 s of input, 800 samples,
+  // where the default output has 801.
+  EXPECT_EQ(standard.size(), 24u + 800u);
+  EXPECT_EQ(fresh_.size(), 24u + 801u);
+  EXPECT_EQ(standard.substr(0, 8), fresh_.substr(0, 8));
+  EXPECT_EQ(BigEndian32(standard, 8), 800u);
+  EXPECT_EQ(standard.substr(12, 12), fresh_.substr(12, 12));
+  EXPECT_NE(standard.substr(24), fresh_.substr(24, 800));
   EXPECT_TRUE(converted({"--specified", "a.wav"}) == fresh_);
   EXPECT_TRUE(converted({"--standard", "--specified", "a.wav"}) == fresh_);  // the later counts
   EXPECT_TRUE(converted({"--specified", "--standard", "a.wav"}) == standard);
@@ -190,6 +198,53 @@ TEST_F(Options, OutputWritesWhereItSays) {
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_EQ(again.err,
             "Tobrino: out/x.au\nこのファイルはすでに存在します\n上書きしますか？ [y/n/c] \n");
+}
+
+// At 8000 Hz the standard output filters nothing: each 16-bit sample coded
+// by the standard encoder, as sox codes it with `-e u-law` (with -D: sox
+// dithers by itself otherwise, a random noise of its own). Where they differ
+// is where the two bits that 16 bits have over µ-law's 14 decide: sox
+// rounds them, the standard encoder drops them, so sox's byte is that of a
+// sample at most 2 away. A µ-law file comes out as its bytes.
+TEST_F(Options, TheStandardOutputAt8000HzCodesEachSampleAsSoxDoes) {
+  if (Output("command -v sox").empty()) {
+    GTEST_SKIP() << "sox is missing: tools/install_deps.sh test installs it";
+  }
+  std::vector<std::int16_t> every;
+  for (int v = -32768; v <= 32767; ++v) every.push_back(static_cast<std::int16_t>(v));
+  WavFields sixteen;
+  sixteen.data = Samples16(every);
+  WriteFile(work() / "every.wav", MakeWav(sixteen));
+  ASSERT_EQ(Shell("sox -D -V1 every.wav -e u-law sox.au && echo made"), "made");
+  ASSERT_EQ(Run({"--standard", "every.wav"}).exitCode, 0);
+  const std::string ours = ReadFile(work() / "every.au");
+  const std::string theirs = ReadFile(work() / "sox.au");
+  ASSERT_EQ(ours.size(), 24u + 65536u);
+  const std::size_t at = BigEndian32(theirs, 4);  // sox's header is longer
+  ASSERT_EQ(theirs.size(), at + 65536u);
+  int differ = 0;
+  for (std::size_t i = 0; i < 65536; ++i) {
+    const auto mine = static_cast<std::uint8_t>(ours[24 + i]);
+    const auto sox = static_cast<std::uint8_t>(theirs[at + i]);
+    EXPECT_EQ(mine, TableMuLaw(every[i])) << every[i];
+    if (mine == sox) continue;
+    ++differ;
+    bool near = false;
+    for (int d = -2; d <= 2; ++d) {
+      const int s = std::clamp(every[i] + d, -32768, 32767);
+      near = near || TableMuLaw(static_cast<std::int16_t>(s)) == sox;
+    }
+    EXPECT_TRUE(near) << "sample " << every[i] << ": " << int{mine} << ", sox " << int{sox};
+  }
+  EXPECT_LT(differ, 65536 / 100);
+
+  WavFields muLaw;
+  muLaw.formatTag = 7;
+  muLaw.bits = 8;
+  for (int b = 0; b < 256; ++b) muLaw.data += static_cast<char>(b);
+  WriteFile(work() / "mulaw.wav", MakeWav(muLaw));
+  ASSERT_EQ(Run({"--standard", "mulaw.wav"}).exitCode, 0);
+  EXPECT_TRUE(ReadFile(work() / "mulaw.au").substr(24) == muLaw.data);
 }
 
 TEST_F(Options, OutputToTheStandardOutputReadsAsTheFile) {

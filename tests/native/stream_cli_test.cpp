@@ -220,7 +220,14 @@ TEST_F(Streams, TelephoneCodingsConvertAsTheirDecodedSamples) {
       }
       pcm.data = Samples16(decoded);
       for (const char* options : {"", "--standard"}) {
-        EXPECT_TRUE(FromFile(MakeWav(g), options) == FromFile(MakeWav(pcm), options))
+        const std::string au = FromFile(MakeWav(g), options);
+        if (tag == 7 && std::string(options) == "--standard") {
+          // At 8000 Hz the standard output keeps µ-law bytes as they stand
+          // (0x7F too, which decodes as the 0 that codes as 0xFF).
+          EXPECT_TRUE(au.substr(24) == bytes) << (extensible ? "extensible " : "") << options;
+          continue;
+        }
+        EXPECT_TRUE(au == FromFile(MakeWav(pcm), options))
             << tag << (extensible ? " extensible " : " ") << options;
       }
     }

@@ -140,15 +140,25 @@ inline int TableALawDecoded(std::uint8_t byte) {
 // at the end) are left out of the lanes; their coefficients are summed in
 // double in order, rounded to single, times that frame's value, and added
 // to the lanes' sum: the first run's product, then the last's.
+// At 8000 Hz no filter at all: output x is sample x coded, or, given the
+// input's own µ-law bytes, that byte.
 inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std::int64_t n,
                                  std::int32_t ch, std::int32_t channel, std::int32_t rate,
                                  bool sixteen, const LowPass& lowPass, std::int64_t outputFrames,
-                                 std::vector<std::uint8_t>& out) {
+                                 std::vector<std::uint8_t>& out,
+                                 const std::uint8_t* muLaw = nullptr) {
   auto linear = [&](std::int64_t k) {
     const std::int64_t f = std::clamp<std::int64_t>(k, 0, n - 1);
     const int value = withCopy[static_cast<std::size_t>(f * ch + channel)];
     return static_cast<float>(sixteen ? value : (value - 128) * 256);
   };
+  if (rate == 8000) {
+    for (std::int64_t x = 0; x < outputFrames; ++x) {
+      const auto at = static_cast<std::size_t>(x * ch + channel);
+      out[at] = muLaw != nullptr ? muLaw[at] : TableMuLaw(static_cast<std::int16_t>(linear(x)));
+    }
+    return;
+  }
   auto frame = [&](std::int64_t m) {
     if (lowPass.halvings() == 0) return linear(m);
     const float* w = lowPass.halfBand();
@@ -206,14 +216,23 @@ inline void PlainStandardChannel(const std::vector<std::int16_t>& withCopy, std:
   }
 }
 
+// The standard output's frames: every x whose position x * rate / 8000 lies
+// before the input's end, frame n.
+inline std::int64_t PlainStandardOutputFrames(std::int64_t n, std::int32_t rate) {
+  std::int64_t x = n * 8000 / rate;
+  if (x * rate < n * 8000) ++x;
+  return x;
+}
+
 inline std::vector<std::uint8_t> PlainStandardOutput(const std::vector<std::int16_t>& withCopy,
                                                      std::int64_t n, std::int32_t ch,
                                                      std::int32_t rate, bool sixteen,
-                                                     const LowPass& lowPass) {
-  const std::int64_t outputFrames = PlainOutputFrames(static_cast<std::int32_t>(n), rate);
+                                                     const LowPass& lowPass,
+                                                     const std::uint8_t* muLaw = nullptr) {
+  const std::int64_t outputFrames = PlainStandardOutputFrames(n, rate);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(outputFrames * ch), 0);
   for (std::int32_t i = 0; i < ch; ++i) {
-    PlainStandardChannel(withCopy, n, ch, i, rate, sixteen, lowPass, outputFrames, out);
+    PlainStandardChannel(withCopy, n, ch, i, rate, sixteen, lowPass, outputFrames, out, muLaw);
   }
   return out;
 }
@@ -302,6 +321,8 @@ struct PlainWave {
   std::int32_t rate = 0;
   int bits = 0;                      // 8, or 16 for every wider sample too
   std::vector<std::int16_t> values;  // frames + 1 frames
+  // µ-law samples not mixed: the data chunk's bytes of the frames, as they are.
+  std::vector<std::uint8_t> muLaw;
 };
 
 // The header rules, offset by offset: "RIFF" (or "RF64"/"BW64" with a "ds64"
@@ -407,6 +428,7 @@ inline PlainWave ReadPlainWave(const std::uint8_t* d, std::size_t size, bool mon
   r.channels = mix ? 1 : channels;
   r.rate = rate;
   r.bits = bits == 8 && !g711 && !centred ? 8 : 16;
+  if (formatTag == 7 && !mix) r.muLaw.assign(d + at, d + at + frames * frameBytes);
   r.values = PlainSamples(d + at, static_cast<std::size_t>(frames * frameBytes),
                           static_cast<std::size_t>(frames), channels, bits, mix, floating, centred,
                           g711 ? formatTag : 0);

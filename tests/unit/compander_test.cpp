@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "tests/support/compander_decisions.h"
 
@@ -103,6 +105,49 @@ TEST(Compander, TableMatchesFormulaOverDenseSweep) {
   // A dense sweep with an irrational step, so no value sits on a grid.
   const double step = 1.0 / (1 << 14) * 1.6180339887498949;
   for (double v = -1.0; v < 257.0; v += step) ASSERT_EQ(fast(v), CompandDirect(v)) << v;
+}
+
+// The vector kernels' lookup, one entry per bucket, as they decide with it:
+// the first and last value of every bucket, its place of change and the
+// value just below, all give the lookup's byte; values beyond [0, 255] are
+// held to its ends first.
+TEST(Compander, EachBucketsEntryGivesTheLookupsByte) {
+  const Compander& fast = Compander::Get();
+  const std::uint64_t* entries = fast.BucketEntries();
+  auto decide = [&](double v) {
+    const double held = std::clamp(v, 0.0, 255.0);
+    const std::uint64_t entry = entries[static_cast<int>(held * Compander::kBucketsPerUnit)];
+    const std::uint64_t low = std::bit_cast<std::uint64_t>(held) & Compander::kLow48;
+    return static_cast<std::uint8_t>(low >= entry >> 16 ? entry >> 8 : entry);
+  };
+  const auto& buckets = CompanderDecisions::Get().buckets;
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const double first = static_cast<double>(i) / Compander::kBucketsPerUnit;
+    const double last =
+        std::nextafter(static_cast<double>(i + 1) / Compander::kBucketsPerUnit, 0.0);
+    std::vector<double> values = {first, last};
+    if (!std::isinf(buckets[i].threshold)) {
+      values.push_back(buckets[i].threshold);
+      values.push_back(std::nextafter(buckets[i].threshold, 0.0));
+      // The values of the bucket share the top 16 bits that the entry leaves out.
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(first) >> 48, std::bit_cast<std::uint64_t>(last) >> 48)
+          << "bucket " << i;
+    }
+    for (const double v : values) ASSERT_EQ(decide(v), fast(v)) << "v=" << v;
+  }
+  for (const double v : {-1e9, -1.0, -0.0, 255.0, 255.5, 256.0, 1e9}) {
+    EXPECT_EQ(decide(v), fast(v)) << "v=" << v;
+  }
+}
+
+TEST(Compander, TheTablesOfSamplesHoldEachSamplesByte) {
+  const Compander& fast = Compander::Get();
+  for (int s = -32768; s <= 32767; ++s) {
+    ASSERT_EQ(fast.SixteenBitBytes()[s + 32768],
+              CompandDirect((static_cast<double>(s) * 0.00390625) + 128.0))
+        << s;
+  }
+  for (int b = 0; b < 256; ++b) ASSERT_EQ(fast.EightBitBytes()[b], CompandDirect(b)) << b;
 }
 
 TEST(Compander, ByteOrderAroundCentre) {

@@ -86,6 +86,8 @@ const PassCase kCases[] = {
     {"96 kHz 16-bit six channels kept", 96000, 700000, 6, 16, false},
     {"96 kHz 16-bit six channels mixed", 96000, 700000, 6, 16, true},
     {"11025 Hz 8-bit three channels mixed", 11025, 300000, 3, 8, true},
+    {"8000 Hz 16-bit stereo mixed: every output on its frame", 8000, 600000, 2, 16, true},
+    {"8000 Hz 8-bit stereo kept", 8000, 300000, 2, 8, false},
 };
 
 TEST(FramePass, EveryNumberOfThreadsWritesWhatThePlainRuleDoes) {
@@ -231,7 +233,8 @@ TEST(StandardPass, TheRunHearsOfProgressAsTheWindowsAreDone) {
     LowPass lowPass(c.rate, sc.limits);
     lowPass.Prepare();
     const PassRun one = ConvertAll(c, MakeInput(c, true, c.bits == 8), none, &lowPass);
-    const FrameMap map(c.frames, c.rate, OutputFrameCount(c.frames, c.rate));
+    // The standard output gives the input's own length.
+    const FrameMap map(c.frames, c.rate, StandardOutputFrameCount(c.frames, c.rate));
     const std::int64_t windowOutputs =
         std::min<std::int64_t>(65536, (std::int64_t{1} << 16) * lowPass.denominator() / c.rate + 1);
     for (std::size_t i = 0; i < one.calls.size(); ++i) {

@@ -16,6 +16,7 @@
 
 #include "conversion/dot_product.h"
 #include "conversion/filter_rows.h"
+#include "conversion/standard_kernels.h"
 
 namespace tobrino {
 namespace {
@@ -173,7 +174,6 @@ TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
       {32000, 1, LowPass::Rows::kKept},
       {96000, 1, LowPass::Rows::kKept},
       {192000, 1, LowPass::Rows::kKept},
-      {8000, 1, LowPass::Rows::kKept},
       {12345, 53, LowPass::Rows::kKept},
       {8001, 397, LowPass::Rows::kKept},
       {47999, 397, LowPass::Rows::kBetweenPhases},
@@ -191,6 +191,22 @@ TEST(LowPass, EveryRateSamplesItWithinTheLimits) {
     // No sum of full-scale samples comes near 2^22, where rounding it to a
     // whole number by adding and taking away 1.5 * 2^23 would fail.
     EXPECT_LT(m.absSum, 4.0) << c.rate << " Hz";
+  }
+}
+
+TEST(LowPass, At8000HzNothingIsFiltered) {
+  // Each output is its own frame: one tap, none before it. On either side
+  // of 8000 Hz the filter is laid over the input.
+  const LowPass unfiltered(8000);
+  EXPECT_FALSE(unfiltered.filters());
+  EXPECT_EQ(unfiltered.taps(), 1);
+  EXPECT_EQ(unfiltered.before(), 0);
+  EXPECT_EQ(unfiltered.halvings(), 0);
+  EXPECT_EQ(unfiltered.denominator(), 8000);
+  for (const std::int32_t rate : {7999, 8001, 1, 44100}) {
+    const LowPass filtered(rate);
+    EXPECT_TRUE(filtered.filters()) << rate;
+    EXPECT_GE(filtered.taps(), 2 * 36) << rate;
   }
 }
 
@@ -279,7 +295,7 @@ TEST(LowPass, RowsFollowThePrototypeAndSumInSinglePrecisionWithinAStepsHundredth
   // the same products.
   std::mt19937 random(3);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  for (const std::int32_t rate : {44100, 48000, 11025, 8000, 6000}) {
+  for (const std::int32_t rate : {44100, 48000, 11025, 8001, 6000}) {
     LowPass lowPass(rate);
     lowPass.Prepare();
     const std::int64_t taps = lowPass.taps();
@@ -357,6 +373,71 @@ TEST(DotKernel, EveryKernelGivesThePlainSumsBitForBit) {
         kernel->accumulate(lanes, rows[1] + t0, windows[3] + t0, n);
       }
       EXPECT_EQ(SumLanes(lanes), PlainSum(rows[1], windows[3], taps)) << kernel->name;
+    }
+  }
+}
+
+// A channel's 16-bit samples as floats, and the half-band filter's values,
+// by every kernel: the plain kernel's bits, for every layout the kernels
+// take, at offsets and counts that leave tails of every length.
+TEST(StandardKernel, EveryKernelGivesThePlainValuesBitForBit) {
+  const std::vector<const StandardKernel*> kernels = RunnableStandardKernels();
+  ASSERT_EQ(std::string(kernels.front()->name), "plain");
+  std::mt19937 random(9);
+  std::vector<unsigned char> frames(4 * 1200 + 8);
+  for (auto& b : frames) b = static_cast<unsigned char>(random());
+  const PackedChannel layouts[] = {
+      {PackedChannel::Kind::kSigned16, frames.data(), 2},
+      {PackedChannel::Kind::kSigned16, frames.data(), 4},
+      {PackedChannel::Kind::kSigned16, frames.data() + 2, 4},
+      {PackedChannel::Kind::kSigned16Mix, frames.data(), 4},
+  };
+  for (const PackedChannel& layout : layouts) {
+    ASSERT_TRUE(StandardKernel::Takes(layout));
+    for (const auto& [from, count] :
+         {std::pair<std::int64_t, std::int64_t>{0, 1000}, {3, 37}, {1, 15}, {11, 1}}) {
+      std::vector<float> plain(static_cast<std::size_t>(count)), fast(plain.size());
+      kernels.front()->linear(layout, from, count, plain.data());
+      for (std::int64_t i = 0; i < count; ++i) {
+        const unsigned char* p = layout.base + (from + i) * layout.frameBytes;
+        const int a = static_cast<std::int16_t>(p[0] | p[1] << 8);
+        const int b = static_cast<std::int16_t>(p[2] | p[3] << 8);
+        const int v = layout.kind == PackedChannel::Kind::kSigned16Mix ? (a + b) / 2 : a;
+        ASSERT_EQ(plain[static_cast<std::size_t>(i)], static_cast<float>(v)) << i;
+      }
+      for (const StandardKernel* kernel : kernels) {
+        kernel->linear(layout, from, count, fast.data());
+        ASSERT_TRUE(plain == fast) << kernel->name << ", " << from << " + " << count;
+      }
+    }
+  }
+  EXPECT_FALSE(StandardKernel::Takes({PackedChannel::Kind::kSigned16, frames.data(), 6}));
+  EXPECT_FALSE(StandardKernel::Takes({PackedChannel::Kind::kUnsigned8, frames.data(), 1}));
+
+  const LowPass lowPass(44100);
+  std::uniform_real_distribution<float> value(-32768.0f, 32767.0f);
+  std::vector<float> odd(1200), even(1200);
+  for (float& v : odd) v = value(random);
+  for (float& v : even) v = value(random);
+  for (const std::int64_t count : {1000, 31, 17, 5}) {
+    std::vector<float> plain(static_cast<std::size_t>(count)), fast(plain.size());
+    kernels.front()->halfBand(lowPass.halfBand(), odd.data(), even.data(), count, plain.data());
+    const float* w = lowPass.halfBand();
+    for (std::int64_t i = 0; i < count; ++i) {
+      float v = w[0] * even[static_cast<std::size_t>(i)];
+      for (int j = 1; j <= kHalfBandPairs; ++j) {
+        v = v + w[j] * (odd[static_cast<std::size_t>(i + kHalfBandPairs - j)] +
+                        odd[static_cast<std::size_t>(i + kHalfBandPairs + j - 1)]);
+      }
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(plain[static_cast<std::size_t>(i)]),
+                std::bit_cast<std::uint32_t>(v));
+    }
+    for (const StandardKernel* kernel : kernels) {
+      kernel->halfBand(lowPass.halfBand(), odd.data(), even.data(), count, fast.data());
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[i]), std::bit_cast<std::uint32_t>(plain[i]))
+            << kernel->name << ", value " << i << " of " << count;
+      }
     }
   }
 }

@@ -510,8 +510,11 @@ TEST(ConversionRun, TheStandardOutputRefusesRatesAboveItsHighest) {
   }
 }
 
-// With StandardMuLaw on, everything but the sample bytes is as without it:
-// the calls on the platform (bars, boxes, their order), the header, the size.
+// With StandardMuLaw on, everything but the sample bytes and their number is
+// as without it: the calls on the platform (bars, boxes, their order), the
+// header but for its data size. The standard output has the input's own
+// length, where the default one, when the input is a whole number of output
+// frames long, has one frame more.
 TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
   auto stereo = [](std::uint32_t rate, std::uint16_t bits, std::size_t frames) {
     WavFields s;
@@ -571,17 +574,81 @@ TEST(ConversionRun, StandardMuLawChangesOnlyTheSampleBytes) {
     }
     const std::string plainAu = runs[0].files().at("voice.au");
     const std::string au = runs[1].files().at("voice.au");
-    ASSERT_EQ(au.size(), plainAu.size()) << c.what;
-    EXPECT_EQ(au.substr(0, 24), plainAu.substr(0, 24)) << c.what;
     // The standard output mixes 8-bit samples in 16-bit steps.
     const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
                                          c.wav.size(), c.settings.ConvertToMono > 0, true);
+    const std::int64_t frames = PlainStandardOutputFrames(wave.frames, wave.rate);
+    ASSERT_EQ(au.size(), 24 + static_cast<std::size_t>(frames * wave.channels)) << c.what;
+    EXPECT_EQ(au.substr(0, 8), plainAu.substr(0, 8)) << c.what;
+    EXPECT_EQ(BigEndian32(au, 8), frames * wave.channels) << c.what;
+    EXPECT_EQ(au.substr(12, 12), plainAu.substr(12, 12)) << c.what;
     LowPass lowPass(wave.rate);
     lowPass.Prepare();
     const std::vector<std::uint8_t> bytes = PlainStandardOutput(
         wave.values, wave.frames, wave.channels, wave.rate, wave.bits == 16, lowPass);
     EXPECT_EQ(au.substr(24), std::string(bytes.begin(), bytes.end())) << c.what;
     EXPECT_NE(au.substr(24), plainAu.substr(24)) << c.what;
+  }
+}
+
+// The standard output gives the input's own length, and at 8000 Hz, where
+// nothing above 4 kHz can be there to fold back, it filters nothing: each
+// sample coded, a µ-law file's bytes as they stand.
+TEST(ConversionRun, TheStandardOutputHasTheInputsLengthAndAt8000HzCodesEachSample) {
+  std::string everyByte;
+  for (int i = 0; i < 3 * 256; ++i) everyByte += static_cast<char>((i * 7) % 256);
+  auto wav = [](std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                std::string data) {
+    WavFields s;
+    s.formatTag = tag;
+    s.channels = channels;
+    s.rate = rate;
+    s.bits = bits;
+    s.data = std::move(data);
+    return MakeWav(s);
+  };
+  const struct {
+    const char* what;
+    std::string wav;
+    bool mono;
+    std::size_t standardSamples, defaultSamples;
+  } cases[] = {
+      {"1.5 s of 44.1 kHz 16-bit mono", Mono16(66150, 44100), false, 12000, 12001},
+      {"1.5 s of 8 kHz 16-bit mono", Mono16(12000, 8000), false, 12000, 12001},
+      {"8 kHz 16-bit stereo kept", wav(1, 2, 8000, 16, everyByte), false, 2 * 192, 2 * 193},
+      {"8 kHz 16-bit stereo mixed", wav(1, 2, 8000, 16, everyByte), true, 192, 193},
+      {"8 kHz 8-bit mono", wav(1, 1, 8000, 8, everyByte), false, 768, 769},
+      {"8 kHz µ-law mono", wav(7, 1, 8000, 8, everyByte), false, 768, 769},
+      {"8 kHz µ-law stereo kept", wav(7, 2, 8000, 8, everyByte), false, 768, 770},
+      {"8 kHz µ-law stereo mixed", wav(7, 2, 8000, 8, everyByte), true, 384, 385},
+      {"8 kHz A-law mono", wav(6, 1, 8000, 8, everyByte), false, 768, 769},
+  };
+  for (const auto& c : cases) {
+    std::string written[2];
+    for (const bool standard : {false, true}) {
+      Conversion r;
+      r.settings = RunSettings{0, 0, c.mono};
+      r.settings.StandardMuLaw = standard;
+      r.files()["voice.wav"] = c.wav;
+      r.Start();
+      ASSERT_EQ(r.run->ending, RunEnding::kFinished) << c.what;
+      written[standard] = r.files().at("voice.au");
+    }
+    EXPECT_EQ(written[0].size(), 24 + c.defaultSamples) << c.what;
+    ASSERT_EQ(written[1].size(), 24 + c.standardSamples) << c.what;
+    EXPECT_EQ(BigEndian32(written[1], 8), c.standardSamples) << c.what;
+    const PlainWave wave = ReadPlainWave(reinterpret_cast<const std::uint8_t*>(c.wav.data()),
+                                         c.wav.size(), c.mono, true);
+    if (wave.rate != 8000) continue;
+    std::string expected;
+    for (std::size_t i = 0; i < c.standardSamples; ++i) {
+      expected +=
+          static_cast<char>(!wave.muLaw.empty() ? wave.muLaw[i] : TableMuLaw(wave.values[i]));
+    }
+    EXPECT_TRUE(written[1].substr(24) == expected) << c.what;
+    if (!wave.muLaw.empty()) {
+      EXPECT_TRUE(written[1].substr(24) == everyByte) << c.what;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "conversion/frame_map.h"
 #include "conversion/interpolation.h"
 #include "conversion/run.h"
+#include "conversion/sample_decoding.h"
 #include "conversion/wave_reader.h"
 #include "tests/support/compander_decisions.h"
 #include "tests/support/expected_texts.h"
@@ -178,6 +179,205 @@ TEST(InterpolationKernel, EveryKernelGivesTheFormulasBytesAtEveryDecision) {
       }
     }
   }
+}
+
+// The layouts whose samples the kernels load themselves: the kind, the bytes
+// of a frame, and where the channel's first sample lies in it.
+struct PackedCase {
+  PackedChannel::Kind kind;
+  std::int32_t frameBytes, offset;
+};
+
+const PackedCase kPackedCases[] = {
+    {PackedChannel::Kind::kSigned16, 2, 0},     {PackedChannel::Kind::kSigned16, 4, 0},
+    {PackedChannel::Kind::kSigned16, 4, 2},     {PackedChannel::Kind::kSigned16, 6, 4},
+    {PackedChannel::Kind::kSigned16, 12, 10},   {PackedChannel::Kind::kSigned16Mix, 4, 0},
+    {PackedChannel::Kind::kUnsigned8, 1, 0},    {PackedChannel::Kind::kUnsigned8, 2, 1},
+    {PackedChannel::Kind::kUnsigned8, 3, 2},    {PackedChannel::Kind::kUnsigned8, 6, 5},
+    {PackedChannel::Kind::kUnsigned8Mix, 2, 0},
+};
+
+bool SixteenBitKind(PackedChannel::Kind kind) {
+  return kind == PackedChannel::Kind::kSigned16 || kind == PackedChannel::Kind::kSigned16Mix;
+}
+
+// The sample of frame f as sample_decoding.h's accessors read it.
+std::int32_t AccessorSample(const PackedCase& c, const unsigned char* frames, std::int64_t f) {
+  const std::size_t fb = static_cast<std::size_t>(c.frameBytes);
+  switch (c.kind) {
+    case PackedChannel::Kind::kSigned16:
+      return KeptSamples<encoded::Signed16>{frames + c.offset, fb, 1}(f, 0);
+    case PackedChannel::Kind::kUnsigned8:
+      return KeptSamples<encoded::Unsigned8>{frames + c.offset, fb, 1}(f, 0);
+    case PackedChannel::Kind::kSigned16Mix:
+      return MixedPairSamples<encoded::Signed16>{frames, fb, 2}(f, 0);
+    case PackedChannel::Kind::kUnsigned8Mix:
+      break;
+  }
+  return MixedPairSamples<encoded::Unsigned8>{frames, fb, 2}(f, 0);
+}
+
+// The formula's byte of an output at `fraction` between two samples.
+std::uint8_t FormulaByte(double fraction, std::int32_t l, std::int32_t r, bool sixteen) {
+  const double left = l;
+  double v = (fraction * (static_cast<double>(r) - left)) + left;
+  if (sixteen) v = (v * 0.00390625) + 128.0;
+  return CompandDirect(v);
+}
+
+// Random frames with room for what a kernel reads past the last one.
+std::vector<unsigned char> RandomFrames(std::size_t bytes, std::mt19937& random) {
+  std::vector<unsigned char> frames(bytes + kPairSlack);
+  for (auto& b : frames) b = static_cast<unsigned char>(random());
+  return frames;
+}
+
+TEST(InterpolationKernel, EveryKernelLoadsTheSamplesOfEveryLayoutItself) {
+  // The frames and fractions of whole blocks, of short ones (the tails of
+  // the vectors) and of a block ending at the last frame the buffer holds,
+  // at a slow, a common and a fast rate; each byte stored at its stride.
+  std::mt19937 random(41);
+  for (const PackedCase& c : kPackedCases) {
+    for (const std::int32_t rate : {4000, 44100, 192000}) {
+      const std::int64_t frames = 3000;
+      const FrameMap map(frames, rate, OutputFrameCount(frames, rate));
+      const std::vector<unsigned char> data =
+          RandomFrames(static_cast<std::size_t>((frames + 1) * c.frameBytes), random);
+      const PackedChannel samples{c.kind, data.data() + c.offset, c.frameBytes};
+      const std::int64_t last = map.lastOutput();
+      for (const std::int64_t x : {std::int64_t{0}, last / 3, last + 1 - 256, last + 1 - 13}) {
+        for (const int count : {256, 13, 7, 1}) {
+          if (x < 0 || x + count > last + 1) continue;
+          std::int32_t frame[kInterpolationBlock];
+          double fraction[kInterpolationBlock];
+          RunnableInterpolationKernels().front()->positions(map, x, count, 0, frame, fraction);
+          for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+            for (const std::int64_t stride : {1, 3}) {
+              std::vector<std::uint8_t> out(static_cast<std::size_t>(count * stride), 0xAA);
+              kernel->packedBytes(samples, frame, fraction, count, out.data(), stride);
+              for (int i = 0; i < count; ++i) {
+                const std::int32_t l = AccessorSample(c, data.data(), frame[i]);
+                const std::int32_t r = AccessorSample(c, data.data(), frame[i] + 1);
+                ASSERT_EQ(out[static_cast<std::size_t>(i * stride)],
+                          FormulaByte(fraction[i], l, r, SixteenBitKind(c.kind)))
+                    << kernel->name << ", kind " << static_cast<int>(c.kind) << " of "
+                    << c.frameBytes << " bytes at " << rate << " Hz, output " << x + i;
+                for (std::int64_t gap = 1; gap < stride; ++gap) {
+                  ASSERT_EQ(out[static_cast<std::size_t>(i * stride + gap)], 0xAA)
+                      << kernel->name << ": stored beyond its stride";
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// At 8000 Hz the outputs whose position falls short of their frame by the
+// rounding, the first of them, the last of the longest input.
+std::vector<std::int64_t> InexactOnFrames(std::int64_t from, int count) {
+  std::vector<std::int64_t> found;
+  for (std::int64_t x = from; x < from + count; ++x) {
+    const double xd = static_cast<double>(x);
+    if ((xd / 8000.0) * 8000.0 != xd) found.push_back(x);
+  }
+  return found;
+}
+
+TEST(InterpolationKernel, EveryKernelGivesThePlainRulesBytesAt8000Hz) {
+  // Every output as the plain rule makes it (FrameOf's frame, the fraction,
+  // the formula), from output 1 on and near the last output of the longest
+  // input, in runs long and short. Around the outputs whose position falls
+  // short of their frame, the two samples are set on either side of a
+  // decision of the compander (16-bit 0 after -1: 0x7F against 0xFF; 8-bit
+  // 128 after 127): the value just below it must not take the table's byte
+  // of the frame.
+  std::mt19937 random(43);
+  const std::int64_t longest = kMaxInputFrames;
+  const FrameMap map(longest, 8000, OutputFrameCount(longest, 8000));
+  for (const PackedCase& c : kPackedCases) {
+    const bool sixteen = SixteenBitKind(c.kind);
+    for (const std::int64_t start : {std::int64_t{1}, std::int64_t{4093}, longest - 3000}) {
+      for (const int count : {2000, 17, 5}) {
+        const std::int64_t base = start - 1;  // the first frame the outputs need
+        std::vector<unsigned char> data =
+            RandomFrames(static_cast<std::size_t>((count + 2) * c.frameBytes), random);
+        const PackedChannel samples{c.kind, data.data() + c.offset, c.frameBytes};
+        // The hard pairs, at every inexact output.
+        for (const std::int64_t x : InexactOnFrames(start, count)) {
+          for (std::int64_t f = x - 1; f <= x; ++f) {
+            unsigned char* p = data.data() + (f - base) * c.frameBytes;
+            const bool below = f == x - 1;
+            for (int b = 0; b < c.frameBytes; ++b) {
+              p[b] = sixteen ? (below ? 0xFF : 0x00) : (below ? 127 : 128);
+            }
+          }
+        }
+        std::vector<std::int32_t> frame(static_cast<std::size_t>(count));
+        std::vector<double> fraction(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; i += kInterpolationBlock) {
+          const int n = std::min(kInterpolationBlock, count - i);
+          RunnableInterpolationKernels().front()->positions(map, start + i, n, base,
+                                                            frame.data() + i, fraction.data() + i);
+        }
+        for (const InterpolationKernel* kernel : RunnableInterpolationKernels()) {
+          for (const std::int64_t stride : {1, 2}) {
+            std::vector<std::uint8_t> out(static_cast<std::size_t>(count * stride), 0xAA);
+            kernel->onFrames(samples, start, count, base, out.data(), stride);
+            for (int i = 0; i < count; ++i) {
+              const std::int32_t l = AccessorSample(c, data.data(), frame[i]);
+              const std::int32_t r = AccessorSample(c, data.data(), frame[i] + 1);
+              ASSERT_EQ(out[static_cast<std::size_t>(i * stride)],
+                        FormulaByte(fraction[i], l, r, sixteen))
+                  << kernel->name << ", kind " << static_cast<int>(c.kind) << " of " << c.frameBytes
+                  << " bytes, output " << start + i;
+              if (stride == 2) {
+                ASSERT_EQ(out[static_cast<std::size_t>(i * stride + 1)], 0xAA)
+                    << kernel->name << ": stored beyond its stride";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(InterpolationKernel, At8000HzOnlyTheTopOfEachBinadeCanFallShortOfItsFrame) {
+  // Every output below 2^24, and around the start and the end of every
+  // binade's top up to the longest input: where the product falls short,
+  // FirstUnsure says it may; and the unsure runs end where the binade does.
+  auto check = [](std::int64_t x) {
+    const double xd = static_cast<double>(x);
+    if ((xd / 8000.0) * 8000.0 == xd) return true;
+    if (FirstUnsure(x) == x && UnsureEnd(x) > x) return true;
+    ADD_FAILURE() << "output " << x << " falls short, unforeseen";
+    return false;
+  };
+  for (std::int64_t x = 1; x < (std::int64_t{1} << 24); ++x) ASSERT_TRUE(check(x));
+  for (int e = 24; e < 38; ++e) {
+    const std::int64_t top = FirstUnsure(std::int64_t{1} << e);
+    EXPECT_EQ(UnsureEnd(top), std::int64_t{2} << e);
+    for (std::int64_t x = top - 100000; x < top + 100000; ++x) ASSERT_TRUE(check(x));
+    for (std::int64_t x = (std::int64_t{2} << e) - 100000; x < (std::int64_t{2} << e); ++x) {
+      ASSERT_TRUE(check(x));
+    }
+  }
+  // The tops are short: about 2.3% of the outputs.
+  EXPECT_EQ(FirstUnsure(std::int64_t{1} << 30), 125 * (std::int64_t{1} << 24));
+  EXPECT_EQ(FirstUnsure(1000), 1000);
+  EXPECT_EQ(FirstUnsure(513), 1000);
+}
+
+TEST(InterpolationKernel, OutputsAt8000HzMostlyLieOnTheirFrameExactly) {
+  // What the table serves: the share of outputs whose product is the output
+  // itself, and the hard outputs the test above sets its pairs around.
+  EXPECT_LT(InexactOnFrames(1, 100000).size(), 2000u);
+  EXPECT_FALSE(InexactOnFrames(1, 2000).empty());
+  EXPECT_FALSE(InexactOnFrames(kMaxInputFrames - 3000, 2000).empty());
+  EXPECT_EQ(InexactOnFrames(1001, 1).size(), 1u);  // 1000.9999999999999
 }
 
 // ---------------------------------------------------------------------------

@@ -54,6 +54,17 @@ std::string Voice16Stereo() {
   return MakeWav(s);
 }
 
+// The voice's samples at 8000 Hz, where every output lies on a frame of its
+// own (and the standard output filters nothing).
+std::string Voice8kStereo() {
+  WavFields s;
+  s.channels = 2;
+  s.rate = 8000;
+  s.bits = 16;
+  s.data = Samples16(VoiceSamples());
+  return MakeWav(s);
+}
+
 // The voice in 24 bits: each sample with a low byte below it that the
 // reduction to 16 bits drops again.
 std::string Voice24Stereo() {
@@ -197,6 +208,7 @@ std::vector<InputFile> MakeInputs() {
   std::vector<InputFile> inputs;
   inputs.push_back({"voice16s", Voice16Stereo(), {0, 1}, {0, 1}});
   inputs.push_back({"tone8m", Tone8Mono(), {1}, {1}});
+  inputs.push_back({"voice8k", Voice8kStereo(), {0, 1}, {0, 1}});
   // Rows between kept phases; each output's own row worked out, too long
   // for one sum.
   inputs.push_back({kGlideInputs[0], Glide(47999, 24000), {}, {1}});

@@ -153,6 +153,9 @@ SCENARIO(finished_conversions) {
       {"stereo_kept_no_message", "voice16s", {1, 0, 0}, 0},
       {"mono_8bit_message", "tone8m", {0, 1, 0}, 1},
       {"mono_8bit_no_message", "tone8m", {1, 0, 1}, 1},
+      // At 8000 Hz every output lies on a frame of its own.
+      {"stereo_8khz_to_mono", "voice8k", {0, 0, 1}, 1},
+      {"stereo_8khz_kept", "voice8k", {0, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     std::printf("-- %s\n", c.name);

@@ -35,6 +35,9 @@ SCENARIO(standard_mulaw) {
       {"tone_8bit", "tone8m", {0, 0, 1, 1}, true},
       {"glide_47999", kGlideInputs[0], {0, 0, 1, 1}, true},
       {"glide_4mhz", kGlideInputs[1], {0, 0, 1, 1}, true},
+      // 8000 Hz: no filter, each sample coded.
+      {"voice_8khz_to_mono", "voice8k", {0, 0, 1, 1}, true},
+      {"voice_8khz_kept", "voice8k", {0, 0, 0, 1}, true},
       // Off: the program's own coding, as without the line.
       {"voice_off", "voice16s", {0, 0, 1, 0}, false},
       {"voice_no_line", "voice16s", {0, 0, 1, -1}, false},
