@@ -77,6 +77,7 @@ class Batch {
   // File `i`'s turn has come.
   void BeginTurn(std::size_t i) {
     turn_.store(static_cast<std::int64_t>(i));
+    holdBack_.store(false);
     if (changes_) changes_->Changed();
   }
 
@@ -93,6 +94,8 @@ class Batch {
       return EndedResult(jobs_[i].wavPath, RunEnding::kAborted);
     }
     if (f.error) std::rethrow_exception(f.error);
+    // Claimed while no file was to be begun: nothing of it was converted.
+    if (!f.converted.ended && !f.converted.spool) return ConvertAtTurn(i);
     return Finish(i, std::move(f.converted));
   }
 
@@ -131,9 +134,9 @@ class Batch {
       if (i >= files_.size()) return;
       if (!early_[i]) continue;
       const auto far = static_cast<std::int64_t>(i) - ahead_;
-      if (!changes_->WaitUntil([&] { return turn_.load() > far; }, [&] { return stopping(); })) {
-        return;
-      }
+      const bool going = changes_->WaitUntil(
+          [&] { return turn_.load() > far && !holdBack_.load(); }, [&] { return stopping(); });
+      if (!going) return;
       const ConversionJob& job = jobs_[i];
       if (platform_.files.MayConvertEarly(job.wavPath.c_str(), outputPaths_[i].c_str())) {
         ConvertAhead(i);
@@ -146,7 +149,27 @@ class Batch {
 
   FileResult Finish(std::size_t i, ConvertedFile converted) {
     if (converted.ended) return *converted.ended;
+    // Its bytes could not stay on the disk (it may be full): the files
+    // begun ahead give their room back, to be converted again at their
+    // turns, so that saving finds the room a run of one file after another
+    // would find.
+    if (converted.spool->InMemory()) Restart(i);
     return SaveConverted(platform_, settings_, FileOf(i), *converted.spool);
+  }
+
+  // Gives up every file begun after file `i`, to be converted at its turn,
+  // and begins no more before the next turn.
+  void Restart(std::size_t i) {
+    if (!changes_) return;
+    holdBack_.store(true);
+    for (std::size_t j = i + 1; j < files_.size(); ++j) {
+      BatchFile& f = files_[j];
+      if (f.owner.load() != BatchFile::kWorker) continue;
+      GiveUp(f);
+      f.record.reset();
+      f.error = nullptr;
+      f.owner.store(BatchFile::kNobody);
+    }
   }
 
   // Stops the file's conversion and waits for it; its pending file goes.
@@ -170,6 +193,7 @@ class Batch {
   std::atomic<std::int64_t> turn_{0};
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> holdBack_{false};  // no file is begun ahead until the next turn
   std::vector<std::unique_ptr<WorkerThread>> workers_;
 };
 
@@ -251,9 +275,12 @@ void Batch::ConvertAhead(std::size_t i) {
   }
   int nobody = BatchFile::kNobody;
   if (!f.owner.compare_exchange_strong(nobody, BatchFile::kWorker)) return;
-  // Stopped meanwhile: Stop may have looked at this file before it was
-  // claimed.
-  if (stopping()) f.record->GiveUp();
+  // Stopped or held back meanwhile (the run's thread may have looked at the
+  // file before it was claimed): it is converted at its turn.
+  if (stopping() || holdBack_.load()) {
+    f.record->Close();
+    return;
+  }
   AheadPacing pacing(*this, i);
   try {
     f.converted = ConvertToSpool(platform_, *f.record, pacing, settings_, FileOf(i));

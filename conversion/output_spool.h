@@ -40,6 +40,10 @@ class OutputSpool {
   // platform's reason); a name on another disk gets a copy.
   Placing PutInPlace(const std::string& name, Naming naming);
 
+  // Whether the bytes wait in memory, not in a pending file: none could be
+  // made, or writing to it failed (a full disk, say).
+  bool InMemory() const { return !file_ && !lost_; }
+
  private:
   bool ToMemory();
   Placing CopyTo(const std::string& name, Naming naming);

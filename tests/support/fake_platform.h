@@ -4,6 +4,7 @@
 // conversion through that rendering.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -51,9 +52,9 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> waitForTurn;              // not to be converted ahead of their turn
   std::map<std::string, std::string> sameFileAs;  // a name and the file it leads to
   std::function<void()> onOpen;                   // called when a file is opened for reading
-  std::optional<std::size_t> diskSpace;           // bytes that fit before writes fail
-  bool failClose = false;                         // giving a pending file its name fails
-  std::string reason;                             // the platform's words for every failure
+  std::optional<std::size_t> diskSpace;  // bytes that fit, pending and placed files together
+  bool failClose = false;                // giving a pending file its name fails
+  std::string reason;                    // the platform's words for every failure
   // "open x", "exists x", "new x" (a pending file for x), "write N",
   // "place x", then "committed x" or "discarded x" (for the target).
   std::vector<std::string> log;
@@ -71,8 +72,14 @@ class FakeFileSystem final : public FileSystem {
     const std::lock_guard<std::mutex> lock(mutex_);
     return waitForTurn.count(wavPath) == 0;
   }
-  // The pending files not yet placed or removed.
+  // Whether `entry` is in the log yet, looked at while a run goes on.
+  bool Logged(const std::string& entry) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
+  // The pending files not yet placed or removed, and the most at once.
   int pending = 0;
+  int mostPending = 0;
 
  private:
   class Source;
@@ -133,12 +140,16 @@ class FakeFileSystem::Source final : public ByteSource {
 class FakeFileSystem::Pending final : public PendingFile {
  public:
   Pending(FakeFileSystem& fs, std::string target) : fs_(fs), target_(std::move(target)) {
-    ++fs_.pending;  // made under the file system's lock
+    // Made under the file system's lock.
+    fs_.mostPending = std::max(fs_.mostPending, ++fs_.pending);
   }
   ~Pending() override {
     const std::lock_guard<std::mutex> lock(fs_.mutex_);
     --fs_.pending;
-    if (!placed_) fs_.log.push_back("discarded " + target_);
+    if (!placed_) {
+      fs_.log.push_back("discarded " + target_);
+      fs_.used_ -= staged_.size();  // its room is free again
+    }
   }
   bool Write(const void* data, std::size_t bytes) override {
     const std::lock_guard<std::mutex> lock(fs_.mutex_);
