@@ -91,8 +91,10 @@ class Batch {
     }
     if (!f.record->TellTo(platform_.host)) {
       GiveUp(f);
+      f.record.reset();
       return EndedResult(jobs_[i].wavPath, RunEnding::kAborted);
     }
+    f.record.reset();  // told: it takes no more room
     if (f.error) std::rethrow_exception(f.error);
     // Claimed while no file was to be begun: nothing of it was converted.
     if (!f.converted.ended && !f.converted.spool) return ConvertAtTurn(i);
@@ -107,16 +109,15 @@ class Batch {
     if (!f.owner.compare_exchange_strong(nobody, BatchFile::kRunThread)) GiveUp(f);
   }
 
-  // Gives up every file begun ahead and waits for the workers: each pending
-  // file that was not placed is gone when it returns.
+  // Gives up every file begun ahead and waits for the workers. The pending
+  // files that were not placed go with the batch.
   void Stop() {
     stopping_.store(true);
     for (BatchFile& f : files_) {
-      if (f.owner.load() == BatchFile::kWorker) f.record->GiveUp();
+      if (f.owner.load() == BatchFile::kWorker && f.record) f.record->GiveUp();
     }
     if (changes_) changes_->Changed();
     workers_.clear();
-    for (BatchFile& f : files_) f.converted = ConvertedFile{};
   }
 
  private:
@@ -167,7 +168,6 @@ class Batch {
       if (f.owner.load() != BatchFile::kWorker) continue;
       GiveUp(f);
       f.record.reset();
-      f.error = nullptr;
       f.owner.store(BatchFile::kNobody);
     }
   }
@@ -267,9 +267,7 @@ void Batch::ConvertAhead(std::size_t i) {
   BatchFile& f = files_[i];
   // Without a record of its own the file waits for its turn.
   try {
-    std::unique_ptr<ReadyCount> told = platform_.threads.NewReadyCount();
-    if (!told) return;
-    f.record = std::make_unique<IntentRecord>(std::move(told));
+    f.record = std::make_unique<IntentRecord>(*changes_);
   } catch (const std::bad_alloc&) {
     return;
   }

@@ -4,8 +4,8 @@
 
 namespace tobrino {
 
-IntentRecord::IntentRecord(std::unique_ptr<ReadyCount> told)
-    : told_(std::move(told)), first_(std::make_unique<Block>()) {
+IntentRecord::IntentRecord(Changes& changes)
+    : changes_(changes), first_(std::make_unique<Block>()) {
   lastBlock_ = first_.get();
   readBlock_ = first_.get();
 }
@@ -31,7 +31,7 @@ void IntentRecord::Add(Intent intent, std::function<void(RunHost&)> other) {
   auto told = [this] {
     const std::int64_t total = total_.load(std::memory_order_relaxed) + 1;
     total_.store(total, std::memory_order_release);
-    told_->Raise(total);
+    changes_.Changed();
   };
   if (intent.kind != Kind::kOther && last_ != nullptr && last_->first.kind != Kind::kOther) {
     Entry& e = *last_;
@@ -94,8 +94,10 @@ void IntentRecord::RunFinished(const RunOutcome& outcome) {
 }
 
 void IntentRecord::Close() {
+  // The record may be gone as soon as it is closed.
+  Changes& changes = changes_;
   closed_.store(true, std::memory_order_release);
-  told_->Raise(INT64_MAX);
+  changes.Changed();
 }
 
 bool IntentRecord::Tell(RunHost& host, const Entry& entry, std::int64_t at) {
@@ -116,6 +118,7 @@ bool IntentRecord::Tell(RunHost& host, const Entry& entry, std::int64_t at) {
 
 bool IntentRecord::TellTo(RunHost& host) {
   for (;;) {
+    const std::int64_t seen = changes_.Seen();
     const std::int64_t available = total_.load(std::memory_order_acquire);
     while (read_ < available) {
       const Entry* e = &readBlock_->entries[readEntry_];
@@ -133,16 +136,17 @@ bool IntentRecord::TellTo(RunHost& host) {
       ++readInEntry_;
       ++read_;
     }
-    if (closed_.load(std::memory_order_acquire) &&
-        read_ == total_.load(std::memory_order_acquire)) {
-      return true;
+    // Closed after the last intent: once closed is seen, so is every intent.
+    if (closed_.load(std::memory_order_acquire)) {
+      if (read_ == total_.load(std::memory_order_acquire)) return true;
+      continue;
     }
-    told_->WaitFor(read_ + 1);
+    if (total_.load(std::memory_order_acquire) == read_) changes_.WaitPast(seen);
   }
 }
 
 void IntentRecord::WaitUntilClosed() {
-  told_->WaitFor(INT64_MAX);
+  changes_.WaitUntil([&] { return closed_.load(std::memory_order_acquire); }, [] { return false; });
 }
 
 }  // namespace tobrino

@@ -15,15 +15,16 @@
 #include <optional>
 #include <string>
 
+#include "conversion/changes.h"
 #include "conversion/host.h"
-#include "conversion/platform.h"
 
 namespace tobrino {
 
 class IntentRecord final : public RunHost {
  public:
-  // `told`: a count the record raises as it grows; it wakes the run's thread.
-  explicit IntentRecord(std::unique_ptr<ReadyCount> told);
+  // `changes` hears of every intent told to the record, and of its end: it
+  // wakes the run's thread.
+  explicit IntentRecord(Changes& changes);
   ~IntentRecord() override;
   IntentRecord(const IntentRecord&) = delete;
   IntentRecord& operator=(const IntentRecord&) = delete;
@@ -45,7 +46,8 @@ class IntentRecord final : public RunHost {
   ExistingFile AskAboutExisting(const std::string&) override { return ExistingFile::kNoAnswer; }
   std::optional<std::string> ChooseOtherName(const std::string&) override { return std::nullopt; }
 
-  // The conversion has ended: nothing more is told.
+  // The conversion has ended: nothing more is told, and the conversion
+  // touches the record no more.
   void Close();
   // The file is given up: the conversion stops at its next question.
   void GiveUp() { givenUp_.store(true, std::memory_order_relaxed); }
@@ -85,7 +87,7 @@ class IntentRecord final : public RunHost {
   // Tells intent number `at` of `entry` (from 0); false when the user stopped.
   static bool Tell(RunHost& host, const Entry& entry, std::int64_t at);
 
-  std::unique_ptr<ReadyCount> told_;
+  Changes& changes_;
   std::atomic<bool> givenUp_{false};
   std::atomic<bool> closed_{false};
   std::atomic<std::int64_t> total_{0};  // intents told to the record so far
