@@ -16,16 +16,20 @@
 
 #include "conversion/file_conversion.h"
 #include "conversion/intent_record.h"
+#include "conversion/pass_schedule.h"
 #include "conversion/run.h"
 #include "conversion/shared_processors.h"
+#include "conversion/sleeper.h"
+#include "conversion/window_plan.h"
 
 namespace tobrino {
 
 namespace {
 
-// The windows of every thread of every file together: as much as one file's
-// may take.
-constexpr std::size_t kAllWindows = std::size_t{24} << 20;
+// The windows of every thread of every file together: a 1 MiB reading and
+// its outputs for each of 16 threads, which with the program's own few MiB
+// keeps a batch within 32 MiB on any number of processors.
+constexpr std::size_t kAllWindows = std::size_t{18} << 20;
 // Files begun ahead of their turn, at most; each finished one holds its
 // pending file open, and its record, until its turn.
 constexpr int kMostAhead = 64;
@@ -36,8 +40,9 @@ struct BatchFile {
   // thread at its turn.
   enum Owner : int { kNobody, kWorker, kRunThread };
   std::atomic<int> owner{kNobody};
-  // A worker's: the record is set before it claims the file, the rest before
-  // the record is closed.
+  // A worker's: the record and the worker's number are set before it claims
+  // the file, the rest before the record is closed.
+  std::atomic<std::size_t> worker{0};
   std::unique_ptr<IntentRecord> record;
   ConvertedFile converted;
   std::exception_ptr error;
@@ -57,15 +62,23 @@ class Batch {
         files_(jobs.size()) {
     const auto waiting = static_cast<std::size_t>(std::count(early.begin(), early.end(), true));
     if (waiting == 0) return;
-    std::unique_ptr<ReadyCount> count = platform.threads.NewReadyCount();
-    if (!count) return;
-    changes_.emplace(std::move(count));
     const int processors = platform.threads.Concurrency();
-    shared_.emplace(processors, kAllWindows, *changes_);
-    ahead_ = std::clamp(2 * processors, 2, kMostAhead);
     const std::size_t workers = std::min(waiting, static_cast<std::size_t>(processors));
+    // One sleeper for the run's thread and one for each worker; without them
+    // every file waits for its turn.
+    std::vector<std::unique_ptr<Sleeper>> sleepers;
+    for (std::size_t w = 0; w <= workers; ++w) {
+      std::unique_ptr<ReadyCount> count = platform.threads.NewReadyCount();
+      if (!count) return;
+      sleepers.push_back(std::make_unique<Sleeper>(std::move(count)));
+    }
+    runSleeper_ = std::move(sleepers.back());
+    sleepers.pop_back();
+    sleepers_ = std::move(sleepers);
+    shared_.emplace(processors, kAllWindows, [this] { ShareGiven(); });
+    ahead_ = std::clamp(2 * processors, 2, kMostAhead);
     for (std::size_t w = 0; w < workers; ++w) {
-      std::unique_ptr<WorkerThread> worker = platform.threads.Start([this] { Work(); });
+      std::unique_ptr<WorkerThread> worker = platform.threads.Start([this, w] { Work(w); });
       if (!worker) break;
       workers_.push_back(std::move(worker));
     }
@@ -74,11 +87,14 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
-  // File `i`'s turn has come.
+  // File `i`'s turn has come: it wakes the workers that wait for it.
   void BeginTurn(std::size_t i) {
-    turn_.store(static_cast<std::int64_t>(i));
+    const auto turn = static_cast<std::int64_t>(i);
+    turn_.store(turn);
     holdBack_.store(false);
-    if (changes_) changes_->Changed();
+    for (const auto& sleeper : sleepers_) {
+      if (sleeper->wantsTurn.load() <= turn) sleeper->Wake();
+    }
   }
 
   // File `i` at its turn: converted now, or the rest of its conversion told
@@ -116,7 +132,7 @@ class Batch {
     for (BatchFile& f : files_) {
       if (f.owner.load() == BatchFile::kWorker && f.record) f.record->GiveUp();
     }
-    if (changes_) changes_->Changed();
+    for (const auto& sleeper : sleepers_) sleeper->Wake();
     workers_.clear();
   }
 
@@ -128,24 +144,44 @@ class Batch {
   bool stopping() const { return stopping_.load(); }
   bool AtTurn(std::size_t i) const { return turn_.load() >= static_cast<std::int64_t>(i); }
 
-  // A worker's life: the files in order, each claimed where nobody has it.
-  void Work() {
+  // A worker's life: the files in order, each claimed where nobody has it,
+  // no further ahead of the turns than ahead_ files.
+  void Work(std::size_t w) {
+    Sleeper& me = *sleepers_[w];
     for (;;) {
       const std::size_t i = next_.fetch_add(1);
       if (i >= files_.size()) return;
       if (!early_[i]) continue;
-      const auto far = static_cast<std::int64_t>(i) - ahead_;
-      const bool going = changes_->WaitUntil(
-          [&] { return turn_.load() > far && !holdBack_.load(); }, [&] { return stopping(); });
-      if (!going) return;
+      const std::int64_t first = static_cast<std::int64_t>(i) - ahead_ + 1;  // its first turn
+      me.wantsTurn.store(first);
+      me.WaitUntil([&] { return stopping() || (turn_.load() >= first && !holdBack_.load()); });
+      me.wantsTurn.store(INT64_MAX);
+      if (stopping()) return;
       const ConversionJob& job = jobs_[i];
       if (platform_.files.MayConvertEarly(job.wavPath.c_str(), outputPaths_[i].c_str())) {
-        ConvertAhead(i);
+        ConvertAhead(i, w);
       }
     }
   }
 
-  void ConvertAhead(std::size_t i);
+  // The pass's threads: the shares of as many of the helpers it would start
+  // as are free now.
+  PassThreads& TakeHelpers(std::optional<PassThreads>& threads, const FramePass& pass,
+                           std::size_t bytes) {
+    const WindowPlan plan(pass);
+    const int wanted = HelperThreads(pass, plan, platform_.threads);
+    int taken = 0;
+    while (taken < wanted && shared_->TryTake(bytes)) ++taken;
+    return threads.emplace(platform_.threads, *shared_, bytes, taken);
+  }
+
+  void ShareGiven() {
+    for (const auto& sleeper : sleepers_) {
+      if (sleeper->wantsShare.load()) sleeper->Wake();
+    }
+  }
+
+  void ConvertAhead(std::size_t i, std::size_t w);
   FileResult ConvertAtTurn(std::size_t i);
 
   FileResult Finish(std::size_t i, ConvertedFile converted) {
@@ -161,7 +197,7 @@ class Batch {
   // Gives up every file begun after file `i`, to be converted at its turn,
   // and begins no more before the next turn.
   void Restart(std::size_t i) {
-    if (!changes_) return;
+    if (workers_.empty()) return;
     holdBack_.store(true);
     for (std::size_t j = i + 1; j < files_.size(); ++j) {
       BatchFile& f = files_[j];
@@ -175,7 +211,7 @@ class Batch {
   // Stops the file's conversion and waits for it; its pending file goes.
   void GiveUp(BatchFile& f) {
     f.record->GiveUp();
-    changes_->Changed();
+    sleepers_[f.worker.load()]->Wake();
     f.record->WaitUntilClosed();
     f.converted = ConvertedFile{};
   }
@@ -187,7 +223,8 @@ class Batch {
   const std::vector<bool>& early_;
   const std::vector<FileIdentity>& inputs_;
   std::vector<BatchFile> files_;
-  std::optional<Changes> changes_;
+  std::unique_ptr<Sleeper> runSleeper_;
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;  // each worker's
   std::optional<SharedProcessors> shared_;
   std::int64_t ahead_ = 0;
   std::atomic<std::int64_t> turn_{0};
@@ -202,28 +239,32 @@ class Batch {
 // unless its turn has come meanwhile.
 class Batch::AheadPacing final : public FilePacing {
  public:
-  AheadPacing(Batch& batch, std::size_t i)
-      : batch_(batch), i_(i), record_(*batch.files_[i].record) {}
+  AheadPacing(Batch& batch, std::size_t i, std::size_t w)
+      : batch_(batch), i_(i), me_(*batch.sleepers_[w]), record_(*batch.files_[i].record) {}
 
   bool WaitForTurn() override {
-    return batch_.changes_->WaitUntil([&] { return batch_.AtTurn(i_); }, [&] { return over(); });
+    me_.wantsTurn.store(static_cast<std::int64_t>(i_));
+    me_.WaitUntil([&] { return over() || batch_.AtTurn(i_); });
+    me_.wantsTurn.store(INT64_MAX);
+    return !over();
   }
-  Threads& BeginPass(const FramePass&, std::size_t bytes) override {
+  Threads& BeginPass(const FramePass& pass, std::size_t bytes) override {
     SharedProcessors& shared = *batch_.shared_;
-    for (;;) {
-      const std::int64_t seen = batch_.changes_->Seen();
+    me_.wantsTurn.store(static_cast<std::int64_t>(i_));
+    me_.wantsShare.store(true);
+    me_.WaitUntil([&] {
       // At its turn, or given up (it stops at its first question), it waits
       // no more.
       if (batch_.AtTurn(i_) || over()) {
         shared.Take(bytes);
-        break;
+        return true;
       }
-      if (shared.TryTake(bytes)) break;
-      batch_.changes_->WaitPast(seen);
-    }
+      return shared.TryTake(bytes);
+    });
+    me_.wantsShare.store(false);
+    me_.wantsTurn.store(INT64_MAX);
     bytes_ = bytes;
-    threads_.emplace(batch_.platform_.threads, shared, bytes);
-    return *threads_;
+    return batch_.TakeHelpers(threads_, pass, bytes);
   }
   void EndPass() override {
     threads_.reset();
@@ -235,22 +276,22 @@ class Batch::AheadPacing final : public FilePacing {
 
   Batch& batch_;
   const std::size_t i_;
+  Sleeper& me_;
   IntentRecord& record_;
   std::size_t bytes_ = 0;
   std::optional<PassThreads> threads_;
 };
 
 // The file at its turn on the run's thread, beside the files begun ahead:
-// its pass takes its share whatever is free, and its helpers what is free.
+// its pass takes its share whatever is free, and its helpers' what is free.
 class Batch::TurnPacing final : public FilePacing {
  public:
   explicit TurnPacing(Batch& batch) : batch_(batch) {}
   bool WaitForTurn() override { return true; }
-  Threads& BeginPass(const FramePass&, std::size_t bytes) override {
+  Threads& BeginPass(const FramePass& pass, std::size_t bytes) override {
     batch_.shared_->Take(bytes);
     bytes_ = bytes;
-    threads_.emplace(batch_.platform_.threads, *batch_.shared_, bytes);
-    return *threads_;
+    return batch_.TakeHelpers(threads_, pass, bytes);
   }
   void EndPass() override {
     threads_.reset();
@@ -263,14 +304,15 @@ class Batch::TurnPacing final : public FilePacing {
   std::optional<PassThreads> threads_;
 };
 
-void Batch::ConvertAhead(std::size_t i) {
+void Batch::ConvertAhead(std::size_t i, std::size_t w) {
   BatchFile& f = files_[i];
   // Without a record of its own the file waits for its turn.
   try {
-    f.record = std::make_unique<IntentRecord>(*changes_);
+    f.record = std::make_unique<IntentRecord>(*runSleeper_);
   } catch (const std::bad_alloc&) {
     return;
   }
+  f.worker.store(w);
   int nobody = BatchFile::kNobody;
   if (!f.owner.compare_exchange_strong(nobody, BatchFile::kWorker)) return;
   // Stopped or held back meanwhile (the run's thread may have looked at the
@@ -279,7 +321,7 @@ void Batch::ConvertAhead(std::size_t i) {
     f.record->Close();
     return;
   }
-  AheadPacing pacing(*this, i);
+  AheadPacing pacing(*this, i, w);
   try {
     f.converted = ConvertToSpool(platform_, *f.record, pacing, settings_, FileOf(i));
   } catch (...) {

@@ -4,8 +4,7 @@
 
 namespace tobrino {
 
-IntentRecord::IntentRecord(Changes& changes)
-    : changes_(changes), first_(std::make_unique<Block>()) {
+IntentRecord::IntentRecord(Sleeper& reader) : reader_(reader), first_(std::make_unique<Block>()) {
   lastBlock_ = first_.get();
   readBlock_ = first_.get();
 }
@@ -29,9 +28,8 @@ void IntentRecord::Add(Intent intent, std::function<void(RunHost&)> other) {
   // Everything an entry holds is written before the total that tells the
   // run's thread of it.
   auto told = [this] {
-    const std::int64_t total = total_.load(std::memory_order_relaxed) + 1;
-    total_.store(total, std::memory_order_release);
-    changes_.Changed();
+    total_.store(total_.load(std::memory_order_relaxed) + 1);
+    if (watched_.load()) reader_.Wake();
   };
   if (intent.kind != Kind::kOther && last_ != nullptr && last_->first.kind != Kind::kOther) {
     Entry& e = *last_;
@@ -95,9 +93,9 @@ void IntentRecord::RunFinished(const RunOutcome& outcome) {
 
 void IntentRecord::Close() {
   // The record may be gone as soon as it is closed.
-  Changes& changes = changes_;
-  closed_.store(true, std::memory_order_release);
-  changes.Changed();
+  Sleeper& reader = reader_;
+  closed_.store(true);
+  reader.Wake();
 }
 
 bool IntentRecord::Tell(RunHost& host, const Entry& entry, std::int64_t at) {
@@ -118,7 +116,6 @@ bool IntentRecord::Tell(RunHost& host, const Entry& entry, std::int64_t at) {
 
 bool IntentRecord::TellTo(RunHost& host) {
   for (;;) {
-    const std::int64_t seen = changes_.Seen();
     const std::int64_t available = total_.load(std::memory_order_acquire);
     while (read_ < available) {
       const Entry* e = &readBlock_->entries[readEntry_];
@@ -137,16 +134,15 @@ bool IntentRecord::TellTo(RunHost& host) {
       ++read_;
     }
     // Closed after the last intent: once closed is seen, so is every intent.
-    if (closed_.load(std::memory_order_acquire)) {
-      if (read_ == total_.load(std::memory_order_acquire)) return true;
-      continue;
-    }
-    if (total_.load(std::memory_order_acquire) == read_) changes_.WaitPast(seen);
+    if (closed_.load() && read_ == total_.load()) return true;
+    watched_.store(true);
+    reader_.WaitUntil([&] { return total_.load() > read_ || closed_.load(); });
+    watched_.store(false);
   }
 }
 
 void IntentRecord::WaitUntilClosed() {
-  changes_.WaitUntil([&] { return closed_.load(std::memory_order_acquire); }, [] { return false; });
+  reader_.WaitUntil([&] { return closed_.load(); });
 }
 
 }  // namespace tobrino

@@ -15,16 +15,15 @@
 #include <optional>
 #include <string>
 
-#include "conversion/changes.h"
 #include "conversion/host.h"
+#include "conversion/sleeper.h"
 
 namespace tobrino {
 
 class IntentRecord final : public RunHost {
  public:
-  // `changes` hears of every intent told to the record, and of its end: it
-  // wakes the run's thread.
-  explicit IntentRecord(Changes& changes);
+  // `reader`: the run's thread, woken where it waits for the record.
+  explicit IntentRecord(Sleeper& reader);
   ~IntentRecord() override;
   IntentRecord(const IntentRecord&) = delete;
   IntentRecord& operator=(const IntentRecord&) = delete;
@@ -87,7 +86,8 @@ class IntentRecord final : public RunHost {
   // Tells intent number `at` of `entry` (from 0); false when the user stopped.
   static bool Tell(RunHost& host, const Entry& entry, std::int64_t at);
 
-  Changes& changes_;
+  Sleeper& reader_;
+  std::atomic<bool> watched_{false};  // the run's thread waits for this record
   std::atomic<bool> givenUp_{false};
   std::atomic<bool> closed_{false};
   std::atomic<std::int64_t> total_{0};  // intents told to the record so far

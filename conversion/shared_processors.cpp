@@ -1,6 +1,7 @@
 #include "conversion/shared_processors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tobrino {
 
@@ -10,10 +11,10 @@ constexpr std::uint64_t kKib = 1024;
 
 }  // namespace
 
-SharedProcessors::SharedProcessors(int processors, std::size_t bytes, Changes& changes)
+SharedProcessors::SharedProcessors(int processors, std::size_t bytes, std::function<void()> given)
     : processors_(static_cast<std::uint64_t>(std::max(processors, 1))),
       kib_(bytes / kKib),
-      changes_(changes) {}
+      given_(std::move(given)) {}
 
 std::uint64_t SharedProcessors::Share(std::size_t bytes) {
   return (std::uint64_t{1} << kProcessorShift) + (bytes + kKib - 1) / kKib;
@@ -22,11 +23,13 @@ std::uint64_t SharedProcessors::Share(std::size_t bytes) {
 bool SharedProcessors::TryTake(std::size_t bytes) {
   const std::uint64_t share = Share(bytes);
   constexpr std::uint64_t kMemory = (std::uint64_t{1} << kProcessorShift) - 1;
-  std::uint64_t used = used_.load(std::memory_order_relaxed);
+  // In the one order of all threads, so that a thread that finds nothing
+  // free and sleeps hears of the next share given back (Sleeper).
+  std::uint64_t used = used_.load();
   for (;;) {
     const std::uint64_t after = used + share;
     if ((after >> kProcessorShift) > processors_ || (after & kMemory) > kib_) return false;
-    if (used_.compare_exchange_weak(used, after, std::memory_order_acq_rel)) return true;
+    if (used_.compare_exchange_weak(used, after)) return true;
   }
 }
 
@@ -35,8 +38,8 @@ void SharedProcessors::Take(std::size_t bytes) {
 }
 
 void SharedProcessors::Give(std::size_t bytes) {
-  used_.fetch_sub(Share(bytes), std::memory_order_acq_rel);
-  changes_.Changed();
+  used_.fetch_sub(Share(bytes));
+  if (given_) given_();
 }
 
 int SharedProcessors::Free(std::size_t bytes) const {
@@ -51,8 +54,12 @@ int SharedProcessors::Free(std::size_t bytes) const {
   return static_cast<int>(free);
 }
 
+PassThreads::~PassThreads() {
+  for (; helpers_ > 0; --helpers_) shared_.Give(bytes_);
+}
+
 std::unique_ptr<WorkerThread> PassThreads::Start(std::function<void()> work) {
-  if (!shared_.TryTake(bytes_)) return nullptr;
+  if (helpers_ == 0) return nullptr;
   // The share goes back however the work returns.
   struct Held {
     SharedProcessors& shared;
@@ -65,7 +72,7 @@ std::unique_ptr<WorkerThread> PassThreads::Start(std::function<void()> work) {
     const Held held{shared, bytes};
     work();
   });
-  if (!thread) shared_.Give(bytes_);
+  if (thread) --helpers_;
   return thread;
 }
 

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "conversion/changes.h"
 #include "conversion/platform.h"
 
 namespace tobrino {
@@ -19,8 +18,8 @@ namespace tobrino {
 class SharedProcessors {
  public:
   // `processors` threads at once, whose windows take `bytes` together;
-  // `changes` hears of every share given back.
-  SharedProcessors(int processors, std::size_t bytes, Changes& changes);
+  // `given` is called after every share given back.
+  SharedProcessors(int processors, std::size_t bytes, std::function<void()> given);
 
   // Takes a processor and `bytes` where both are free; false where not.
   bool TryTake(std::size_t bytes);
@@ -38,26 +37,31 @@ class SharedProcessors {
 
   const std::uint64_t processors_;
   const std::uint64_t kib_;
-  Changes& changes_;
+  const std::function<void()> given_;
   std::atomic<std::uint64_t> used_{0};
 };
 
-// The threads of one file's pass: each helper it starts takes a share, and
-// gives it back when its work returns; none is started without one.
+// The threads of one file's pass. Its helpers' shares are taken before the
+// pass plans its threads, so that it plans those it will have (each helper
+// with its reading and windows) and no more; each helper gives its share back
+// when its work returns, and the pass the shares of helpers it did not start.
 class PassThreads final : public Threads {
  public:
-  PassThreads(Threads& threads, SharedProcessors& shared, std::size_t bytes)
-      : threads_(threads), shared_(shared), bytes_(bytes) {}
+  // `helpers`: the shares taken for the pass's helpers, of `bytes` each.
+  PassThreads(Threads& threads, SharedProcessors& shared, std::size_t bytes, int helpers)
+      : threads_(threads), shared_(shared), bytes_(bytes), helpers_(helpers) {}
+  ~PassThreads() override;
 
   std::unique_ptr<WorkerThread> Start(std::function<void()> work) override;
-  // The pass's own thread and the helpers that could start now.
-  int Concurrency() override { return 1 + shared_.Free(bytes_); }
+  // The pass's own thread and its helpers.
+  int Concurrency() override { return 1 + helpers_; }
   std::unique_ptr<ReadyCount> NewReadyCount() override { return threads_.NewReadyCount(); }
 
  private:
   Threads& threads_;
   SharedProcessors& shared_;
   const std::size_t bytes_;
+  int helpers_;  // shares taken and not yet handed to a helper
 };
 
 }  // namespace tobrino

@@ -87,14 +87,14 @@ const std::vector<std::vector<std::string>> kSequences = {
     {"stop?", "20%", "stop?", "20%", "stop?", "21%", "21%", "stop?", "stop?"},
 };
 
-// The changes a record's run waits for.
-Changes& BatchChanges() {
-  static Changes changes(SystemThreads().NewReadyCount());
-  return changes;
+// The sleep of the thread that reads the records.
+Sleeper& Reader() {
+  static Sleeper reader(SystemThreads().NewReadyCount());
+  return reader;
 }
 
 std::unique_ptr<IntentRecord> NewRecord() {
-  return std::make_unique<IntentRecord>(BatchChanges());
+  return std::make_unique<IntentRecord>(Reader());
 }
 
 TEST(IntentRecord, TellsWhatWasToldInOrderWhileItIsToldAndAfter) {
@@ -159,10 +159,9 @@ TEST(IntentRecord, AFileGivenUpIsToldToStopAtItsNextQuestion) {
 }
 
 TEST(SharedProcessors, AThreadTakesAProcessorAndItsMemoryOrWaits) {
-  SystemThreads threads;
-  Changes changes(threads.NewReadyCount());
+  int given = 0;
   // Two processors and 10 KiB.
-  SharedProcessors shared(2, 10 * 1024, changes);
+  SharedProcessors shared(2, 10 * 1024, [&] { ++given; });
   EXPECT_EQ(shared.Free(4096), 2);
   EXPECT_EQ(shared.Free(6 * 1024), 1);  // the memory of one only
   EXPECT_TRUE(shared.TryTake(4096));
@@ -174,9 +173,8 @@ TEST(SharedProcessors, AThreadTakesAProcessorAndItsMemoryOrWaits) {
   // The file at its turn takes its share whatever is free.
   shared.Take(4096);
   EXPECT_EQ(shared.Free(1), 0);
-  const std::int64_t seen = changes.Seen();
   shared.Give(4096);
-  EXPECT_GT(changes.Seen(), seen);  // a waiter hears of it
+  EXPECT_EQ(given, 1);  // a waiter hears of it
   EXPECT_EQ(shared.Free(1), 0);
   shared.Give(4096);
   shared.Give(4096);
@@ -185,31 +183,40 @@ TEST(SharedProcessors, AThreadTakesAProcessorAndItsMemoryOrWaits) {
   EXPECT_FALSE(shared.TryTake(11 * 1024));
 }
 
-TEST(SharedProcessors, APassStartsNoHelperWithoutAShareAndGivesItBack) {
+TEST(SharedProcessors, APassStartsTheHelpersWhoseSharesItTookAndGivesThemBack) {
   SystemThreads system;
-  Changes changes(system.NewReadyCount());
-  SharedProcessors shared(3, 1 << 20, changes);
-  PassThreads threads(system, shared, 1000);
-  EXPECT_EQ(threads.Concurrency(), 1 + 3);
+  SharedProcessors shared(4, 1 << 20, {});
   shared.Take(1000);  // the pass's own thread
-  EXPECT_EQ(threads.Concurrency(), 1 + 2);
+  ASSERT_TRUE(shared.TryTake(1000));
+  ASSERT_TRUE(shared.TryTake(1000));
   std::atomic<int> ran{0};
   std::atomic<bool> release{false};
-  std::vector<std::unique_ptr<WorkerThread>> helpers;
-  for (int i = 0; i < 3; ++i) {
-    std::unique_ptr<WorkerThread> helper = threads.Start([&] {
-      ++ran;
-      while (!release.load()) std::this_thread::yield();
-    });
-    if (helper) helpers.push_back(std::move(helper));
+  {
+    PassThreads threads(system, shared, 1000, 2);
+    EXPECT_EQ(threads.Concurrency(), 1 + 2);
+    std::vector<std::unique_ptr<WorkerThread>> helpers;
+    for (int i = 0; i < 3; ++i) {
+      std::unique_ptr<WorkerThread> helper = threads.Start([&] {
+        ++ran;
+        while (!release.load()) std::this_thread::yield();
+      });
+      if (helper) helpers.push_back(std::move(helper));
+    }
+    EXPECT_EQ(helpers.size(), 2u);  // no third without a share
+    EXPECT_EQ(shared.Free(1000), 1);
+    release.store(true);
+    helpers.clear();  // their work has returned: their shares are back
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_EQ(shared.Free(1000), 3);
   }
-  EXPECT_EQ(helpers.size(), 2u);
-  EXPECT_EQ(threads.Concurrency(), 1);
-  release.store(true);
-  helpers.clear();  // their work has returned: their shares are back
-  EXPECT_EQ(ran.load(), 2);
-  EXPECT_EQ(threads.Concurrency(), 1 + 2);
+  // A pass that starts fewer helpers than it took shares for gives the rest
+  // back when it ends.
+  ASSERT_TRUE(shared.TryTake(1000));
+  ASSERT_TRUE(shared.TryTake(1000));
+  { PassThreads threads(system, shared, 1000, 2); }
+  EXPECT_EQ(shared.Free(1000), 3);
   shared.Give(1000);
+  EXPECT_EQ(shared.Free(1000), 4);
 }
 
 }  // namespace
