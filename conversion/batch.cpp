@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/file_conversion.h"
@@ -33,6 +37,22 @@ constexpr std::size_t kAllWindows = std::size_t{18} << 20;
 // Files begun ahead of their turn, at most; each finished one holds its
 // pending file open, and its record, until its turn.
 constexpr int kMostAhead = 64;
+
+// The platform's threads, as many at once as were counted when the batch
+// began: a pass asks each time it plans its helpers.
+class CountedThreads final : public Threads {
+ public:
+  CountedThreads(Threads& threads, int processors) : threads_(threads), processors_(processors) {}
+  std::unique_ptr<WorkerThread> Start(std::function<void()> work) override {
+    return threads_.Start(std::move(work));
+  }
+  int Concurrency() override { return processors_; }
+  std::unique_ptr<ReadyCount> NewReadyCount() override { return threads_.NewReadyCount(); }
+
+ private:
+  Threads& threads_;
+  const int processors_;
+};
 
 // One file of the batch, as the workers and the run's thread share it.
 struct BatchFile {
@@ -76,6 +96,7 @@ class Batch {
     sleepers.pop_back();
     sleepers_ = std::move(sleepers);
     shared_.emplace(processors, kAllWindows, [this] { ShareGiven(); });
+    counted_.emplace(platform.threads, processors);
     ahead_ = std::clamp(2 * processors, 2, kMostAhead);
     for (std::size_t w = 0; w < workers; ++w) {
       std::unique_ptr<WorkerThread> worker = platform.threads.Start([this, w] { Work(w); });
@@ -157,10 +178,16 @@ class Batch {
       me.WaitUntil([&] { return stopping() || (turn_.load() >= first && !holdBack_.load()); });
       me.wantsTurn.store(INT64_MAX);
       if (stopping()) return;
-      const ConversionJob& job = jobs_[i];
-      if (platform_.files.MayConvertEarly(job.wavPath.c_str(), outputPaths_[i].c_str())) {
-        ConvertAhead(i, w);
-      }
+      if (MayConvertEarly(i)) ConvertAhead(i, w);
+    }
+  }
+
+  // Where the platform cannot tell, the file waits for its turn.
+  bool MayConvertEarly(std::size_t i) {
+    try {
+      return platform_.files.MayConvertEarly(jobs_[i].wavPath.c_str(), outputPaths_[i].c_str());
+    } catch (const std::bad_alloc&) {
+      return false;
     }
   }
 
@@ -169,7 +196,7 @@ class Batch {
   PassThreads& TakeHelpers(std::optional<PassThreads>& threads, const FramePass& pass,
                            std::size_t bytes) {
     const WindowPlan plan(pass);
-    const int wanted = HelperThreads(pass, plan, platform_.threads);
+    const int wanted = HelperThreads(pass, plan, *counted_);
     int taken = 0;
     while (taken < wanted && shared_->TryTake(bytes)) ++taken;
     return threads.emplace(platform_.threads, *shared_, bytes, taken);
@@ -226,6 +253,7 @@ class Batch {
   std::unique_ptr<Sleeper> runSleeper_;
   std::vector<std::unique_ptr<Sleeper>> sleepers_;  // each worker's
   std::optional<SharedProcessors> shared_;
+  std::optional<CountedThreads> counted_;
   std::int64_t ahead_ = 0;
   std::atomic<std::int64_t> turn_{0};
   std::atomic<std::size_t> next_{0};

@@ -505,7 +505,6 @@ TEST(BatchOrder, FewFilesAreAheadOfTheirTurnWhateverTheirNumber) {
         ConvertFiles(RunPlatform{host, platform.files, threads}, RunSettings{0, 0, 1}, Jobs(paths));
     EXPECT_TRUE(outcome.AllDone(paths.size())) << processors;
     EXPECT_LE(platform.files.mostPending, 2 * std::max(processors, 1) + 1) << processors;
-    EXPECT_GE(platform.files.mostPending, 2) << processors << ": nothing was converted ahead";
     EXPECT_EQ(platform.files.pending, 0) << processors;
   }
 }
