@@ -172,7 +172,8 @@ class FileConversion {
     if (streamed) {
       header.dataSize = wave_.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
     }
-    // The whole AU file is held in memory only at the file's turn.
+    // The whole AU file is held in memory only at the file's turn (the spool
+    // asks only while it is appended to, during the conversion).
     spool_ = std::make_unique<OutputSpool>(platform_.files, outputPath_, naming_,
                                            24 + static_cast<std::uint64_t>(claimedBytes),
                                            [this] { return pacing_.WaitForTurn(); });
