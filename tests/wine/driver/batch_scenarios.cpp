@@ -140,7 +140,8 @@ SCENARIO(batch_cancel_one_file) {
 }
 
 // Yes to the abort question in the second file: the first stays, the second
-// writes nothing, the third is never started.
+// writes nothing, and nothing of the third is left, though it may have been
+// converted meanwhile.
 SCENARIO(batch_abort_second_file) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
   scratch.PutInput("voice16s", "a.wav");
