@@ -5,8 +5,9 @@ paired by round, the AU file's size).
 
 DIR holds
   NAME.wav      each input, made by tools/make_wav
+  NAME/         each batch: a folder of copies of one file that make_wav made
   NAME.json     what make_wav says it made (container, channels, rate, bits,
-                frames, data bytes, signal)
+                frames, data bytes, signal), and for a batch how many files
   inputs.tsv    input name, path of its description (NAME.json), from DIR
   commands.tsv  name, inputs, modes, CPUs, ratios ("-" for none), command line as
                 written in bench/measuring.py
@@ -46,6 +47,8 @@ TWELVE_HOURS = "rf64-12h"
 ONE_SECOND = "s44-1s"
 SIX_CHANNELS = "h96"
 EIGHT_KHZ = "m8"
+BATCH_OF_MINUTES = "b40"
+BATCH_OF_SECONDS = "b1000"
 
 
 # ---------------------------------------------------------------- inputs
@@ -56,10 +59,14 @@ class Wave:
     channels: int
     rate: int
     bits: int
-    frames: int
+    frames: int  # of each file
+    files: int = 1  # a batch: its folder holds this many such files
 
     def describe(self) -> str:
-        return f"{self.rate} Hz {self.bits}-bit {self.channels} ch"
+        format_ = f"{self.rate} Hz {self.bits}-bit {self.channels} ch"
+        if self.files == 1:
+            return format_
+        return f"{self.files} files of {self.frames / self.rate:g} s, {format_}"
 
     def hours(self) -> float:
         return self.frames / self.rate / 3600
@@ -70,13 +77,13 @@ def read_description(text: str, what: str) -> Wave:
     the file it wrote (one JSON object)."""
     try:
         made = json.loads(text)
-        wave = Wave(*(made[key] for key in ("channels", "rate", "bits", "frames")))
-    except (ValueError, TypeError, KeyError) as e:
+        wave = Wave(*(made[key] for key in ("channels", "rate", "bits", "frames")), made.get("files", 1))
+    except (ValueError, TypeError, KeyError, AttributeError) as e:
         raise ValueError(f"{what}: not a description by make_wav ({e})") from None
     if not all(isinstance(v, int) and not isinstance(v, bool) for v in vars(wave).values()):
-        raise ValueError(f"{what}: the channels, rate, bits and frames are not whole numbers")
-    if wave.channels < 1 or wave.rate < 1 or wave.frames < 0:
-        raise ValueError(f"{what}: no channels, no rate or fewer than no frames")
+        raise ValueError(f"{what}: the channels, rate, bits, frames and files are not whole numbers")
+    if wave.channels < 1 or wave.rate < 1 or wave.frames < 0 or wave.files < 1:
+        raise ValueError(f"{what}: no channels, no rate, fewer than no frames or no file")
     return wave
 
 
@@ -284,20 +291,23 @@ class Bench:
     def value(self, key: str, default: str = "") -> str:
         return self.meta.get(key, [default])[0]
 
-    def rows(self) -> list[tuple[str, str]]:
-        """(input, mode) for every row that some command ran on."""
+    def rows(self, batches: bool = False) -> list[tuple[str, str]]:
+        """(input, mode) for every row that some command ran on: the single
+        files' rows, or the batches'."""
         return [
             (name, mode)
             for name, _ in self.inputs
             for mode in MODES
-            if any(self.m.has(name, mode, c.name) for c in self.commands)
+            if (self.waves[name].files > 1) == batches
+            and any(self.m.has(name, mode, c.name) for c in self.commands)
         ]
 
-    def measured(self) -> list[Command]:
-        return [c for c in self.commands if any(self.m.has(n, md, c.name) for n, md in self.rows())]
+    def measured(self, batches: bool = False) -> list[Command]:
+        rows = self.rows(batches)
+        return [c for c in self.commands if any(self.m.has(n, md, c.name) for n, md in rows)]
 
-    def ratio_columns(self) -> list[tuple[str, str]]:
-        names = {c.name for c in self.measured()}
+    def ratio_columns(self, batches: bool = False) -> list[tuple[str, str]]:
+        names = {c.name for c in self.measured(batches)}
         seen, columns = set(), []
         for c in self.commands:
             for a, b in c.ratios:

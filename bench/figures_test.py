@@ -35,6 +35,15 @@ class DescriptionTest(unittest.TestCase):
             with self.subTest(label):
                 self.assertEqual(figures.read_description(text, label), expected)
 
+    def test_a_batch_says_how_many_files(self):
+        batch = figures.read_description(json.dumps({**json.loads(description(2, 44100, 16, 2646000)), "files": 40}), "b40")
+        self.assertEqual(batch, Wave(2, 44100, 16, 2646000, 40))
+        self.assertEqual(batch.describe(), "40 files of 60 s, 44100 Hz 16-bit 2 ch")
+        self.assertEqual(Wave(2, 44100, 16, 44100).describe(), "44100 Hz 16-bit 2 ch")
+        for files in (0, "40", 2.5):
+            with self.subTest(files=files), self.assertRaises(ValueError):
+                figures.read_description(json.dumps({**json.loads(description()), "files": files}), "b40.json")
+
     def test_refuses_what_is_not_a_description(self):
         good = json.loads(description())
         cases = [

@@ -9,6 +9,8 @@ from dataclasses import dataclass
 from typing import Callable, Optional
 
 from figures import (
+    BATCH_OF_MINUTES,
+    BATCH_OF_SECONDS,
     EIGHT_KHZ,
     HOUR,
     MEMORY_LIMIT,
@@ -242,6 +244,26 @@ def targets(m: Measurements, waves: dict[str, Wave]) -> list[Target]:
             "the Windows program under Wine past its start-up ÷ the native command's",
             "≤ 1.3×",
             wine_past_start_up(m, 1.3),
+        ),
+        Target(
+            f"{BATCH_OF_MINUTES} (a folder of 40 one-minute files), all CPUs, mix on and off:"
+            " ≤ 1.2× the time of `ls *.wav | xargs -P$(nproc) -n1 tobrino`",
+            f"one run on {BATCH_OF_MINUTES} ÷ a run for each file on every CPU, mix on, off",
+            "≤ 1.2×",
+            at_most_times(m, "batch", "xargs", 1.2, BATCH_OF_MINUTES, both),
+        ),
+        Target(
+            f"{BATCH_OF_SECONDS} (1,000 one-second files), new AU files, mix on and off: one run"
+            " ≤ 1.5× the time of `cat` of them",
+            f"one run on {BATCH_OF_SECONDS} ÷ `cat` of them, mix on, off",
+            "≤ 1.5×",
+            at_most_times(m, "batch", "cat-all", 1.5, BATCH_OF_SECONDS, both),
+        ),
+        Target(
+            f"Peak memory of a batch ≤ 32 MiB, {BATCH_OF_MINUTES} and {BATCH_OF_SECONDS}, mix on and off",
+            "peak memory of a batch (the highest)",
+            "≤ 32 MiB",
+            memory_within_limit(m, [BATCH_OF_MINUTES, BATCH_OF_SECONDS], ("batch",)),
         ),
     ]
 

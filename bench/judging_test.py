@@ -82,6 +82,24 @@ class TargetTest(unittest.TestCase):
                 if standard is not None:
                     self.assertIn("medians standard 0.750 s", verdict.figures)
 
+    def test_the_batches_targets_at_their_bounds(self):
+        cases = [
+            # batch, xargs on b40; batch, cat-all on b1000; verdicts
+            (0.6, 0.5, 0.15, 0.1, ("met", "met")),  # 1.2×, 1.5×
+            (0.61, 0.5, 0.151, 0.1, ("not met", "not met")),
+            (0.4, 0.5, None, 0.1, ("met", "not measured")),
+        ]
+        for b40, xargs, b1000, cat, expected in cases:
+            with self.subTest(b40=b40, b1000=b1000):
+                rows = [(1, "b1000", "any", "cat-all", cat)]
+                for mode in ("mix", "keep"):
+                    rows += [(1, "b40", mode, "batch", b40), (1, "b40", mode, "xargs", xargs)]
+                    if b1000 is not None:
+                        rows.append((1, "b1000", mode, "batch", b1000))
+                found = {t.measure: t.verdict.state for t in judging.targets(measurements(rows), {})}
+                got = tuple(state for measure, state in found.items() if measure.startswith("one run on"))
+                self.assertEqual(got, expected)
+
     def test_speed_targets_without_figures_are_not_measured(self):
         m = measurements([(1, "s44", "mix", "sox", 3.0)])
         self.assertEqual(judging.faster_than(m, "sox", 15).state, "not measured")

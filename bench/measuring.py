@@ -9,7 +9,9 @@ folder as figures.py reads it back.
 from __future__ import annotations
 
 import filecmp
+import glob
 import hashlib
+import json
 import os
 import re
 import shlex
@@ -18,7 +20,7 @@ import subprocess
 import sys
 import time
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable, Optional, Sequence
 
 from figures import (
     HOUR,
@@ -47,6 +49,15 @@ INPUTS = [
     ("m8", "--rate 8000 --bits 16 --channels 1 --seconds 3600 --signal melody"),
 ]
 
+# The batches, each a folder of copies of one file that make_wav makes: name,
+# how many files, make_wav's arguments. b40 is a folder of one-minute files
+# for all the CPUs; b1000 a thousand files of one second, where each file's
+# own cost shows.
+BATCHES = [
+    ("b40", 40, "--rate 44100 --bits 16 --channels 2 --seconds 60 --signal melody"),
+    ("b1000", 1000, "--rate 44100 --bits 16 --channels 2 --seconds 1 --signal melody"),
+]
+
 
 def command(name: str, inputs: str, modes: str, cpus: str, line: str, ratios: str = "") -> Command:
     """A line of the table below: the inputs it runs on; its modes, "mix keep"
@@ -56,11 +67,11 @@ def command(name: str, inputs: str, modes: str, cpus: str, line: str, ratios: st
     shell splits it, each word then filled in with {bin} (the folder of the
     native command whose au.ini has the mode), {exe} (the Windows program
     that has it), {wav} (the input), {winwav} (its path as Windows sees it),
-    {out} (the output channels), {tmp} (a folder for the peers' output) and
+    {out} (the output channels), {tmp} (a folder for the peers' output),
     {new} (a file of the job's own in {tmp}, removed before each run, so
-    that the command writes a new file, not one over the last); and the
-    ratios the report shows with it, "A/B" each, the median of the rounds'
-    own ratio."""
+    that the command writes a new file, not one over the last) and {folder}
+    (a batch's folder); and the ratios the report shows with it, "A/B" each,
+    the median of the rounds' own ratio."""
     pairs = tuple((a, b) for a, _, b in (r.partition("/") for r in ratios.split()))
     return Command(name, tuple(inputs.split()), tuple(modes.split()), cpus, pairs, line)
 
@@ -104,7 +115,22 @@ COMMANDS = [
         "sox-one/standard-one",
     ),
     command("wine", "s44 m48 e11 s44-1s", "mix keep", "pinned", "wine {exe} {winwav}", "wine/replace"),
+    # The batches on all CPUs: the folder converted by one run, against a run
+    # of the command for each file on every CPU, and against reading them.
+    command("batch", "b40 b1000", "mix keep", "all", "{bin}/tobrino {folder}"),
+    command(
+        "xargs", "b40", "mix keep", "all",
+        """sh -c 'cd "$1" && ls *.wav | xargs -P"$(nproc)" -n1 "$2"' xargs {folder} {bin}/tobrino""",
+        "batch/xargs",
+    ),
+    command("cat-all", "b1000", "any", "all", """sh -c 'cat "$1"/*.wav > /dev/null' cat-all {folder}""", "batch/cat-all"),
+    command("batch-replace", "b1000", "mix keep", "all", "{bin}/tobrino {folder}", "batch-replace/batch"),
 ]  # fmt: skip
+
+# The commands whose AU files are new at each run: the batch's folder loses
+# them before each run, untimed. The others find them there (batch-replace
+# replaces the AU files that xargs and batch wrote).
+NEW_OUTPUTS = {"batch", "xargs"}
 
 
 class Failed(Exception):
@@ -114,14 +140,43 @@ class Failed(Exception):
 # ---------------------------------------------------------------- the inputs
 
 
-def make_inputs(make_wav: str, scratch: str, inputs: list[tuple[str, str]], say: Callable[[str], None]) -> None:
+def make_inputs(
+    make_wav: str,
+    scratch: str,
+    inputs: list[tuple[str, str]],
+    say: Callable[[str], None],
+    batches: Sequence[tuple[str, int, str]] = (),
+) -> None:
     """Makes each input that is missing or was made otherwise (another
     make_wav, other arguments), with make_wav's description beside it, and
-    lists them in inputs.tsv. A stamp beside each records how it was made; it
-    is written only once the file and its description are whole."""
+    each batch's folder of copies of one file; lists them in inputs.tsv. A
+    stamp beside each records how it was made; it is written only once the
+    file and its description are whole."""
     with open(make_wav, "rb") as f:
         generator = hashlib.sha256(f.read()).hexdigest()
     rows = []
+    for name, count, args in batches:
+        folder, description, stamp_path = (os.path.join(scratch, name + suffix) for suffix in ("", ".json", ".stamp"))
+        stamp = f"{generator} {args} x{count}\n"
+        if not (os.path.isdir(folder) and os.path.exists(description) and read_text(stamp_path) == stamp):
+            say(f"== making {name}/, {count} files ({args})")
+            for old in (stamp_path, description):
+                if os.path.exists(old):
+                    os.remove(old)
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            first = os.path.join(folder, f"{name}-1.wav")
+            made = subprocess.run([make_wav, *args.split(), first], stdout=subprocess.PIPE, text=True)
+            if made.returncode != 0:
+                raise Failed(f"make_wav could not make {first} (status {made.returncode})")
+            read_description(made.stdout, f"make_wav's description of {first}")
+            for i in range(2, count + 1):
+                shutil.copyfile(first, os.path.join(folder, f"{name}-{i}.wav"))
+            described = json.loads(made.stdout)
+            described["files"] = count
+            write_text(description, json.dumps(described) + "\n")
+            write_text(stamp_path, stamp)
+        rows.append(f"{name}\t{name}.json\n")
     for name, args in inputs:
         wav, description, stamp_path = (os.path.join(scratch, name + suffix) for suffix in (".wav", ".json", ".stamp"))
         stamp = f"{generator} {args}\n"
@@ -161,6 +216,7 @@ class Job:
     argv: tuple[str, ...]
     one_cpu: bool = False  # pinned to the first of the CPUs alone
     fresh: tuple[str, ...] = ()  # files removed before each run
+    new_outputs_in: str = ""  # a batch's folder whose AU files go before each run
 
 
 @dataclass(frozen=True)
@@ -193,6 +249,7 @@ def jobs(commands: list[Command], inputs: list[str], channels: dict[str, int], p
     found = []
     for name in inputs:
         wav = os.path.join(places.scratch, f"{name}.wav")
+        folder = os.path.join(places.scratch, name)
         winwav = places.winwav(wav)
         for mode in ("mix", "keep"):
             out = 1 if mode == "mix" and channels[name] >= 2 else channels[name]
@@ -203,6 +260,7 @@ def jobs(commands: list[Command], inputs: list[str], channels: dict[str, int], p
                 "winwav": winwav,
                 "out": str(out),
                 "tmp": places.tmp,
+                "folder": folder,
             }
             for c in commands:
                 if name not in c.inputs:
@@ -218,8 +276,17 @@ def jobs(commands: list[Command], inputs: list[str], channels: dict[str, int], p
                 fields["new"] = os.path.join(places.tmp, f"{c.name}-{name}-{row_mode}.au")
                 argv = tuple(word.format(**fields) for word in shlex.split(c.line))
                 fresh = (fields["new"],) if "{new}" in c.line else ()
-                found.append(Job(name, row_mode, c.name, c.cpus != "all", argv, c.cpus == "one", fresh))
+                outputs_in = folder if c.name in NEW_OUTPUTS else ""
+                found.append(
+                    Job(name, row_mode, c.name, c.cpus != "all", argv, c.cpus == "one", fresh, outputs_in)
+                )
     return found
+
+
+def remove_outputs(folder: str) -> None:
+    """The AU files of a batch's folder, gone before a run that makes them new."""
+    for au in glob.glob(os.path.join(glob.escape(folder), "*.au")):
+        os.remove(au)
 
 
 def write_commands(scratch: str, commands: list[Command]) -> None:
@@ -267,6 +334,8 @@ class Rounds:
         for path in job.fresh:
             if os.path.exists(path):
                 os.remove(path)
+        if job.new_outputs_in:
+            remove_outputs(job.new_outputs_in)
         cpus = self.cpus.split(",")[0] if job.one_cpu else self.cpus
         pinning = ["taskset", "-c", cpus] if job.pinned else []
         # Wine may fail to start under load: it has a second try.

@@ -97,6 +97,27 @@ class JobsTest(unittest.TestCase):
                 measuring.measure = original
             self.assertEqual(ran, [(["taskset", "-c", "3"], False), (["taskset", "-c", "3,5"], False)])
 
+    def test_a_batch_runs_on_its_folder_its_outputs_new_where_said(self):
+        jobs = {(j.input, j.mode, j.command): j for j in self.jobs(["b40", "b1000"], {"b40": 2, "b1000": 2})}
+        self.assertEqual(
+            sorted({(name, command) for name, _, command in jobs}),
+            [("b1000", "batch"), ("b1000", "batch-replace"), ("b1000", "cat-all"), ("b40", "batch"), ("b40", "xargs")],
+        )
+        self.assertEqual(jobs[("b40", "keep", "batch")].argv, ("/s p/bin-keep/tobrino", "/s p/b40"))
+        self.assertEqual(
+            jobs[("b40", "mix", "xargs")].argv,
+            ("sh", "-c", 'cd "$1" && ls *.wav | xargs -P"$(nproc)" -n1 "$2"', "xargs", "/s p/b40", "/s p/bin-mix/tobrino"),
+        )
+        self.assertEqual(
+            jobs[("b1000", "any", "cat-all")].argv, ("sh", "-c", 'cat "$1"/*.wav > /dev/null', "cat-all", "/s p/b1000")
+        )
+        # New AU files for batch and xargs; batch-replace finds them there.
+        self.assertEqual(jobs[("b40", "mix", "batch")].new_outputs_in, "/s p/b40")
+        self.assertEqual(jobs[("b40", "mix", "xargs")].new_outputs_in, "/s p/b40")
+        self.assertEqual(jobs[("b1000", "mix", "batch-replace")].new_outputs_in, "")
+        self.assertEqual(jobs[("b1000", "any", "cat-all")].new_outputs_in, "")
+        self.assertFalse(any(j.pinned for j in jobs.values()))
+
     def test_commands_that_cannot_run_here_are_left_out_and_said(self):
         cases = [
             (True, {"sox", "ffmpeg", "cat", "sh", "wine"}, [], []),
@@ -163,6 +184,30 @@ class InputsTest(unittest.TestCase):
             os.remove(os.path.join(scratch, "a.json"))
             measuring.make_inputs(make_wav, scratch, [("a", "--seconds 1")], said.append)
             self.assertEqual(runs(), 5)
+
+    def test_a_batch_is_a_folder_of_copies_made_again_only_when_its_count_changes(self):
+        with tempfile.TemporaryDirectory() as tools, tempfile.TemporaryDirectory() as scratch:
+            make_wav = self.make_wav(tools, "one")
+            said = []
+            measuring.make_inputs(make_wav, scratch, [("a", "")], said.append, [("b3", 3, "--seconds 1")])
+            folder = os.path.join(scratch, "b3")
+            self.assertEqual(sorted(os.listdir(folder)), ["b3-1.wav", "b3-2.wav", "b3-3.wav"])
+            self.assertEqual(read(os.path.join(folder, "b3-3.wav")), "RIFF")
+            self.assertEqual(read(os.path.join(scratch, "inputs.tsv")), "b3\tb3.json\na\ta.json\n")
+            self.assertEqual(figures.load(scratch).waves["b3"], figures.Wave(2, 8000, 16, 10, 3))
+            self.assertEqual(read(os.path.join(tools, "runs")).count("run"), 2)
+            measuring.make_inputs(make_wav, scratch, [], said.append, [("b3", 3, "--seconds 1")])
+            self.assertEqual(read(os.path.join(tools, "runs")).count("run"), 2)
+            measuring.make_inputs(make_wav, scratch, [], said.append, [("b3", 2, "--seconds 1")])
+            self.assertEqual(sorted(os.listdir(folder)), ["b3-1.wav", "b3-2.wav"])
+            self.assertEqual(said[-1], "== making b3/, 2 files (--seconds 1)")
+
+    def test_a_runs_new_outputs_are_the_folders_au_files_alone(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name in ("x-1.wav", "x-1.au", "x [2].au", "notes.txt"):
+                write(folder, name, "")
+            measuring.remove_outputs(folder)
+            self.assertEqual(sorted(os.listdir(folder)), ["notes.txt", "x-1.wav"])
 
     def test_a_maker_that_fails_or_says_nothing_leaves_no_stamp(self):
         with tempfile.TemporaryDirectory() as tools, tempfile.TemporaryDirectory() as scratch:

@@ -135,6 +135,30 @@ def memory_table(b: Bench) -> list[str]:
     return table(header, rows)
 
 
+def batch_table(b: Bench) -> list[str]:
+    """The batches: each command's median time and peak memory, and the
+    ratios between them."""
+    commands, ratios = b.measured(batches=True), b.ratio_columns(batches=True)
+    header = ["batch", "mix"] + [f"{c.name} s" for c in commands]
+    header += [f"{a} ÷ {c}" for a, c in ratios] + [f"{c.name} MiB" for c in commands]
+    rows = []
+    for name, mode in b.rows(batches=True):
+        row = [f"{name} ({b.waves[name].describe()})", MODE_LABEL[mode]]
+        row += [secs(b.m.median(name, mode, c.name)) for c in commands]
+        row += [times_x(b.m.ratio(name, mode, a, c)) for a, c in ratios]
+        row += [mib(kib_to_bytes(b.m.median(name, mode, c.name, lambda s: s.kib))) for c in commands]
+        rows.append(row)
+    if not rows:
+        return []
+    return [
+        f"Batches, on all {b.value('all_cpus', '?')} CPUs the benchmark may use: a folder given to one run"
+        " (batch), each file given to a run of its own, as many at once as there are CPUs (xargs),"
+        " reading the files (cat-all); the AU files new at each run of batch and xargs, replaced at"
+        " each run of batch-replace. Medians in seconds, peak resident memory in MiB:",
+        "",
+    ] + table(header, rows)
+
+
 def spread_table(b: Bench, name: str, mode: str) -> list[str]:
     rows = []
     for c in b.measured():
@@ -311,6 +335,7 @@ def render(b: Bench) -> str:
         ["Time, medians in seconds; ratios A ÷ B above 1 mean B is faster:", ""] + time_table(b),
         ["Peak resident memory, medians; the limit is 32 MiB whatever the length:", ""]
         + memory_table(b),
+        batch_table(b),
         spread_table(b, HOUR, "mix"),
         start_up_table(b),
         all_cpus_lines(b),

@@ -6,6 +6,7 @@ headline, the names of the core's benchmarks and where the time goes.
     python3 -B bench/rendering_test.py
 """
 
+import json
 import os
 import sys
 import tempfile
@@ -15,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import figures  # noqa: E402
 import rendering  # noqa: E402
-from fixtures import STAMPED, make_scratch  # noqa: E402
+from fixtures import STAMPED, description, make_scratch  # noqa: E402
 
 
 class RenderTest(unittest.TestCase):
@@ -38,6 +39,26 @@ class RenderTest(unittest.TestCase):
             any(line.startswith("- s44, mix on: ≥ 25× faster than sox: **not met** (6.00×") for line in lines),
             text,
         )
+
+    def test_batches_have_a_table_of_their_own(self):
+        with tempfile.TemporaryDirectory() as folder:
+            make_scratch(folder)
+            with open(os.path.join(folder, "b40.json"), "w", encoding="utf-8") as f:
+                f.write(json.dumps({**json.loads(description(2, 44100, 16, 2646000)), "files": 40}))
+            with open(os.path.join(folder, "inputs.tsv"), "a", encoding="utf-8") as f:
+                f.write("b40\tb40.json\n")
+            with open(os.path.join(folder, "commands.tsv"), "a", encoding="utf-8") as f:
+                f.write("batch\tb40\tmix\tall\t-\t{bin}/tobrino {folder}\n")
+                f.write("xargs\tb40\tmix\tall\tbatch/xargs\tsh -c x\n")
+            with open(os.path.join(folder, "times.tsv"), "a", encoding="utf-8") as f:
+                f.write("1\tb40\tmix\tbatch\t0.2\t20480\t1.0\n1\tb40\tmix\txargs\t0.25\t12000\t2.0\n")
+            lines = rendering.render(figures.load(folder)).splitlines()
+        self.assertIn("| batch | mix | batch s | xargs s | batch ÷ xargs | batch MiB | xargs MiB |", lines)
+        self.assertIn("| b40 (40 files of 60 s, 44100 Hz 16-bit 2 ch) | on | 0.200 | 0.250 | 0.80× | 20 | 12 |", lines)
+        # The single files' tables neither name the batch nor grow its columns.
+        header = next(line for line in lines if line.startswith("| input | mix | out ch |"))
+        self.assertNotIn("batch", header)
+        self.assertEqual(sum(line.startswith("| b40 ") for line in lines), 1)
 
     def test_the_stamp_says_when_how_and_at_which_commit(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -45,7 +45,7 @@ def say(text: str) -> None:
 
 
 def options(argv: list[str]) -> argparse.Namespace:
-    names = [name for name, _ in measuring.INPUTS]
+    names = [name for name, _ in measuring.INPUTS] + [name for name, _, _ in measuring.BATCHES]
 
     def runs(text: str) -> int:
         if not text.isdigit() or int(text) < 1:
@@ -70,11 +70,12 @@ def options(argv: list[str]) -> argparse.Namespace:
     p.add_argument("--no-core", action="store_true", help="leave out the Google Benchmark of the core")
     p.add_argument("--no-record", action="store_true", help="leave bench/results.md and README.md as they are")
     o = p.parse_args(argv)
-    o.chosen = measuring.INPUTS
+    o.chosen, o.batches = measuring.INPUTS, measuring.BATCHES
     if o.inputs is not None:
         wanted = set(o.inputs.split(","))
         o.chosen = [(name, args) for name, args in measuring.INPUTS if name in wanted]
-        if not o.chosen:
+        o.batches = [batch for batch in measuring.BATCHES if batch[0] in wanted]
+        if not o.chosen and not o.batches:
             p.error("no input is named in --inputs")
     o.exe = o.exe or os.path.join(ROOT, "build-win", "tobrino.exe")
     return o
@@ -154,7 +155,7 @@ def measure_all(o: argparse.Namespace, scratch: str, wine: machine.WineSession |
     for why in skipped:
         measuring.add_meta(scratch, "skipped", why)
     measuring.write_commands(scratch, commands)
-    names = [name for name, _ in o.chosen]
+    names = [name for name, _ in o.chosen] + [name for name, _, _ in o.batches]
     places = measuring.Places(scratch, tmp, wine.winwav if wine else lambda _: "")
     all_jobs = measuring.jobs(commands, names, measuring.channels_of(scratch, names), places)
     rounds = measuring.Rounds(all_jobs, o.cpus, places)
@@ -194,7 +195,7 @@ def run(o: argparse.Namespace, invocation: str) -> None:
     build(o.build_dir, not o.no_core)
     scratch = os.path.abspath(o.dir)
     os.makedirs(os.path.join(scratch, "out"), exist_ok=True)
-    measuring.make_inputs(os.path.join(o.build_dir, "tools", "make_wav"), scratch, o.chosen, say)
+    measuring.make_inputs(os.path.join(o.build_dir, "tools", "make_wav"), scratch, o.chosen, say, o.batches)
     if o.cpus is None:
         o.cpus = machine.quiet_cpus()
         say(f"== the two least busy CPUs: {o.cpus}")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tobrino {
 
@@ -13,13 +14,16 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 }  // namespace
 
 OutputSpool::OutputSpool(FileSystem& files, const std::string& target, Naming naming,
-                         std::uint64_t size)
-    : files_(files), size_(size) {
+                         std::uint64_t size, std::function<bool()> mayHoldInMemory)
+    : files_(files), mayHoldInMemory_(std::move(mayHoldInMemory)), size_(size) {
   file_ = files_.NewFileFor(target.c_str(), naming, reason_);
 }
 
 bool OutputSpool::ToMemory() {
-  if (!memory_ && !memory_.Allocate(static_cast<std::size_t>(size_))) return false;
+  if (!memory_) {
+    if (mayHoldInMemory_ && !mayHoldInMemory_()) return false;
+    if (!memory_.Allocate(static_cast<std::size_t>(size_))) return false;
+  }
   if (!file_) return true;
   for (std::uint64_t at = 0; at < written_; at += kPiece) {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, written_ - at));

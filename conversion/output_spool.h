@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,11 @@ namespace tobrino {
 class OutputSpool {
  public:
   // `size`: the bytes of the whole file, meant for `target`, named as
-  // `naming` says.
-  OutputSpool(FileSystem& files, const std::string& target, Naming naming, std::uint64_t size);
+  // `naming` says. `mayHoldInMemory`, where given, is asked before the
+  // bytes first go to memory, and may wait: they go there only when it
+  // returns true.
+  OutputSpool(FileSystem& files, const std::string& target, Naming naming, std::uint64_t size,
+              std::function<bool()> mayHoldInMemory = {});
 
   // Appends the next bytes. False only when they can be kept nowhere: not in
   // a file, and the memory for the whole file cannot be had.
@@ -36,11 +40,16 @@ class OutputSpool {
   // platform's reason); a name on another disk gets a copy.
   Placing PutInPlace(const std::string& name, Naming naming);
 
+  // Whether the bytes wait in memory, not in a pending file: none could be
+  // made, or writing to it failed (a full disk, say).
+  bool InMemory() const { return !file_ && !lost_; }
+
  private:
   bool ToMemory();
   Placing CopyTo(const std::string& name, Naming naming);
 
   FileSystem& files_;
+  std::function<bool()> mayHoldInMemory_;
   std::unique_ptr<PendingFile> file_;
   std::string reason_;  // why the bytes are not, or no longer, in a file
   HeapArray<std::uint8_t> memory_;

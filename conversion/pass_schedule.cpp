@@ -38,6 +38,12 @@ bool WaitOn(ReadyCount& count, std::int64_t target, const WhileWaiting& whileWai
 
 }  // namespace
 
+std::size_t ThreadBytes(const FramePass& pass, const WindowPlan& plan) {
+  const SampleLayout& layout = pass.layout;
+  return plan.MaxFrames() * layout.FrameBytes() +
+         2 * static_cast<std::size_t>(plan.OutputsPerWindow()) * layout.KeptChannels();
+}
+
 int HelperThreads(const FramePass& pass, const WindowPlan& plan, Threads& threads) {
   const SampleLayout& layout = pass.layout;
   const std::int64_t outputFrames = PassOutputFrames(pass, layout.frames);
@@ -48,9 +54,7 @@ int HelperThreads(const FramePass& pass, const WindowPlan& plan, Threads& thread
       std::max(outputFrames / kWindowOutputs,
                static_cast<std::int64_t>(static_cast<double>(layout.frames) *
                                          static_cast<double>(layout.FrameBytes()) / kWindowBytes));
-  // Each thread's reading and two windows' outputs.
-  const std::size_t slotBytes = plan.MaxFrames() * layout.FrameBytes() +
-                                2 * static_cast<std::size_t>(perWindow) * layout.KeptChannels();
+  const std::size_t slotBytes = ThreadBytes(pass, plan);
   const auto affordable =
       static_cast<std::int64_t>(kAllWindows / std::max<std::size_t>(slotBytes, 1));
   const int others = static_cast<int>(

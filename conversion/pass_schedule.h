@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ struct Slot {
   std::int64_t framesSeen = 0;           // a stream: its frames read up to this window's
   std::atomic<std::int64_t> window{-1};  // the window whose outputs `out` holds
 };
+
+// The memory one thread of the pass takes: its reading and two windows'
+// outputs.
+std::size_t ThreadBytes(const FramePass& pass, const WindowPlan& plan);
 
 // How many threads besides the calling one are worth starting: a thread for
 // a few full windows of work, not for less, and no more than the windows'

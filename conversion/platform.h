@@ -150,6 +150,13 @@ class FileSystem {
   // itself, written straight. nullptr, with `reason`, when none can be made.
   virtual std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
                                                   std::string& reason) = 0;
+  // Whether the WAV file at `wavPath` may be read and converted into a
+  // pending file for `auPath` (a name of the program's) before its turn, with
+  // nothing to show for it until the file is placed: a plain file, whose
+  // reading waits for no one (a FIFO waits for its writer, a device may never
+  // end), and an AU file whose folder is there already (a folder made for it
+  // would show). False where the platform cannot tell.
+  virtual bool MayConvertEarly(const char* /*wavPath*/, const char* /*auPath*/) { return false; }
 };
 
 // A thread started by Threads::Start. Destroying it waits until its work has

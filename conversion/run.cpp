@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <set>
 
 #include "conversion/au_writer.h"
+#include "conversion/file_conversion.h"
 #include "conversion/frame_map.h"
 #include "conversion/frame_pass.h"
 #include "conversion/frame_reader.h"
 #include "conversion/low_pass.h"
 #include "conversion/milestones.h"
 #include "conversion/output_spool.h"
+#include "conversion/pass_schedule.h"
 #include "conversion/saving.h"
 #include "conversion/wave_reader.h"
+#include "conversion/window_plan.h"
 
 namespace tobrino {
 
@@ -25,20 +27,13 @@ char AsciiLower(char c) {
 
 FileResult Refused(const std::string& path, RunEnding ending, Refusal why,
                    std::string reason = {}) {
-  FileResult file;
-  file.path = path;
-  file.ending = ending;
-  file.refusal = why;
+  FileResult file = RefusedResult(path, ending, why);
   file.reason = std::move(reason);
   return file;
 }
 
-FileResult Ended(const std::string& path, RunEnding ending, std::string written = {}) {
-  FileResult file;
-  file.path = path;
-  file.ending = ending;
-  file.written = std::move(written);
-  return file;
+FileResult Ended(const std::string& path, RunEnding ending) {
+  return EndedResult(path, ending);
 }
 
 // A file that could not be read: the platform's words for why.
@@ -47,30 +42,51 @@ FileResult Unreadable(const std::string& path, ByteSource& file) {
                  file.ReadFailure().value_or(std::string()));
 }
 
-// Tells the host why the file was not converted.
-void TellRefusal(RunHost& host, const FileResult& file) {
-  if (file.refusal == Refusal::kUnsupported && file.unsupported.kind != FormatField::Kind::kNone) {
-    host.FormatRefused(file.path, file.unsupported);
-  } else {
-    host.FileRefused(file.path, file.refusal, file.reason);
+// The memory the filter's kept rows take.
+std::size_t FilterBytes(const LowPass& lowPass) {
+  std::int64_t values = 0;
+  if (lowPass.rows() == LowPass::Rows::kKept) {
+    values = lowPass.period() * lowPass.taps() + 2 * lowPass.denominator();
+  } else if (lowPass.rows() == LowPass::Rows::kBetweenPhases) {
+    values = 65 * lowPass.taps();  // the rows of the positions j / 64 of a frame
   }
+  return static_cast<std::size_t>(values) * sizeof(float);
 }
 
-// One file loaded, converted and saved, step by step. Its input and its
-// buffers are gone when it ends, before the host tells of a refusal.
+// The processor and the memory of a file's pass, from its filter's rows to
+// its end, however it is left.
+class PassShare {
+ public:
+  PassShare(FilePacing& pacing, const FramePass& pass, std::size_t bytes)
+      : pacing_(pacing), threads_(pacing.BeginPass(pass, bytes)) {}
+  ~PassShare() { pacing_.EndPass(); }
+  PassShare(const PassShare&) = delete;
+  PassShare& operator=(const PassShare&) = delete;
+  Threads& threads() { return threads_; }
+
+ private:
+  FilePacing& pacing_;
+  Threads& threads_;
+};
+
+// One file loaded and converted into its pending file, step by step. Its
+// input and its buffers are gone when it ends, before the host tells of a
+// refusal; only the pending file is taken on.
 class FileConversion {
  public:
-  // `inputs`: the files of the whole run, which no output may replace.
-  FileConversion(const RunPlatform& platform, const RunSettings& settings, const ConversionJob& job,
-                 const std::string& outputPath, const std::vector<FileIdentity>& inputs)
+  FileConversion(const RunPlatform& platform, RunHost& host, FilePacing& pacing,
+                 const RunSettings& settings, const FileOfRun& file)
       : platform_(platform),
+        host_(host),
+        pacing_(pacing),
         settings_(settings),
-        wavPath_(job.wavPath),
-        outputPath_(outputPath),
-        naming_(job.naming),
-        inputs_(inputs) {}
+        wavPath_(file.job.wavPath),
+        outputPath_(file.outputPath),
+        naming_(file.job.naming),
+        inputs_(file.inputs) {}
 
-  FileResult Run() {
+  // The file's ending where it ended before its AU file was whole.
+  std::optional<FileResult> Convert() {
     wave_ = LoadWave(platform_.files, wavPath_.c_str(), settings_.ConvertToMono);
     if (wave_.refusal != Refusal::kNone) {
       FileResult refused =
@@ -78,6 +94,8 @@ class FileConversion {
       refused.unsupported = wave_.unsupported;
       return refused;
     }
+    // A stream is read once, in order, when its turn comes.
+    if (wave_.stream && !pacing_.WaitForTurn()) return Ended(wavPath_, RunEnding::kAborted);
     // The standard output works in 16-bit steps, an 8-bit file's too.
     wave_.layout.centred =
         settings_.StandardMuLaw && wave_.layout.encoding == SampleEncoding::kUnsigned8;
@@ -89,8 +107,15 @@ class FileConversion {
       refused.unsupported = unsupported_;
       return refused;
     }
-    return ConvertAndSave();
+    const WindowPlan plan(pass_);
+    PassShare share(pacing_, pass_,
+                    ThreadBytes(pass_, plan) + (lowPass_ ? FilterBytes(*lowPass_) : 0));
+    if (lowPass_) lowPass_->Prepare();
+    return ConvertIntoSpool(share.threads());
   }
+
+  std::unique_ptr<OutputSpool> TakeSpool() { return std::move(spool_); }
+  std::uint64_t missingBytes() const { return missingBytes_; }
 
  private:
   std::int64_t frames() const { return pass_.layout.frames; }
@@ -160,11 +185,10 @@ class FileConversion {
       pass_.reader = &*reader_;
     }
     if (!PassFits(pass_)) return Refusal::kOutOfMemory;
-    if (lowPass_) lowPass_->Prepare();
     return Refusal::kNone;
   }
 
-  FileResult ConvertAndSave() {
+  std::optional<FileResult> ConvertIntoSpool(Threads& threads) {
     // A stream's header says what its WAV header claims (as AU does,
     // 0xFFFFFFFF for a size not known), and is set right once the stream has
     // ended.
@@ -177,13 +201,17 @@ class FileConversion {
     if (streamed) {
       header.dataSize = wave_.toTheEnd ? 0xFFFFFFFF : static_cast<std::uint32_t>(claimedBytes);
     }
-    OutputSpool spool(platform_.files, outputPath_, naming_,
-                      24 + static_cast<std::uint64_t>(claimedBytes));
+    // The whole AU file is held in memory only at the file's turn (the spool
+    // asks only while it is appended to, during the conversion).
+    spool_ = std::make_unique<OutputSpool>(platform_.files, outputPath_, naming_,
+                                           24 + static_cast<std::uint64_t>(claimedBytes),
+                                           [this] { return pacing_.WaitForTurn(); });
+    OutputSpool& spool = *spool_;
     const auto headerBytes = AuHeaderBytes(header);
     if (!spool.Append(headerBytes.data(), headerBytes.size())) {
       return Refused(wavPath_, RunEnding::kRefused, Refusal::kOutOfMemory);
     }
-    const PassOutcome converted = Convert(spool, claimedBytes);
+    const PassOutcome converted = RunPass(spool, claimedBytes, threads);
     if (converted.end == PassEnd::kStopped) return Ended(wavPath_, RunEnding::kAborted);
     if (converted.end == PassEnd::kReadFailed) return Unreadable(wavPath_, *wave_.file);
     if (converted.end == PassEnd::kNoMemory || converted.inputFrames > kMaxInputFrames) {
@@ -193,7 +221,7 @@ class FileConversion {
     if (converted.inputFrames < 1) {
       return Refused(wavPath_, RunEnding::kLoadFailed, Refusal::kNotWave);
     }
-    const std::uint64_t missing = MissingBytes();
+    missingBytes_ = MissingBytes();
     wave_.file.reset();  // every frame has been read: the file is closed
     if (streamed) {
       // Where the AU file goes straight to a stream, what went out stays out.
@@ -202,16 +230,8 @@ class FileConversion {
                                      static_cast<std::uint32_t>(channels())));
       if (exact != headerBytes) spool.Rewrite(0, exact.data(), exact.size());
     }
-    platform_.host.Progress(80);
-
-    const SaveOutcome saved = SaveAu(platform_.host, platform_.files, settings_.WarnOverWrite,
-                                     outputPath_, naming_, spool, inputs_);
-    if (saved.ending != RunEnding::kFinished) return Ended(wavPath_, saved.ending);
-    platform_.host.FileWritten(saved.name, saved.otherLinksKept);
-    if (missing > 0) platform_.host.InputCutShort(wavPath_, missing);
-    FileResult written = Ended(wavPath_, RunEnding::kFinished, saved.name);
-    written.missingBytes = missing;
-    return written;
+    host_.Progress(80);
+    return std::nullopt;
   }
 
   // The bytes of data the header claims that the input did not hold: a
@@ -222,14 +242,14 @@ class FileConversion {
     return wave_.dataSize - stream_->bytes();
   }
 
-  PassOutcome Convert(OutputSpool& spool, std::int64_t claimedBytes) {
-    RunHost& host = platform_.host;
+  PassOutcome RunPass(OutputSpool& spool, std::int64_t claimedBytes, Threads& threads) {
+    RunHost& host = host_;
     host.Progress(20);
     std::int64_t written = 0;
     // The bar follows the frames the header claims.
     const std::int64_t n = frames();
     return ConvertFrames(
-        pass_, platform_.threads,
+        pass_, threads,
         [&](const std::uint8_t* bytes, std::size_t count) {
           // A stream's output may grow past what the header can hold: it
           // ends the run as too large.
@@ -247,6 +267,8 @@ class FileConversion {
   }
 
   const RunPlatform& platform_;
+  RunHost& host_;
+  FilePacing& pacing_;
   const RunSettings& settings_;
   const std::string& wavPath_;
   const std::string& outputPath_;
@@ -259,21 +281,49 @@ class FileConversion {
   std::optional<FrameReader> reader_;
   FramePass pass_;
   FormatField unsupported_;  // Limits' kUnsupported: the field
+  std::uint64_t missingBytes_ = 0;
+  std::unique_ptr<OutputSpool> spool_;
 };
 
-// A file's conversion, with running out of memory anywhere a refusal like
-// any other.
-FileResult ConvertFile(const RunPlatform& platform, const RunSettings& settings,
-                       const ConversionJob& job, const std::string& outputPath,
-                       const std::vector<FileIdentity>& inputs) {
+}  // namespace
+
+ConvertedFile ConvertToSpool(const RunPlatform& platform, RunHost& host, FilePacing& pacing,
+                             const RunSettings& settings, const FileOfRun& file) {
+  ConvertedFile converted;
   try {
-    return FileConversion(platform, settings, job, outputPath, inputs).Run();
+    FileConversion conversion(platform, host, pacing, settings, file);
+    converted.ended = conversion.Convert();
+    if (!converted.ended) {
+      converted.spool = conversion.TakeSpool();
+      converted.missingBytes = conversion.missingBytes();
+    }
   } catch (const std::bad_alloc&) {
-    return Refused(job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
+    converted.spool.reset();
+    converted.ended = Refused(file.job.wavPath, RunEnding::kRefused, Refusal::kOutOfMemory);
   }
+  return converted;
 }
 
-}  // namespace
+FileResult SaveConverted(const RunPlatform& platform, const RunSettings& settings,
+                         const FileOfRun& file, const ConvertedFile& converted) {
+  const SaveOutcome saved = SaveAu(platform.host, platform.files, settings.WarnOverWrite,
+                                   file.outputPath, file.job.naming, *converted.spool, file.inputs);
+  if (saved.ending != RunEnding::kFinished) return Ended(file.job.wavPath, saved.ending);
+  platform.host.FileWritten(saved.name, saved.otherLinksKept);
+  const std::uint64_t missing = converted.missingBytes;
+  if (missing > 0) platform.host.InputCutShort(file.job.wavPath, missing);
+  FileResult written = EndedResult(file.job.wavPath, RunEnding::kFinished, saved.name);
+  written.missingBytes = missing;
+  return written;
+}
+
+void TellRefusal(RunHost& host, const FileResult& file) {
+  if (file.refusal == Refusal::kUnsupported && file.unsupported.kind != FormatField::Kind::kNone) {
+    host.FormatRefused(file.path, file.unsupported);
+  } else {
+    host.FileRefused(file.path, file.refusal, file.reason);
+  }
+}
 
 std::string OutputPathFor(const std::string& wavPath) {
   std::string out = wavPath;
@@ -288,46 +338,6 @@ std::string OutputPathFor(const std::string& wavPath) {
   }
   out += ".au";
   return out;
-}
-
-RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings,
-                        const std::vector<ConversionJob>& jobs) {
-  RunHost& host = platform.host;
-  const int count = static_cast<int>(jobs.size());
-  host.RunStarting(count);
-  std::vector<FileIdentity> inputs;
-  for (const ConversionJob& job : jobs) {
-    if (const auto id = platform.files.IdentityOf(job.wavPath.c_str())) inputs.push_back(*id);
-  }
-  RunOutcome outcome;
-  // The names of the outputs of the files begun so far, and of those written.
-  std::set<std::string> taken;
-  auto nameOf = [&](const std::string& path) {
-    return platform.outputName ? platform.outputName(path) : path;
-  };
-  for (int i = 0; i < count; ++i) {
-    const ConversionJob& job = jobs[static_cast<std::size_t>(i)];
-    host.FileStarting(i + 1, count, job.wavPath);
-    const std::string outputPath = job.auPath.empty() ? OutputPathFor(job.wavPath) : job.auPath;
-    if (job.refusal != Refusal::kNone) {
-      outcome.files.push_back(Refused(job.wavPath, RunEnding::kLoadFailed, job.refusal));
-    } else if (!taken.insert(nameOf(outputPath)).second) {
-      outcome.files.push_back(Refused(job.wavPath, RunEnding::kRefused, Refusal::kSameOutput));
-    } else {
-      outcome.files.push_back(ConvertFile(platform, settings, job, outputPath, inputs));
-    }
-    const FileResult& file = outcome.files.back();
-    if (file.ending == RunEnding::kFinished) taken.insert(nameOf(file.written));
-    if (file.refusal != Refusal::kNone) TellRefusal(host, file);
-    if (file.ending == RunEnding::kAborted) break;  // the files after it are not begun
-  }
-  if (!outcome.files.empty()) {
-    const RunEnding last = outcome.files.back().ending;
-    const bool finished = outcome.AnyWritten() && !outcome.Aborted();
-    outcome.ending = count == 1 ? last : finished ? RunEnding::kFinished : last;
-  }
-  host.RunFinished(outcome);
-  return outcome;
 }
 
 }  // namespace tobrino

@@ -49,11 +49,15 @@ struct ConversionJob {
 // The WAV path less a final ".wav" in any letter case, plus ".au".
 std::string OutputPathFor(const std::string& wavPath);
 
-// Converts the files one after another in the given order, and tells the
-// host once, at the end, what each became. A file the user stops ends the
-// run: the files after it are not begun. A file whose output would take the
-// name of an earlier file's output (or of a file the run wrote) is refused,
-// so that no file of the run writes over another's.
+// Converts the files in the given order, and tells the host once, at the
+// end, what each became. Several files are read and converted side by side
+// on the platform's processors, each into its pending file; everything the
+// host is told and asked comes in turn, file after file, on the calling
+// thread, as in a run of one file after another. A file the user stops ends
+// the run: the files after it are not written, and what was converted of
+// them ahead goes. A file whose output would take the name of an earlier
+// file's output (or of a file the run wrote) is refused, so that no file of
+// the run writes over another's.
 RunOutcome ConvertFiles(const RunPlatform& platform, const RunSettings& settings,
                         const std::vector<ConversionJob>& jobs);
 

@@ -21,6 +21,7 @@ class DiskFiles final : public FileSystem {
   std::optional<FileIdentity> IdentityOf(const char* path) override;
   std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
                                           std::string& reason) override;
+  bool MayConvertEarly(const char* wavPath, const char* auPath) override;
 };
 
 }  // namespace tobrino

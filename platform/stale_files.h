@@ -10,6 +10,7 @@
 // other left.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -48,15 +49,21 @@ bool MayBeStale(const std::string& name, const Entry& entry, std::uint32_t user)
 // Removes every dead pending file of `user`'s in the folder.
 void RemoveStale(FolderSweep& sweep, std::uint32_t user);
 
-// The folders a run has looked through, each once.
+// The folders a run has looked through, each once, whichever of its
+// threads makes a pending file there first.
 class SweptFolders {
  public:
   // True the first time for each folder.
   bool FirstTime(const FileIdentity& folder) {
-    return done_.insert({folder.volume, folder.index}).second;
+    while (busy_.test_and_set(std::memory_order_acquire)) {
+    }
+    const bool first = done_.insert({folder.volume, folder.index}).second;
+    busy_.clear(std::memory_order_release);
+    return first;
   }
 
  private:
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
   std::set<std::pair<std::uint64_t, std::uint64_t>> done_;
 };
 

@@ -94,6 +94,7 @@ int Convert(const TerminalCommand& command, const std::optional<std::string>& in
   StandardStreamFiles streams(disk, fromInput, output == kStandardStream);
   FolderMakingFiles files(streams, outputFolder.value_or(""));
   SystemThreads threads;
+  GiveLargeBuffersBack();
   InstallAbortSignals(host.stopRequested);
   const RunOutcome outcome =
       ConvertFiles(RunPlatform{host, files, threads, kMaxPath,

@@ -38,6 +38,15 @@ std::optional<FileIdentity> DiskFiles::IdentityOf(const char* path) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+bool DiskFiles::MayConvertEarly(const char* wavPath, const char* auPath) {
+  struct stat st;
+  if (::stat(wavPath, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string au = auPath;
+  const std::size_t slash = au.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : au.substr(0, slash + 1);
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::unique_ptr<PendingFile> DiskFiles::NewFileFor(const char* target, Naming naming,
                                                    std::string& reason) {
   return NewPendingFile(target, naming, reason);

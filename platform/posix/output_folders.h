@@ -30,6 +30,10 @@ class FolderMakingFiles final : public FileSystem {
   }
   std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
                                           std::string& reason) override;
+  // A folder still to be made waits for its file's turn.
+  bool MayConvertEarly(const char* wavPath, const char* auPath) override {
+    return files_.MayConvertEarly(wavPath, auPath);
+  }
 
  private:
   FileSystem& files_;

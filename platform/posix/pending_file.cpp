@@ -275,7 +275,6 @@ std::unique_ptr<PendingFile> NewOnDisk(const Resolved& r, std::string& reason) {
   // terminal's folder, say): the bytes wait beside the name the user gave.
   const bool refused = r.decision.step == Decision::Step::kRefuse;
   const int folder = refused ? r.givenFolder.get() : r.place.folder.get();
-  // Only the run's thread makes pending files.
   static SweptFolders swept;
   struct stat st;
   if (::fstat(folder, &st) == 0 &&

@@ -24,6 +24,9 @@ class StandardStreamFiles final : public FileSystem {
   std::optional<FileIdentity> IdentityOf(const char* path) override;
   std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
                                           std::string& reason) override;
+  bool MayConvertEarly(const char* wavPath, const char* auPath) override {
+    return !IsInput(wavPath) && !IsOutput(auPath) && files_.MayConvertEarly(wavPath, auPath);
+  }
 
  private:
   bool IsInput(const char* path) const;

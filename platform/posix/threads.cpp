@@ -1,6 +1,7 @@
 // Threads of the standard library.
 #include "platform/threads.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -49,6 +50,15 @@ class Count final : public ReadyCount {
 };
 
 }  // namespace
+
+void GiveLargeBuffersBack() {
+#ifdef M_MMAP_THRESHOLD
+  // Set once, the threshold stays where it is: a window's reading (about
+  // 1 MiB) is above it, a short file's buffers below, where the heap has
+  // them again at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 std::unique_ptr<WorkerThread> SystemThreads::Start(std::function<void()> work) {
   try {

@@ -109,6 +109,20 @@ std::optional<FileIdentity> DiskFiles::IdentityOf(const char* path) {
   return identity;
 }
 
+bool DiskFiles::MayConvertEarly(const char* wavPath, const char* auPath) {
+  const std::wstring wav = win32::WideFromName(wavPath);
+  // The device namespace holds pipes and devices, whatever their names.
+  if (wav.rfind(L"\\\\.\\", 0) == 0) return false;
+  const DWORD attributes = GetFileAttributesW(wav.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  const std::wstring folder = win32::FolderOf(win32::WideFromName(auPath));
+  const DWORD there = GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+  return there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 std::unique_ptr<PendingFile> DiskFiles::NewFileFor(const char* target, Naming naming,
                                                    std::string& reason) {
   return NewPendingFile(target, naming, reason);

@@ -263,7 +263,6 @@ std::unique_ptr<PendingFile> NewPendingFile(const std::string& target, Naming na
   // Where nothing is to be written, nothing is made where a link leads.
   const std::wstring folder =
       r->decision.step == Decision::Step::kRefuse ? r->givenFolder : FolderOf(r->path);
-  // Only the run's thread makes pending files.
   static SweptFolders swept;
   FileIdentity id;
   if (IdentityOfPath(folder.empty() ? L"." : folder, id) && swept.FirstTime(id)) {

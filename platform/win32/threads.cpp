@@ -65,6 +65,8 @@ class Count final : public ReadyCount {
 
 }  // namespace
 
+void GiveLargeBuffersBack() {}
+
 std::unique_ptr<WorkerThread> SystemThreads::Start(std::function<void()> work) {
   auto worker = std::make_unique<Worker>(std::move(work));
   if (!worker->Begin()) return nullptr;

@@ -4,12 +4,14 @@
 // conversion through that rendering.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,7 +37,9 @@ inline std::string Hex(std::uint32_t v) {
 
 // Files in memory, with failures to order. An AU file goes into a pending
 // file, as the platforms write it, and takes its name only when placed;
-// until then, and after a failure, the name holds what it held.
+// until then, and after a failure, the name holds what it held. The run may
+// call it from several threads at once (files converted side by side); the
+// tests set it up before a run and look at it after.
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -45,14 +49,15 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> writeLocked;  // cannot be replaced (read-only, held open)
   std::set<std::string> otherDisk;    // a pending file cannot be moved there
   std::set<std::string> streams;      // read as a pipe gives them: once, in order
+  std::set<std::string> waitForTurn;  // not to be converted ahead of their turn
   // Reads that reach this byte of the file fail (as a bad sector fails
   // them), the platform's words for it `reason`.
   std::map<std::string, std::size_t> failReadsAt;
   std::map<std::string, std::string> sameFileAs;  // a name and the file it leads to
   std::function<void()> onOpen;                   // called when a file is opened for reading
-  std::optional<std::size_t> diskSpace;           // bytes that fit before writes fail
-  bool failClose = false;                         // giving a pending file its name fails
-  std::string reason;                             // the platform's words for every failure
+  std::optional<std::size_t> diskSpace;  // bytes that fit, pending and placed files together
+  bool failClose = false;                // giving a pending file its name fails
+  std::string reason;                    // the platform's words for every failure
   // "open x", "exists x", "new x" (a pending file for x), "write N",
   // "place x", then "committed x" or "discarded x" (for the target).
   std::vector<std::string> log;
@@ -64,12 +69,29 @@ class FakeFileSystem final : public FileSystem {
   std::optional<FileIdentity> IdentityOf(const char* path) override;
   std::unique_ptr<PendingFile> NewFileFor(const char* target, Naming naming,
                                           std::string& why) override;
-  // The pending files not yet placed or removed.
+  // Every file the test does not keep for its turn; a stream's reading then
+  // waits for its turn after its header.
+  bool MayConvertEarly(const char* wavPath, const char*) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return waitForTurn.count(wavPath) == 0;
+  }
+  // Whether `entry` is in the log yet, looked at while a run goes on.
+  bool Logged(const std::string& entry) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
+  // The pending files not yet placed or removed, and the most at once.
   int pending = 0;
+  int mostPending = 0;
 
  private:
   class Source;
   class Pending;
+  void Log(std::string entry) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    log.push_back(std::move(entry));
+  }
+  std::mutex mutex_;
   std::size_t used_ = 0;
 };
 
@@ -78,9 +100,13 @@ class FakeFileSystem::Source final : public ByteSource {
   Source(FakeFileSystem& fs, std::string data, bool stream = false,
          std::size_t failAt = std::string::npos)
       : fs_(fs), data_(std::move(data)), stream_(stream), failAt_(failAt) {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     ++fs_.openSources;
   }
-  ~Source() override { --fs_.openSources; }
+  ~Source() override {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
+    --fs_.openSources;
+  }
   bool Seekable() override { return !stream_; }
   std::int64_t Read(void* into, std::size_t bytes) override {
     std::size_t n = 0;
@@ -133,13 +159,19 @@ class FakeFileSystem::Source final : public ByteSource {
 class FakeFileSystem::Pending final : public PendingFile {
  public:
   Pending(FakeFileSystem& fs, std::string target) : fs_(fs), target_(std::move(target)) {
-    ++fs_.pending;
+    // Made under the file system's lock.
+    fs_.mostPending = std::max(fs_.mostPending, ++fs_.pending);
   }
   ~Pending() override {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     --fs_.pending;
-    if (!placed_) fs_.log.push_back("discarded " + target_);
+    if (!placed_) {
+      fs_.log.push_back("discarded " + target_);
+      fs_.used_ -= staged_.size();  // its room is free again
+    }
   }
   bool Write(const void* data, std::size_t bytes) override {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     fs_.log.push_back("write " + std::to_string(bytes));
     std::size_t n = bytes;
     if (fs_.diskSpace) n = std::min(n, *fs_.diskSpace - std::min(*fs_.diskSpace, fs_.used_));
@@ -153,6 +185,7 @@ class FakeFileSystem::Pending final : public PendingFile {
     return true;
   }
   Placing PutInPlace(const char* path, Naming) override {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     fs_.log.push_back(std::string("place ") + path);
     Placing placing;
     placing.reason = fs_.reason;
@@ -172,6 +205,7 @@ class FakeFileSystem::Pending final : public PendingFile {
   }
   std::string FailureReason() override { return fs_.reason; }
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) override {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     fs_.log.push_back("write at " + std::to_string(offset) + " " + std::to_string(bytes));
     if (offset + bytes > staged_.size()) return false;
     staged_.replace(static_cast<std::size_t>(offset), bytes, static_cast<const char*>(data), bytes);
@@ -187,32 +221,44 @@ class FakeFileSystem::Pending final : public PendingFile {
 
 inline std::unique_ptr<ByteSource> FakeFileSystem::OpenForReading(const char* path,
                                                                   OpenFailure& failure) {
-  log.push_back(std::string("open ") + path);
+  Log(std::string("open ") + path);
   if (onOpen) onOpen();
-  auto it = files.find(path);
-  if (it == files.end()) {
-    failure.kind = OpenFailure::Kind::kNotFound;
-    return nullptr;
-  }
-  if (unreadable.count(path)) {
-    failure.kind = OpenFailure::Kind::kOther;
-    failure.reason = reason;
-    return nullptr;
+  std::string data;
+  bool stream = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files.find(path);
+    if (it == files.end()) {
+      failure.kind = OpenFailure::Kind::kNotFound;
+      return nullptr;
+    }
+    if (unreadable.count(path)) {
+      failure.kind = OpenFailure::Kind::kOther;
+      failure.reason = reason;
+      return nullptr;
+    }
+    data = it->second;
+    stream = streams.count(path) > 0;
   }
   failure = OpenFailure{};
-  const auto failing = failReadsAt.find(path);
-  return std::make_unique<Source>(
-      *this, it->second, streams.count(path) > 0,
-      failing == failReadsAt.end() ? std::string::npos : failing->second);
+  std::size_t failAt = std::string::npos;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto failing = failReadsAt.find(path);
+    if (failing != failReadsAt.end()) failAt = failing->second;
+  }
+  return std::make_unique<Source>(*this, std::move(data), stream, failAt);
 }
 
 inline std::optional<std::string> FakeFileSystem::Existing(const char* path, Naming) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   log.push_back(std::string("exists ") + path);
   if (files.count(path) == 0) return std::nullopt;
   return std::string(path);
 }
 
 inline std::optional<FileIdentity> FakeFileSystem::IdentityOf(const char* path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (files.count(path) == 0) return std::nullopt;
   const auto alias = sameFileAs.find(path);
   const std::string& file = alias == sameFileAs.end() ? std::string(path) : alias->second;
@@ -221,6 +267,7 @@ inline std::optional<FileIdentity> FakeFileSystem::IdentityOf(const char* path) 
 
 inline std::unique_ptr<PendingFile> FakeFileSystem::NewFileFor(const char* target, Naming,
                                                                std::string& why) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   log.push_back(std::string("new ") + target);
   if (locked.count(target) || noCreate.count(target)) {
     why = reason;
@@ -398,8 +445,9 @@ class WindowsRun {
     ConvertJobs(jobs);
   }
   void ConvertJobs(const std::vector<ConversionJob>& jobs) {
-    Take(tobrino::ConvertFiles(
-        RunPlatform{host, files_, platform_.threads, maxOutputPath, outputName}, settings_, jobs));
+    Threads& on = threads != nullptr ? *threads : platform_.threads;
+    Take(tobrino::ConvertFiles(RunPlatform{host, files_, on, maxOutputPath, outputName}, settings_,
+                               jobs));
   }
   void ConversionRun(const std::string& path) { ConvertFiles({path}); }
 
@@ -408,6 +456,8 @@ class WindowsRun {
   std::atomic<bool>& stopRequested;
   // The platform's limit and its names of output paths.
   std::size_t maxOutputPath = kMaxOutputPath;
+  // The threads of the run; none: the system's.
+  Threads* threads = nullptr;
   OutputNameFn outputName;
   // What the run returned.
   RunOutcome outcome;

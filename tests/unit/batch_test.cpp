@@ -202,7 +202,10 @@ TEST(Batch, YesToTheAbortQuestionStopsTheBatch) {
   EXPECT_TRUE(b.files().at("a.au") == Single(kA));  // kept
   EXPECT_EQ(b.files().count("b c.au"), 0u);
   EXPECT_EQ(b.files().count("d.au"), 0u);
-  EXPECT_THAT(CallsStartingWith(b.platform.files.log, "open d.wav"), IsEmpty());
+  // The third file may have been converted ahead of its turn: it is never
+  // named, and its pending file is gone with the others.
+  EXPECT_THAT(CallsStartingWith(b.platform.files.log, "place d.au"), IsEmpty());
+  EXPECT_EQ(b.platform.files.pending, 0);
   EXPECT_EQ(b.run->ending, RunEnding::kAborted);
   EXPECT_EQ(b.run->results.size(), 2u);
 }

@@ -2,7 +2,9 @@
 // the program: each converted as it would be alone, one progress window for
 // them all, its title telling which file it is at.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_styles.h"
@@ -175,7 +177,8 @@ SCENARIO(batch_cancel_one_file) {
 }
 
 // Yes to the abort question in the second file: the first stays, the second
-// writes nothing, the third is never started.
+// writes nothing, and nothing of the third is left, though it may have been
+// converted meanwhile.
 SCENARIO(batch_abort_second_file) {
   const Scratch scratch(ScratchFolder("run"), Flags{1, 1, 1});
   scratch.PutInput("voice16s", "a.wav");
@@ -213,6 +216,84 @@ SCENARIO(batch_abort_second_file) {
   ExpectQuietExit(program, progress, true, "after Yes", 1);
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, kept");
   scratch.ExpectFiles({"a.au", "a.wav", "d.wav", "slow.wav"}, "nothing more written");
+}
+
+// Questions and messages of a batch, answered one at a time, each in its
+// file's turn with the title at that file, while the files after it are
+// converted meanwhile; the same whether the program has one processor or
+// all of them. Each file before a question is written when it comes, no file
+// after it has its name yet.
+SCENARIO(batch_questions_in_order) {
+  struct File {
+    const char* input;  // nullptr: missing
+    const char* name;
+    const char* au;
+    const char* old;  // the AU file's bytes where it is there already, or nullptr
+  };
+  const File files[] = {
+      {"voice16s", "a.wav", "a.au", nullptr}, {"voice16s", "b.wav", "b.au", "old b"},
+      {nullptr, "missing.wav", "", nullptr},  {"tone8m", "d.wav", "d.au", "old d"},
+      {"voice16s", "e.wav", "e.au", "old e"}, {"voice16s", "f.wav", "f.au", nullptr},
+      {"tone8m", "g.wav", "g.au", nullptr},
+  };
+  for (const bool oneProcessor : {false, true}) {
+    const std::string what = oneProcessor ? "on one processor" : "on every processor";
+    std::printf("-- %s\n", what.c_str());
+    const Scratch scratch(ScratchFolder(oneProcessor ? "one" : "all"), Flags{1, 1, 1});
+    std::string command;
+    for (const File& f : files) {
+      if (f.input != nullptr) scratch.PutInput(f.input, f.name);
+      if (f.old != nullptr) scratch.Put(f.au, f.old);
+      if (!command.empty()) command += ' ';
+      command += Quoted(scratch.Path(f.name));
+    }
+    std::unique_ptr<Program> program =
+        oneProcessor ? std::make_unique<Program>(scratch.exe(), command, Program::OneProcessor{})
+                     : std::make_unique<Program>(scratch.exe(), command);
+    const HWND progress = program->WaitProgressWindow(false);
+    // At file `at` (from 1): its title; the files before it written as
+    // `written` says, none after it under its name.
+    auto expectAt = [&](int at, const std::vector<std::pair<std::string, const char*>>& written,
+                        const std::string& when) {
+      ExpectTitle(progress, "Tobrino (" + std::to_string(at) + "/7)", what + ", " + when);
+      for (const auto& [au, input] : written) {
+        ExpectReference(scratch.Path(au), input, 1, what + ", " + when + ": " + au);
+      }
+      for (const char* au : {"f.au", "g.au"}) {
+        Expect(!FileExists(scratch.Path(au)), what + ", " + when + ": no " + au + " yet");
+      }
+      ExpectFileBytes(scratch.Path("e.au"), "old e", what + ", " + when + ": e.au as it was");
+    };
+    HWND box = NextBox(*program, progress, scratch.Path("b.au") + expected::kExistsSuffix,
+                       kOverwriteStyle, what + ": b.au's question");
+    expectAt(2, {{"a.au", "voice16s"}}, "at b.au's question");
+    ExpectFileBytes(scratch.Path("d.au"), "old d", what + ": d.au as it was");
+    PressButton(box, IDYES);
+    box = NextBox(*program, progress, scratch.Path("missing.wav") + expected::kNotFoundSuffix,
+                  kFailureStyle, what + ": the missing file");
+    expectAt(3, {{"a.au", "voice16s"}, {"b.au", "voice16s"}}, "at the missing file");
+    PressButton(box, IDOK);
+    box = NextBox(*program, progress, scratch.Path("d.au") + expected::kExistsSuffix,
+                  kOverwriteStyle, what + ": d.au's question");
+    expectAt(4, {{"b.au", "voice16s"}}, "at d.au's question");
+    PressButton(box, IDNO);
+    SaveAs(program->WaitSaveAsDialog(), "d2");
+    box = NextBox(*program, progress, scratch.Path("e.au") + expected::kExistsSuffix,
+                  kOverwriteStyle, what + ": e.au's question");
+    expectAt(5, {{"d2.au", "tone8m"}}, "at e.au's question");
+    PressButton(box, IDCANCEL);
+    box = NextBox(*program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
+    ExpectTitle(progress, "Tobrino (7/7)", what + ", at the end");
+    PressButton(box, IDOK);
+    ExpectQuietExit(*program, progress, false, what, 1);  // the missing file
+    ExpectFileBytes(scratch.Path("d.au"), "old d", what + ": d.au kept");
+    ExpectFileBytes(scratch.Path("e.au"), "old e", what + ": e.au kept");
+    ExpectReference(scratch.Path("f.au"), "voice16s", 1, what + ": f.au");
+    ExpectReference(scratch.Path("g.au"), "tone8m", 1, what + ": g.au");
+    scratch.ExpectFiles({"a.au", "a.wav", "b.au", "b.wav", "d.au", "d.wav", "d2.au", "e.au",
+                         "e.wav", "f.au", "f.wav", "g.au", "g.wav"},
+                        what);
+  }
 }
 
 }  // namespace
