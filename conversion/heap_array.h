@@ -14,13 +14,11 @@ template <class T>
 class HeapArray {
  public:
   // Replaces the contents with `count` zero-filled elements. Memory that
-  // cannot be had throws std::bad_alloc, as the standard containers do, so
-  // that the result is always true.
-  bool Allocate(std::size_t count) {
+  // cannot be had throws std::bad_alloc, as the standard containers do.
+  void Allocate(std::size_t count) {
     data_.reset(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
     size_ = data_ ? count : 0;
     if (!data_) throw std::bad_alloc();
-    return true;
   }
   void reset() {
     data_.reset();

@@ -22,7 +22,7 @@ OutputSpool::OutputSpool(FileSystem& files, const std::string& target, Naming na
 bool OutputSpool::ToMemory() {
   if (!memory_) {
     if (mayHoldInMemory_ && !mayHoldInMemory_()) return false;
-    if (!memory_.Allocate(static_cast<std::size_t>(size_))) return false;
+    memory_.Allocate(static_cast<std::size_t>(size_));
   }
   if (!file_) return true;
   for (std::uint64_t at = 0; at < written_; at += kPiece) {
@@ -66,7 +66,7 @@ Placing OutputSpool::CopyTo(const std::string& name, Naming naming) {
   std::unique_ptr<PendingFile> copy = files_.NewFileFor(name.c_str(), naming, failed.reason);
   if (!copy) return failed;
   HeapArray<std::uint8_t> piece;
-  if (file_ && !piece.Allocate(kPiece)) return failed;
+  if (file_) piece.Allocate(kPiece);
   for (std::uint64_t at = 0; at < written_; at += kPiece) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, written_ - at));
     const std::uint8_t* from = memory_.data() + at;

@@ -28,7 +28,8 @@ class OutputSpool {
               std::function<bool()> mayHoldInMemory = {});
 
   // Appends the next bytes. False only when they can be kept nowhere: not in
-  // a file, and the memory for the whole file cannot be had.
+  // a file, and not in memory at this moment (mayHoldInMemory said no).
+  // Memory for the whole file that cannot be had throws std::bad_alloc.
   bool Append(const void* data, std::size_t bytes);
 
   // Writes `bytes` bytes over those appended before from `offset` on (a

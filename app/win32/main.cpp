@@ -19,7 +19,7 @@
 #include "platform/win32/progress_window.h"
 #include "platform/win32/ui/ui.h"
 #include "platform/win32/wide_names.h"
-#include "platform/win32/window_calls.h"
+#include "platform/win32/window_system.h"
 #include "settings/win32/settings_window.h"
 #include "settings_file/au_ini.h"
 #include "settings_file/settings_store.h"

@@ -4,7 +4,7 @@
 
 #include "frontend/texts.h"
 #include "platform/win32/ui/ui.h"
-#include "platform/win32/window_calls.h"
+#include "platform/win32/window_system.h"
 
 namespace tobrino::win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/window_calls.h"
+#include "platform/win32/window_system.h"
 
 #include <commdlg.h>
 #include <process.h>
