@@ -28,6 +28,8 @@ inline constexpr char kTwoOfFourNotWritten[] =
     "\n4 個のうち 2 個のファイルは書き込まれませんでした。";
 inline constexpr char kFourOfFiveNotWritten[] =
     "\n5 個のうち 4 個のファイルは書き込まれませんでした。";
+inline constexpr char kOneOfSevenNotWritten[] =
+    "\n7 個のうち 1 個のファイルは書き込まれませんでした。";
 // Around the bytes missing from a file that ends before its data does.
 inline constexpr char kCutShortBefore[] = "ファイルがデータの終わりより ";
 inline constexpr char kCutShortAfter[] = " バイト手前で切れています。あるところまでを変換しました";

@@ -282,7 +282,10 @@ SCENARIO(batch_questions_in_order) {
                   kOverwriteStyle, what + ": e.au's question");
     expectAt(5, {{"d2.au", "tone8m"}}, "at e.au's question");
     PressButton(box, IDCANCEL);
-    box = NextBox(*program, progress, expected::kFinished, kFinishStyle, what + ": finish message");
+    // missing.wav alone was not written: a file kept at the user's request is done.
+    box = NextBox(*program, progress,
+                  std::string(expected::kFinished) + expected::kOneOfSevenNotWritten, kFinishStyle,
+                  what + ": finish message");
     ExpectTitle(progress, "Tobrino (7/7)", what + ", at the end");
     PressButton(box, IDOK);
     ExpectQuietExit(*program, progress, false, what, 1);  // the missing file
