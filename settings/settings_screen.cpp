@@ -11,13 +11,13 @@ namespace {
 
 class ScreenView final : public SettingsView {
  public:
-  ScreenView(Terminal& terminal, const RunSettings& checks, Language language)
-      : terminal_(terminal), checks_(checks), language_(language) {}
+  ScreenView(Terminal& terminal, const RunSettings& checks, const UserTexts& texts)
+      : terminal_(terminal), checks_(checks), texts_(texts) {}
 
   RunSettings Checks() override { return checks_; }
   void EnableApply(bool enabled) override { applyEnabled_ = enabled; }
   void ShowAbout() override {
-    terminal_.Write(VersionScreenText(language_));
+    terminal_.Write(VersionScreenText(texts_));
     terminal_.Write("[o] > ");
     std::string line;
     // OK is the view's only button: any line, or the end of input, closes it.
@@ -40,7 +40,7 @@ class ScreenView final : public SettingsView {
  private:
   Terminal& terminal_;
   RunSettings checks_;
-  Language language_;
+  UserTexts texts_;
   bool applyEnabled_ = false;  // created disabled
   bool closed_ = false;
 };
@@ -77,14 +77,19 @@ int CommandOf(std::string_view line, bool applyEnabled) {
   }
 }
 
-std::string CheckLine(char key, bool checked, const char* label) {
+std::string CheckLine(char key, bool checked, const std::string& label) {
   return std::string("  ") + key + (checked ? " [x] " : " [ ] ") + label + "\n";
 }
 
 }  // namespace
 
 std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled, Language language) {
-  auto say = [language](const Text& text) { return text.In(language); };
+  return SettingsScreenText(checks, applyEnabled, UserTexts(language));
+}
+
+std::string SettingsScreenText(const RunSettings& checks, bool applyEnabled,
+                               const UserTexts& texts) {
+  auto say = [&texts](const Text& text) { return texts(text); };
   std::string screen = std::string("\n") + text::kWindowTitle + "\n\n";
   screen += CheckLine('1', checks.WarnOverWrite, say(text::kWarnOverWriteBox));
   screen += CheckLine('2', checks.Message, say(text::kMessageBox));
@@ -103,18 +108,25 @@ std::string SettingsPrompt(bool applyEnabled) {
 }
 
 std::string VersionScreenText(Language language) {
-  return std::string("\n  ") + text::kTitleLine + "\n  " + text::kDescription.In(language) +
-         "\n  " + text::kAuthorNotice.In(language) + "\n\n  o  " + text::kOkButton.In(language) +
-         "\n\n";
+  return VersionScreenText(UserTexts(language));
+}
+
+std::string VersionScreenText(const UserTexts& texts) {
+  return std::string("\n  ") + text::kTitleLine + "\n  " + texts(text::kDescription) + "\n  " +
+         texts(text::kAuthorNotice) + "\n\n  o  " + texts(text::kOkButton) + "\n\n";
 }
 
 int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
                       const std::optional<std::string>& iniPath, Language language) {
-  const UserTexts texts(language);
-  ScreenView view(terminal, LoadSettings(store, iniPath), language);
+  return RunSettingsScreen(terminal, store, iniPath, UserTexts(language));
+}
+
+int RunSettingsScreen(Terminal& terminal, SettingsStore& store,
+                      const std::optional<std::string>& iniPath, const UserTexts& texts) {
+  ScreenView view(terminal, LoadSettings(store, iniPath), texts);
   bool draw = true;
   while (!view.closed()) {
-    if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled(), language));
+    if (draw) terminal.Write(SettingsScreenText(view.Checks(), view.applyEnabled(), texts));
     terminal.Write(SettingsPrompt(view.applyEnabled()));
     std::string line;
     if (terminal.ReadLine(line) != Terminal::Answer::kLine) {

@@ -7,6 +7,7 @@
 
 #include "frontend/terminal_host.h"
 #include "frontend/texts.h"
+#include "platform/posix/locale_texts.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/tty.h"
 #include "platform/system_reason.h"
@@ -39,14 +40,15 @@ class FolderMakingStore final : public SettingsStore {
 
 int RunTerminalSettings(const std::optional<std::string>& iniPath, Language language) {
   FolderMakingStore store;
+  // The texts in the code set of the user's locale, as the conversion's are.
+  const UserTexts texts(language, LocaleEncoding());
   const std::string which =
-      iniPath ? std::string(kTerminalPrefix) + text::kSettingsFileIs.In(language) + *iniPath + "\n"
-              : "";
+      iniPath ? std::string(kTerminalPrefix) + texts(text::kSettingsFileIs) + *iniPath + "\n" : "";
   if (::isatty(STDIN_FILENO) == 1) {
     PosixTerminal terminal(PosixTerminal::Output::kTerminal);
     if (terminal.CanAsk()) {
       terminal.Write(which);
-      return RunSettingsScreen(terminal, store, iniPath, language);
+      return RunSettingsScreen(terminal, store, iniPath, texts);
     }
   }
   // The values go to the standard output for a script to read; which file

@@ -262,20 +262,6 @@ TEST_F(Messages, AStopWithoutATerminalEndsAtOnceHoweverSlowlyTheInputComes) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"f3.wav"});
 }
 
-// `utf8` in the code set `to`, a character it lacks as "?".
-std::string InCodeSet(const std::string& utf8, const char* to) {
-  const iconv_t cd = iconv_open((std::string(to) + "//TRANSLIT").c_str(), "UTF-8");
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* o = out.data();
-  std::size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 TEST_F(Messages, ALocaleThatIsNotUtf8GetsTheTextsInItsOwnEncoding) {
   WriteFile(work() / "a.wav", kA);
   const std::string missing = std::string("missing.wav") + expected::kNotFoundSuffix;

@@ -286,6 +286,27 @@ TEST_F(SettingsTerminal, TheScreenSpeaksTheUsersLanguage) {
   }
 }
 
+TEST_F(SettingsTerminal, ALocaleThatIsNotUtf8GetsTheScreenInItsOwnEncoding) {
+  namespace expected = tobrino::expected;
+  using tobrino::testing::InCodeSet;
+  tobrino::testing::SetLocaleEnvironment({.lang = "ja_JP.eucJP"});
+  const pid_t pid = StartOnTerminal();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(ReadUntil("Tobrino: " + InCodeSet(expected::kSettingsFileIs, "EUC-JP"))) << output_;
+  ASSERT_TRUE(ReadUntil("  1 [x] " + InCodeSet(expected::kWarnOverWriteBox, "EUC-JP"))) << output_;
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("v");
+  ASSERT_TRUE(ReadUntil(InCodeSet(expected::kDescription, "EUC-JP"))) << output_;
+  ASSERT_TRUE(ReadUntil("[o] > "));
+  Type("");
+  ASSERT_TRUE(ReadUntil(kPromptApplyOff));
+  Type("c");
+  ReadToEnd();
+  EXPECT_EQ(ExitCode(pid), 0);
+  // Nothing of it in UTF-8.
+  EXPECT_EQ(output_.find(expected::kWarnOverWriteBox), std::string::npos);
+}
+
 TEST_F(SettingsTerminal, WithoutATerminalItPrintsTheValues) {
   WriteFile(ini(), "[Parameters]\r\nWarnOverWrite=2\r\nMessage=-1\r\nConvertToMono=abc\r\n");
   int out[2];

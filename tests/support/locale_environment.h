@@ -3,6 +3,8 @@
 // settings of whoever runs the tests comes through.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +47,21 @@ inline std::string Describe(const LocaleEnvironment& e) {
   add("LANG", e.lang);
   add("LANGUAGE", e.language);
   return text.empty() ? "no locale variables" : text;
+}
+
+// `utf8` in the code set `to`, written apart from the program's own
+// conversion; a character the code set lacks as iconv transliterates it.
+inline std::string InCodeSet(const std::string& utf8, const char* to) {
+  const iconv_t cd = iconv_open((std::string(to) + "//TRANSLIT").c_str(), "UTF-8");
+  std::string out(utf8.size() * 2 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t inLeft = utf8.size();
+  char* o = out.data();
+  std::size_t outLeft = out.size();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 }  // namespace tobrino::testing
