@@ -87,6 +87,10 @@ std::string FormatFieldText(const FormatField& field, const UserTexts& texts) {
   return {};
 }
 
+std::string CutShortText(std::uint64_t missingBytes, const UserTexts& texts) {
+  return texts(text::kCutShortBefore) + std::to_string(missingBytes) + texts(text::kCutShortAfter);
+}
+
 std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts) {
   switch (reason) {
     case Refusal::kNotFound:

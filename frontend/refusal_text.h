@@ -2,6 +2,7 @@
 // user sees.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "conversion/refusal.h"
@@ -18,5 +19,9 @@ std::string RefusalText(Refusal reason, const char* path, const UserTexts& texts
 // ": " ("format tag 0x0002 (ADPCM)", "PCM with 12 bits per sample"); empty
 // where nothing is told.
 std::string FormatFieldText(const FormatField& field, const UserTexts& texts);
+
+// That a WAV file ended `missingBytes` bytes before its data did, and was
+// converted as far as it went.
+std::string CutShortText(std::uint64_t missingBytes, const UserTexts& texts);
 
 }  // namespace tobrino

@@ -336,8 +336,7 @@ void TerminalHost::FileWritten(const std::string& auPath, bool otherLinksKept) {
 }
 
 void TerminalHost::InputCutShort(const std::string& wavPath, std::uint64_t missingBytes) {
-  TellAbout(wavPath, texts_(text::kCutShortBefore) + std::to_string(missingBytes) +
-                         texts_(text::kCutShortAfter));
+  TellAbout(wavPath, CutShortText(missingBytes, texts_));
 }
 
 void TerminalHost::RunFinished(const RunOutcome& outcome) {

@@ -130,8 +130,7 @@ std::string FinishText(const RunOutcome& outcome, std::size_t count, const UserT
   // the user is told of it here, where the terminal tells it after the file.
   for (const FileResult& f : outcome.files) {
     if (f.ending != RunEnding::kFinished || f.missingBytes == 0) continue;
-    text += "\n" + f.path + ": " + texts(text::kCutShortBefore) + std::to_string(f.missingBytes) +
-            texts(text::kCutShortAfter);
+    text += "\n" + f.path + ": " + CutShortText(f.missingBytes, texts);
   }
   return text;
 }
