@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       [](const std::string& path) { return PathExists(path.c_str()); },
       std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   if (command.action == TerminalCommand::Action::kSettings) {
-    return RunTerminalSettings(iniPath, language);
+    return RunTerminalSettings(iniPath, texts);
   }
   return Convert(command, iniPath, texts);
 }

@@ -7,7 +7,6 @@
 
 #include "frontend/terminal_host.h"
 #include "frontend/texts.h"
-#include "platform/posix/locale_texts.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/tty.h"
 #include "platform/system_reason.h"
@@ -38,10 +37,8 @@ class FolderMakingStore final : public SettingsStore {
 
 }  // namespace
 
-int RunTerminalSettings(const std::optional<std::string>& iniPath, Language language) {
+int RunTerminalSettings(const std::optional<std::string>& iniPath, const UserTexts& texts) {
   FolderMakingStore store;
-  // The texts in the code set of the user's locale, as the conversion's are.
-  const UserTexts texts(language, LocaleEncoding());
   const std::string which =
       iniPath ? std::string(kTerminalPrefix) + texts(text::kSettingsFileIs) + *iniPath + "\n" : "";
   if (::isatty(STDIN_FILENO) == 1) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/language.h"
+#include "frontend/user_texts.h"
 
 namespace tobrino {
 
@@ -12,8 +12,8 @@ namespace tobrino {
 // input is one and /dev/tty can be opened; otherwise prints them as
 // "key=value" lines on standard output. Either way it first tells which file
 // that is (on the terminal, or on standard error). Saving creates the folders
-// the file needs. It speaks `language`. Returns the exit code, 0.
-int RunTerminalSettings(const std::optional<std::string>& iniPath,
-                        Language language = Language::kJapanese);
+// the file needs. It speaks in the language and encoding of `texts` (the
+// user's locale's, as the conversion does). Returns the exit code, 0.
+int RunTerminalSettings(const std::optional<std::string>& iniPath, const UserTexts& texts);
 
 }  // namespace tobrino
