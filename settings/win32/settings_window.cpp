@@ -59,10 +59,16 @@ HWND g_apply = nullptr;
 // The control that had the focus when the window was last deactivated.
 HWND g_lastFocus = nullptr;
 
+// The window's control that has the focus; null for none.
+HWND FocusedChild(HWND window) {
+  const HWND focus = GetFocus();
+  return focus != nullptr && IsChild(window, focus) ? focus : nullptr;
+}
+
 // The identifier of the window's control that has the focus; 0 for none.
 int FocusedControl(HWND window) {
-  const HWND focus = GetFocus();
-  return focus != nullptr && IsChild(window, focus) ? GetDlgCtrlID(focus) : 0;
+  const HWND focus = FocusedChild(window);
+  return focus != nullptr ? GetDlgCtrlID(focus) : 0;
 }
 
 // As a dialog does: the control that had the focus gets it back when the
@@ -70,8 +76,7 @@ int FocusedControl(HWND window) {
 void OnActivate(HWND window, WPARAM wParam) {
   UpdateWindow(window);
   if (LOWORD(wParam) == WA_INACTIVE) {
-    const HWND focus = GetFocus();
-    g_lastFocus = focus != nullptr && IsChild(window, focus) ? focus : nullptr;
+    g_lastFocus = FocusedChild(window);
   } else if (HIWORD(wParam) == 0) {  // not minimised
     SetFocus(g_lastFocus != nullptr && IsWindow(g_lastFocus) ? g_lastFocus : g_boxes[0]);
   }
@@ -93,9 +98,9 @@ class WindowView final : public SettingsView {
   void ShowAbout() override {
     // The modal box takes the focus away; it comes back to the control that
     // had it.
-    const HWND focus = GetFocus();
+    const HWND focus = FocusedChild(window_);
     win32::ShowAbout(window_, g_language);
-    if (focus != nullptr && IsChild(window_, focus)) SetFocus(focus);
+    if (focus != nullptr) SetFocus(focus);
   }
   void ShowAccessFailure(const std::string& message) override {
     MessageBoxW(window_, WideFromName(message).c_str(), WideFromUtf8(text::kCaption).c_str(),
