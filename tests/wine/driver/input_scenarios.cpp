@@ -17,9 +17,8 @@ std::string Quoted(const std::string& path) {
 }
 
 // The one finish message, with the title at the last of `count` files; then
-// the end, with nothing more shown. `exitCode`: 1 when a file was not written.
-// `notWritten`: the message's line about the files that were not written,
-// which then make the exit code 1.
+// the end, with nothing more shown. `notWritten`: the message's line about
+// the files that were not written, which then make the exit code 1.
 void ExpectEnd(Program& program, HWND progress, int count, const std::string& what,
                const std::string& notWritten = "") {
   const int exitCode = notWritten.empty() ? 0 : 1;
