@@ -30,14 +30,6 @@ const BatchFile kThree[] = {
     {"voice16s", "d.wav", "d.au"},
 };
 
-// The next message box, checked.
-HWND NextBox(Program& program, HWND progress, const std::string& text, UINT style,
-             const std::string& what) {
-  const HWND box = program.WaitMessageBox();
-  ExpectMessageBox(ReadMessageBox(box), progress, text, style, what);
-  return box;
-}
-
 void ExpectTitle(HWND progress, const std::string& title, const std::string& what) {
   ExpectBytes(TitleOf(progress), title, what + ": the progress window's title");
 }
@@ -49,8 +41,8 @@ void ExpectTitle(HWND progress, const std::string& title, const std::string& wha
 void ExpectEnd(Program& program, HWND progress, const std::string& what,
                const std::string& notWritten = "") {
   const int exitCode = notWritten.empty() ? 0 : 1;
-  const HWND box = NextBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
-                           what + ": finish message");
+  const HWND box = ExpectBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
+                             what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   ExpectTitle(progress, "Tobrino (3/3)", what + ", at the end");
   PressButton(box, IDOK);
@@ -144,8 +136,8 @@ SCENARIO(batch_missing_file) {
   Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " + Quoted(missing) + " " +
                                      Quoted(scratch.Path("d.wav")));
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle,
-                           "missing file");
+  const HWND box = ExpectBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle,
+                             "missing file");
   Expect(IsWindowVisible(progress), "the progress window is visible with the box");
   ExpectTitle(progress, "Tobrino (2/3)", "at the missing file");
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the second");
@@ -165,8 +157,8 @@ SCENARIO(batch_cancel_one_file) {
   Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " +
                                      Quoted(scratch.Path("b c.wav")) + " " + scratch.Path("d.wav"));
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, scratch.Path("b c.au") + expected::kExistsSuffix,
-                           kOverwriteStyle, "overwrite question");
+  const HWND box = ExpectBox(program, progress, scratch.Path("b c.au") + expected::kExistsSuffix,
+                             kOverwriteStyle, "overwrite question");
   ExpectTitle(progress, "Tobrino (2/3)", "at the question");
   PressButton(box, IDCANCEL);
   ExpectEnd(program, progress, "after Cancel");
@@ -264,28 +256,28 @@ SCENARIO(batch_questions_in_order) {
       }
       ExpectFileBytes(scratch.Path("e.au"), "old e", what + ", " + when + ": e.au as it was");
     };
-    HWND box = NextBox(*program, progress, scratch.Path("b.au") + expected::kExistsSuffix,
-                       kOverwriteStyle, what + ": b.au's question");
+    HWND box = ExpectBox(*program, progress, scratch.Path("b.au") + expected::kExistsSuffix,
+                         kOverwriteStyle, what + ": b.au's question");
     expectAt(2, {{"a.au", "voice16s"}}, "at b.au's question");
     ExpectFileBytes(scratch.Path("d.au"), "old d", what + ": d.au as it was");
     PressButton(box, IDYES);
-    box = NextBox(*program, progress, scratch.Path("missing.wav") + expected::kNotFoundSuffix,
-                  kFailureStyle, what + ": the missing file");
+    box = ExpectBox(*program, progress, scratch.Path("missing.wav") + expected::kNotFoundSuffix,
+                    kFailureStyle, what + ": the missing file");
     expectAt(3, {{"a.au", "voice16s"}, {"b.au", "voice16s"}}, "at the missing file");
     PressButton(box, IDOK);
-    box = NextBox(*program, progress, scratch.Path("d.au") + expected::kExistsSuffix,
-                  kOverwriteStyle, what + ": d.au's question");
+    box = ExpectBox(*program, progress, scratch.Path("d.au") + expected::kExistsSuffix,
+                    kOverwriteStyle, what + ": d.au's question");
     expectAt(4, {{"b.au", "voice16s"}}, "at d.au's question");
     PressButton(box, IDNO);
     SaveAs(program->WaitSaveAsDialog(), "d2");
-    box = NextBox(*program, progress, scratch.Path("e.au") + expected::kExistsSuffix,
-                  kOverwriteStyle, what + ": e.au's question");
+    box = ExpectBox(*program, progress, scratch.Path("e.au") + expected::kExistsSuffix,
+                    kOverwriteStyle, what + ": e.au's question");
     expectAt(5, {{"d2.au", "tone8m"}}, "at e.au's question");
     PressButton(box, IDCANCEL);
     // missing.wav alone was not written: a file kept at the user's request is done.
-    box = NextBox(*program, progress,
-                  std::string(expected::kFinished) + expected::kOneOfSevenNotWritten, kFinishStyle,
-                  what + ": finish message");
+    box = ExpectBox(*program, progress,
+                    std::string(expected::kFinished) + expected::kOneOfSevenNotWritten,
+                    kFinishStyle, what + ": finish message");
     ExpectTitle(progress, "Tobrino (7/7)", what + ", at the end");
     PressButton(box, IDOK);
     ExpectQuietExit(*program, progress, false, what, 1);  // the missing file

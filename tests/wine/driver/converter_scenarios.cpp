@@ -17,14 +17,6 @@ HWND Frame(HWND progress) {
   return FindChild(progress, "Static", kFrameId);
 }
 
-// Waits for the next message box and checks it.
-HWND ExpectBox(Program& program, HWND progress, const std::string& text, UINT style,
-               const std::string& what) {
-  const HWND box = program.WaitMessageBox();
-  ExpectMessageBox(ReadMessageBox(box), progress, text, style, what);
-  return box;
-}
-
 // Waits for the Save As dialog and checks its title, owner and the name it
 // offers.
 HWND ExpectSaveAs(Program& program, HWND progress, const std::string& name,

@@ -663,6 +663,13 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::wstring&
                  [&] { ExpectWideEq(MessageBoxWideText(box.window), text, what + ": text"); });
 }
 
+HWND ExpectBox(Program& program, HWND owner, const std::string& text, UINT style,
+               const std::string& what) {
+  const HWND box = program.WaitMessageBox();
+  ExpectMessageBox(ReadMessageBox(box), owner, text, style, what);
+  return box;
+}
+
 std::string ShowWide(const std::wstring& text) {
   std::string out;
   for (const wchar_t c : text) {

@@ -212,6 +212,10 @@ void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::string& 
 // as UTF-16.
 void ExpectMessageBox(const MessageBoxView& box, HWND owner, const std::wstring& text, UINT style,
                       const std::string& what, const char* ownerName = "the progress window");
+// Waits for the program's next message box, checks it as ExpectMessageBox
+// does, and gives it.
+HWND ExpectBox(Program& program, HWND owner, const std::string& text, UINT style,
+               const std::string& what);
 // Presses the dialog's button `id` (BM_CLICK) and waits until the dialog has
 // gone.
 void PressButton(HWND dialog, int id);

@@ -16,22 +16,14 @@ std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
 }
 
-HWND NextBox(Program& program, HWND progress, const std::string& text, UINT style,
-             const std::string& what) {
-  const HWND box = program.WaitMessageBox();
-  ExpectMessageBox(ReadMessageBox(box), progress, text, style, what);
-  return box;
-}
-
 // The one finish message, with the title at the last of `count` files; then
-// the end, with nothing more shown. `exitCode`: 1 when a file was not written.
-// `notWritten`: the message's line about the files that were not written,
-// which then make the exit code 1.
+// the end, with nothing more shown. `notWritten`: the message's line about
+// the files that were not written, which then make the exit code 1.
 void ExpectEnd(Program& program, HWND progress, int count, const std::string& what,
                const std::string& notWritten = "") {
   const int exitCode = notWritten.empty() ? 0 : 1;
-  const HWND box = NextBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
-                           what + ": finish message");
+  const HWND box = ExpectBox(program, progress, expected::kFinished + notWritten, kFinishStyle,
+                             what + ": finish message");
   Expect(!IsWindowVisible(progress), what + ": the progress window hidden for the finish message");
   const std::string last = "Tobrino (" + std::to_string(count) + "/" + std::to_string(count) + ")";
   ExpectBytes(TitleOf(progress), last, what + ": the title at the last file");
@@ -88,8 +80,9 @@ SCENARIO(dropped_folder) {
   {
     Program program(scratch.exe(), Quoted(scratch.Path("rec")));
     const HWND progress = program.WaitProgressWindow(false);
-    const HWND box = NextBox(program, progress, scratch.Path("rec\\B.au") + expected::kExistsSuffix,
-                             kOverwriteStyle, "the question about B.au");
+    const HWND box =
+        ExpectBox(program, progress, scratch.Path("rec\\B.au") + expected::kExistsSuffix,
+                  kOverwriteStyle, "the question about B.au");
     // Regardless of case: B.WAV after a.wav.
     ExpectBytes(TitleOf(progress), "Tobrino (2/3)", "B.WAV comes second");
     ExpectReference(scratch.Path("rec\\a.au"), "voice16s", 1, "a.wav first");
@@ -103,8 +96,8 @@ SCENARIO(dropped_folder) {
   const std::string notes = scratch.Path("rec\\notes");
   Program program(scratch.exe(), Quoted(notes));
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, notes + expected::kNoWaveFilesSuffix, kFailureStyle,
-                           "the folder without WAV files");
+  const HWND box = ExpectBox(program, progress, notes + expected::kNoWaveFilesSuffix, kFailureStyle,
+                             "the folder without WAV files");
   PressButton(box, IDOK);
   ExpectQuietExit(program, progress, true, "after the folder without WAV files", 1);
   ExpectFolderHolds(notes, {"todo.txt"}, "nothing written");
@@ -134,12 +127,12 @@ SCENARIO(wildcard_in_console) {
     Program program(scratch.exe(), "?.wav", Program::InFolder{scratch.folder()});
     const HWND progress = program.WaitProgressWindow(false);
     // Each named whole, from the folder the console was in.
-    const HWND first = NextBox(program, progress, scratch.Path("a.au") + expected::kExistsSuffix,
-                               kOverwriteStyle, "a.au exists");
+    const HWND first = ExpectBox(program, progress, scratch.Path("a.au") + expected::kExistsSuffix,
+                                 kOverwriteStyle, "a.au exists");
     ExpectBytes(TitleOf(progress), "Tobrino (1/2)", "a.wav first");
     PressButton(first, IDCANCEL);
-    const HWND second = NextBox(program, progress, scratch.Path("B.au") + expected::kExistsSuffix,
-                                kOverwriteStyle, "B.au exists");
+    const HWND second = ExpectBox(program, progress, scratch.Path("B.au") + expected::kExistsSuffix,
+                                  kOverwriteStyle, "B.au exists");
     ExpectBytes(TitleOf(progress), "Tobrino (2/2)", "B.wav second");
     PressButton(second, IDCANCEL);
     ExpectQuietExit(program, progress, true, "both kept");
@@ -148,8 +141,8 @@ SCENARIO(wildcard_in_console) {
   // Nothing matched: the pattern is not found, as a missing file is.
   Program program(scratch.exe(), "*.mp3", Program::InFolder{scratch.folder()});
   const HWND progress = program.WaitProgressWindow(false);
-  const HWND box = NextBox(program, progress, scratch.Path("*.mp3") + expected::kNotFoundSuffix,
-                           kFailureStyle, "a pattern that matches nothing");
+  const HWND box = ExpectBox(program, progress, scratch.Path("*.mp3") + expected::kNotFoundSuffix,
+                             kFailureStyle, "a pattern that matches nothing");
   PressButton(box, IDOK);
   ExpectQuietExit(program, progress, true, "after the pattern", 1);
   scratch.ExpectFiles({"B.au", "B.wav", "a.au", "a.wav", "c d.WAV", "c d.au", "notes.txt"},
@@ -167,7 +160,7 @@ SCENARIO(unquoted_list_missing_file) {
                   scratch.Path("a.wav") + " " + missing + " " + scratch.Path("b.wav"));
   const HWND progress = program.WaitProgressWindow(false);
   const HWND box =
-      NextBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle, "missing");
+      ExpectBox(program, progress, missing + expected::kNotFoundSuffix, kFailureStyle, "missing");
   ExpectBytes(TitleOf(progress), "Tobrino (2/3)", "at the missing file");
   ExpectReference(scratch.Path("a.au"), "voice16s", 1, "the first file, before the box");
   Expect(!FileExists(scratch.Path("b.au")), "the third file not yet written");
@@ -184,8 +177,8 @@ SCENARIO(unquoted_list_missing_file) {
   {
     Program list(scratch.exe(), Quoted(scratch.Path("e.wav")) + " " + Quoted(invalid));
     const HWND window = list.WaitProgressWindow(false);
-    const HWND notFound = NextBox(list, window, invalid + expected::kNotFoundSuffix, kFailureStyle,
-                                  "an invalid name in a list");
+    const HWND notFound = ExpectBox(list, window, invalid + expected::kNotFoundSuffix,
+                                    kFailureStyle, "an invalid name in a list");
     ExpectBytes(TitleOf(window), "Tobrino (2/2)", "at the invalid name");
     PressButton(notFound, IDOK);
     ExpectEnd(list, window, 2, "after the invalid name", expected::kOneOfTwoNotWritten);
@@ -215,8 +208,8 @@ SCENARIO(batch_refusal_names_file) {
     Program program(scratch.exe(), Quoted(scratch.Path("a.wav")) + " " + Quoted(bad) + " " +
                                        Quoted(scratch.Path("d.wav")));
     const HWND progress = program.WaitProgressWindow(false);
-    const HWND box = NextBox(program, progress, bad + "\n" + expected::kNotWave, kFailureStyle,
-                             "the refusal in a batch");
+    const HWND box = ExpectBox(program, progress, bad + "\n" + expected::kNotWave, kFailureStyle,
+                               "the refusal in a batch");
     ExpectBytes(TitleOf(progress), "Tobrino (2/3)", "at bad.wav");
     Shot("batch-refusal", box);
     PressButton(box, IDOK);
@@ -228,7 +221,7 @@ SCENARIO(batch_refusal_names_file) {
   Program program(scratch.exe(), Quoted(bad));
   const HWND progress = program.WaitProgressWindow(false);
   const HWND box =
-      NextBox(program, progress, expected::kNotWave, kFailureStyle, "the refusal of one file");
+      ExpectBox(program, progress, expected::kNotWave, kFailureStyle, "the refusal of one file");
   PressButton(box, IDOK);
   ExpectQuietExit(program, progress, true, "after the refusal of one file", 1);
 }

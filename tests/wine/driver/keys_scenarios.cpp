@@ -29,15 +29,7 @@ void ExpectFocus(HWND window, int id, const std::string& what) {
 // The About box that Enter on the focused version button opens.
 HWND AboutByEnter(Program& program, HWND settings) {
   PressKeys(settings, {VK_RETURN});
-  return WaitFor<HWND>(
-      [&]() -> std::optional<HWND> {
-        for (const HWND w : program.TopWindows()) {
-          if (IsVisibleDialog(w) && !IsMessageBox(w) && GetDlgItem(w, kAboutOk)) return w;
-        }
-        if (program.Exited()) throw Fatal{"the program exited instead of showing the About box"};
-        return std::nullopt;
-      },
-      "the About box after Enter on the version button");
+  return WaitAbout(program, "the About box after Enter on the version button");
 }
 
 // ---------------------------------------------------------------------------

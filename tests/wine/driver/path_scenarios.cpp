@@ -11,13 +11,6 @@
 namespace wine_e2e {
 namespace {
 
-HWND ExpectBox(Program& program, HWND progress, const std::string& text, UINT style,
-               const std::string& what) {
-  const HWND box = program.WaitMessageBox();
-  ExpectMessageBox(ReadMessageBox(box), progress, text, style, what);
-  return box;
-}
-
 // The Save As dialog, then `name` typed into it and Save pressed; where the
 // dialog asks whether to replace the file, Yes.
 void SaveAsOver(Program& program, const std::string& name) {

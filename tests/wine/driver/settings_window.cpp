@@ -153,9 +153,7 @@ void PostClosing(HWND window, Closing way, int button) {
   }
 }
 
-// Opens the About box with the version button and gives it, once shown.
-HWND OpenAbout(Program& program, HWND settings) {
-  PostClick(settings, settings_id::kVersion);
+HWND WaitAbout(Program& program, const std::string& what) {
   return WaitFor<HWND>(
       [&]() -> std::optional<HWND> {
         for (const HWND w : program.TopWindows()) {
@@ -164,7 +162,13 @@ HWND OpenAbout(Program& program, HWND settings) {
         if (program.Exited()) throw Fatal{"the program exited instead of showing the About box"};
         return std::nullopt;
       },
-      "the About box");
+      what);
+}
+
+// Opens the About box with the version button and gives it, once shown.
+HWND OpenAbout(Program& program, HWND settings) {
+  PostClick(settings, settings_id::kVersion);
+  return WaitAbout(program, "the About box");
 }
 
 const char* ClosingName(Closing way) {

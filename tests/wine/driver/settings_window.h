@@ -88,6 +88,8 @@ void PostClosing(HWND window, Closing way, int button);
 
 // The About box, which the version button opens: its OK button.
 inline constexpr int kAboutOk = 4000;
+// Waits for the About box to show and gives it; `what` names the wait.
+HWND WaitAbout(Program& program, const std::string& what);
 // Opens the About box with the version button and gives it, once shown.
 HWND OpenAbout(Program& program, HWND settings);
 const char* ClosingName(Closing way);
