@@ -26,11 +26,6 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-std::string Access(int error) {
-  return std::string(expected::kAccessSuffix) + " (" +
-         SystemReason(static_cast<SystemError>(error)) + ")";
-}
-
 // Runs `work` in a child process as the user nobody; its result.
 bool AsNobody(const std::function<bool()>& work) {
   const pid_t pid = fork();

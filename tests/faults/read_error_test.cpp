@@ -20,15 +20,7 @@ namespace fs = std::filesystem;
 
 // 16-bit stereo at 44.1 kHz, 3 s: several windows of reading.
 std::string Tone() {
-  WavFields s;
-  s.channels = 2;
-  s.rate = 44100;
-  std::vector<std::int16_t> values(2 * 132300);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
-  }
-  s.data = Samples16(values);
-  return MakeWav(s);
+  return SteppedWav16(2, 44100, 132300);
 }
 
 class ReadErrors : public ::testing::Test {

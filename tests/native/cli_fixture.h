@@ -15,8 +15,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system_reason.h"
 #include "tests/support/child_process.h"
 #include "tests/support/command_folder.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/files.h"
 #include "tests/support/locale_environment.h"
 #include "tests/support/wav_builder.h"
@@ -24,6 +26,13 @@
 namespace tobrino::testing {
 
 namespace fs = std::filesystem;
+
+// The message of a file that cannot be accessed, with the system's reason
+// for `error`.
+inline std::string Access(int error) {
+  return std::string(expected::kAccessSuffix) + " (" +
+         SystemReason(static_cast<SystemError>(error)) + ")";
+}
 
 // The output of a command line, or "" when it cannot run.
 inline std::string Output(const std::string& command) {

@@ -25,11 +25,6 @@ namespace {
 const std::string kOutputIsInput = expected::kOutputIsInputSuffix;
 const std::string kExistsAsked = std::string(expected::kExistsSuffix) + " [y/n/c] \n";
 
-std::string Access(int error) {
-  return std::string(expected::kAccessSuffix) + " (" +
-         SystemReason(static_cast<SystemError>(error)) + ")";
-}
-
 using Outputs = Cli;
 
 const std::string kA = Wav16(1, 8000, 300);

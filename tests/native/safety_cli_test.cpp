@@ -23,11 +23,6 @@ namespace {
 const std::string kOutputIsInput = expected::kOutputIsInputSuffix;
 const std::string kExists = expected::kExistsSuffix;
 
-std::string Access(int error) {
-  return std::string(expected::kAccessSuffix) + " (" +
-         SystemReason(static_cast<SystemError>(error)) + ")";
-}
-
 using Safety = Cli;
 
 const std::string kA = Wav16(1, 8000, 300);

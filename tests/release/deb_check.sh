@@ -21,20 +21,7 @@ usage() {
 action=$1
 deb=$2
 [ -f "$deb" ] || { echo "no package at $deb: build the native build's target deb first" >&2; exit 1; }
-failures=0
-check() {  # check WHAT COMMAND...: one line, ok or FAIL
-  local what=$1
-  shift
-  if "$@"; then
-    echo "  ok    $what"
-  else
-    echo "  FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
-same() { [ "$1" = "$2" ] || { printf '    got:      %s\n    expected: %s\n' "$1" "$2"; return 1; }; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
 
 # The packaged files, each with the file of the repository it is made from.
 files=(

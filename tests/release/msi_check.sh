@@ -13,20 +13,7 @@ set -euo pipefail
 msi=$1 exe=$2 readme=$3 version=$4 upgrade={$5} product={$6} package={$7}
 epoch=${SOURCE_DATE_EPOCH:-$8}
 [ -f "$msi" ] || { echo "no installer at $msi: build the cross build's target release first" >&2; exit 1; }
-failures=0
-check() {  # check WHAT COMMAND...: one line, ok or FAIL
-  local what=$1
-  shift
-  if "$@"; then
-    echo "  ok    $what"
-  else
-    echo "  FAIL  $what"
-    failures=$((failures + 1))
-  fi
-}
-same() { [ "$1" = "$2" ] || { printf '    got:      %s\n    expected: %s\n' "$1" "$2"; return 1; }; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
 export TZ=UTC
 
 # A table's rows, its three header lines left out, without carriage returns.

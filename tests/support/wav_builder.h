@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -84,6 +85,20 @@ inline std::string Samples16(const std::vector<std::int16_t>& values) {
   Bytes b;
   for (int v : values) b.U16(static_cast<std::uint16_t>(v));
   return b.str();
+}
+
+// A 16-bit file of `frames` frames whose samples step across the whole range:
+// sample i is (i * 7919) mod 65536, less 32768.
+inline std::string SteppedWav16(std::uint16_t channels, std::uint32_t rate, std::size_t frames) {
+  WavFields s;
+  s.channels = channels;
+  s.rate = rate;
+  std::vector<std::int16_t> values(frames * channels);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
+  }
+  s.data = Samples16(values);
+  return MakeWav(s);
 }
 
 inline std::string Samples8(std::initializer_list<int> values) {

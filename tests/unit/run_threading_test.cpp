@@ -26,15 +26,7 @@ const std::string kAbortBox = Box(box::kYesNo, expected::kAbortQuestion);
 
 // 16-bit stereo, 25000 frames: the bar has three milestones in each channel.
 std::string StereoInput() {
-  WavFields s;
-  s.channels = 2;
-  s.rate = 11025;
-  std::vector<std::int16_t> values(2 * 25000);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
-  }
-  s.data = Samples16(values);
-  return MakeWav(s);
+  return SteppedWav16(2, 11025, 25000);
 }
 
 // The progress window's side: a thread that keeps making abort requests and
@@ -290,15 +282,7 @@ TEST(RunThreading, AStreamThatKeepsTheRunWaitingIsAskedAtOnce) {
   // The request is asked while the run waits for the rest, long before it
   // comes; No goes on where it was and writes what the whole file writes,
   // Yes stops at once, the rest never read.
-  WavFields s;
-  s.channels = 2;
-  s.rate = 44100;
-  std::vector<std::int16_t> values(2 * 132300);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = static_cast<std::int16_t>(static_cast<int>((i * 7919) % 65536) - 32768);
-  }
-  s.data = Samples16(values);
-  const std::string wav = MakeWav(s);
+  const std::string wav = SteppedWav16(2, 44100, 132300);
   FakePlatform whole;
   whole.files.files["in.wav"] = wav;
   WindowsRun wholeRun(whole, RunSettings{0, 0, 1});
