@@ -68,14 +68,16 @@ struct RunOutcome {
     return false;
   }
   bool Aborted() const { return !files.empty() && files.back().ending == RunEnding::kAborted; }
-  // Every file was written, or kept at the user's request.
-  bool AllDone(std::size_t count) const {
-    if (files.size() != count) return false;
+  // How many files were written, or kept at the user's request.
+  std::size_t Done() const {
+    std::size_t done = 0;
     for (const FileResult& f : files) {
-      if (f.ending != RunEnding::kFinished && f.ending != RunEnding::kKept) return false;
+      if (f.ending == RunEnding::kFinished || f.ending == RunEnding::kKept) ++done;
     }
-    return true;
+    return done;
   }
+  // Every file was written, or kept at the user's request.
+  bool AllDone(std::size_t count) const { return files.size() == count && Done() == count; }
 };
 
 class RunHost {

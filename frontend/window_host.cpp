@@ -116,10 +116,7 @@ std::string Filled(std::string text, const std::string& field, std::size_t value
 // The finish message: how many of the run's `count` files were not written,
 // when any was not (nor kept at the user's request).
 std::string FinishText(const RunOutcome& outcome, std::size_t count, const UserTexts& texts) {
-  std::size_t done = 0;
-  for (const FileResult& f : outcome.files) {
-    if (f.ending == RunEnding::kFinished || f.ending == RunEnding::kKept) ++done;
-  }
+  const std::size_t done = outcome.Done();
   std::string text = texts(text::kFinished);
   if (done < count) {
     const std::size_t failed = count - done;
