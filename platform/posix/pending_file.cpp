@@ -276,9 +276,8 @@ std::unique_ptr<PendingFile> NewOnDisk(const Resolved& r, std::string& reason) {
   const bool refused = r.decision.step == Decision::Step::kRefuse;
   const int folder = refused ? r.givenFolder.get() : r.place.folder.get();
   static SweptFolders swept;
-  struct stat st;
-  if (::fstat(folder, &st) == 0 &&
-      swept.FirstTime(FileIdentity{static_cast<std::uint64_t>(st.st_dev), st.st_ino})) {
+  if (const std::optional<FileIdentity> id = IdentityOfDescriptor(folder);
+      id && swept.FirstTime(*id)) {
     SweepFolder(folder);
   }
   const bool replacing = !refused && r.entry.kind == Entry::Kind::kFile;
