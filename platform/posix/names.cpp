@@ -172,9 +172,14 @@ std::optional<Resolved> Resolve(const std::string& path, Naming naming) {
 }
 
 bool SameFile(int fd, int folder, const std::string& name) {
-  struct stat a, b;
-  return ::fstat(fd, &a) == 0 && ::fstatat(folder, name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && SameFile(st, folder, name);
+}
+
+bool SameFile(const struct stat& file, int folder, const std::string& name) {
+  struct stat st;
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }
 
 }  // namespace tobrino

@@ -68,5 +68,7 @@ std::optional<Resolved> Resolve(const std::string& path, Naming naming);
 
 // The descriptor's file and the file under `name` in `folder` are one.
 bool SameFile(int fd, int folder, const std::string& name);
+// The same for the status of an open file.
+bool SameFile(const struct stat& file, int folder, const std::string& name);
 
 }  // namespace tobrino

@@ -49,9 +49,10 @@ mode_t CreationMask() {
   return mask;
 }
 
-bool SameDevice(int a, int b) {
-  struct stat sa, sb;
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
+// The open file `file` is on the device of the folder open as `folder`.
+bool OnDeviceOf(const struct stat& file, int folder) {
+  struct stat st;
+  return ::fstat(folder, &st) == 0 && st.st_dev == file.st_dev;
 }
 
 // Gives the open new file the owner, group and mode of the file `old` that
@@ -201,8 +202,11 @@ Placing DiskPending::PutInPlace(const char* path, Naming naming) {
   }
   // Another user of the folder may have put something else under the
   // pending file's name: the file is then copied into a new pending file.
-  if (!SameDevice(fd_.get(), r->place.folder.get())) return PlacingElsewhere(EXDEV);
-  if (!SameFile(fd_.get(), folder_.get(), name_)) return PlacingElsewhere(ENOENT);
+  struct stat own;
+  if (::fstat(fd_.get(), &own) != 0 || !OnDeviceOf(own, r->place.folder.get())) {
+    return PlacingElsewhere(EXDEV);
+  }
+  if (!SameFile(own, folder_.get(), name_)) return PlacingElsewhere(ENOENT);
   Placing placing;
   placing.changed = r->place.shown;
   const int error = TakePlace(*r, placing.otherLinksKept);
@@ -276,9 +280,8 @@ std::unique_ptr<PendingFile> NewOnDisk(const Resolved& r, std::string& reason) {
   const bool refused = r.decision.step == Decision::Step::kRefuse;
   const int folder = refused ? r.givenFolder.get() : r.place.folder.get();
   static SweptFolders swept;
-  struct stat st;
-  if (::fstat(folder, &st) == 0 &&
-      swept.FirstTime(FileIdentity{static_cast<std::uint64_t>(st.st_dev), st.st_ino})) {
+  if (const std::optional<FileIdentity> id = IdentityOfDescriptor(folder);
+      id && swept.FirstTime(*id)) {
     SweepFolder(folder);
   }
   const bool replacing = !refused && r.entry.kind == Entry::Kind::kFile;

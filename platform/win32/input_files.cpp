@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/names.h"
 #include "platform/win32/wide_names.h"
 
 namespace tobrino {
@@ -92,15 +93,7 @@ std::vector<FolderEntry> DiskInputFiles::Match(const std::string& pattern) {
 }
 
 std::string OutputNameOf(const std::string& path) {
-  const std::wstring wide = WideFromName(path);
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n >= full.size()) {
-    full.resize(n);
-    n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  full.resize(n > 0 && n < full.size() ? n : 0);
-  if (full.empty()) full = wide;
+  std::wstring full = win32::FullPath(WideFromName(path));
   CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
   return NameFromWide(full);
 }

@@ -10,12 +10,13 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// What stands under `path`, not following a link; false with `error` when
-// the folder it would be in is missing.
-bool LookAt(const std::wstring& path, Entry& entry, DWORD& error) {
+// What stands under `path`, not following a link, and its attributes; false
+// with `error` when the folder it would be in is missing.
+bool LookAt(const std::wstring& path, Entry& entry, DWORD& attributes, DWORD& error) {
   using Kind = Entry::Kind;
   entry = Entry{};
   const DWORD a = GetFileAttributesW(path.c_str());
+  attributes = a;
   if (a == INVALID_FILE_ATTRIBUTES) {
     error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND;
@@ -127,7 +128,7 @@ std::optional<Resolved> Resolve(const std::string& name, Naming naming, DWORD& e
   r.shown = name;
   Reach reach = ReachOf(naming);
   for (int links = 0;; ++links) {
-    if (!LookAt(r.path, r.entry, error)) return std::nullopt;
+    if (!LookAt(r.path, r.entry, r.attributes, error)) return std::nullopt;
     r.decision = DecideWrite(r.entry, Folder{}, reach, 0);
     if (r.decision.step != Decision::Step::kFollow) {
       if (r.decision.denial != Denial::kNotFound) r.asked = r.shown;

@@ -42,6 +42,7 @@ struct Resolved {
   std::wstring path;         // the name written, at the end of any link
   std::wstring givenFolder;  // the folder of the name as given
   Entry entry;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;  // of the entry, not following it
   Decision decision;
   std::string shown;  // `path` as a message names it
   std::string asked;  // the name the overwrite question gives

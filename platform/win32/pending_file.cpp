@@ -48,9 +48,8 @@ DWORD RenameTo(HANDLE file, const std::wstring& target, bool replace) {
   return renamed ? ERROR_SUCCESS : GetLastError();
 }
 
-// The attributes of the file at `path` that matter, on the open file.
-void TakeAttributes(HANDLE file, const std::wstring& path) {
-  const DWORD old = GetFileAttributesW(path.c_str());
+// The attributes `old` of the file it replaces that matter, on the open file.
+void TakeAttributes(HANDLE file, DWORD old) {
   if (old == INVALID_FILE_ATTRIBUTES || (old & kKeptAttributes) == 0) return;
   FILE_BASIC_INFO basic{};  // times of zero: unchanged
   basic.FileAttributes = (old & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
@@ -201,7 +200,7 @@ DWORD DiskPending::Replace(const Resolved& r) {
     if (file_) TakePendingLock(file_.get());
     return error;
   }
-  if (r.entry.kind == Entry::Kind::kFile) TakeAttributes(file_.get(), r.path);
+  if (r.entry.kind == Entry::Kind::kFile) TakeAttributes(file_.get(), r.attributes);
   return RenameTo(file_.get(), r.path, true);
 }
 
