@@ -96,7 +96,6 @@ class Delivery {
     return sinkFull_ || readFailed_ ? 0 : reader_.map().lastFrame() + 1;
   }
   bool sinkFull() const { return sinkFull_; }
-  bool readFailed() const { return readFailed_; }
   std::int64_t deliveredOutputs() const { return deliveredOutputs_; }
 
  private:
