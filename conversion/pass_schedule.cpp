@@ -144,7 +144,7 @@ bool PassSchedule::ReadInTurn(std::int64_t w, const WhileWaiting& whileWaiting,
 void PassSchedule::Finish(std::int64_t w, Reading& reading) {
   Slot& slot = SlotOf(w);
   slot.outputs = {};
-  fill_(w, slot, reading);
+  fill_(*this, w, slot, reading);
   slot.window.store(w, std::memory_order_release);
   const std::int64_t done = finished_.fetch_add(1, std::memory_order_acq_rel) + 1;
   if (finishedCount_) finishedCount_->Raise(done);
