@@ -102,10 +102,11 @@ template <bool kSixteenBit>
 // The samples of every output first, then the bytes: the processor takes
 // its gathers in order, so that a gather whose addresses wait for the one
 // before it to finish would hold up every gather after it.
-template <Layout kLayout, bool kSixteenBit>
+template <Layout kLayout>
 [[TOBRINO_TARGET]] void PackedLoop(const PackedChannel& samples, const std::int32_t* frame,
                                    const double* fraction, int count, std::uint8_t* out,
                                    std::int64_t stride) {
+  constexpr bool kSixteenBit = SixteenBitLayout(kLayout);
   alignas(64) std::int32_t l[kInterpolationBlock + kWidth];
   alignas(64) std::int32_t r[kInterpolationBlock + kWidth];
   for (int i = 0; i < count; i += kWidth) {
@@ -134,19 +135,19 @@ template <Layout kLayout, bool kSixteenBit>
                                     std::int64_t stride) {
   switch (LayoutOf(samples)) {
     case Layout::kMono16:
-      return PackedLoop<Layout::kMono16, true>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kMono16>(samples, frame, fraction, count, out, stride);
     case Layout::kPair16:
-      return PackedLoop<Layout::kPair16, true>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kPair16>(samples, frame, fraction, count, out, stride);
     case Layout::kWide16:
-      return PackedLoop<Layout::kWide16, true>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kWide16>(samples, frame, fraction, count, out, stride);
     case Layout::kMix16:
-      return PackedLoop<Layout::kMix16, true>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kMix16>(samples, frame, fraction, count, out, stride);
     case Layout::kNarrow8:
-      return PackedLoop<Layout::kNarrow8, false>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kNarrow8>(samples, frame, fraction, count, out, stride);
     case Layout::kWide8:
-      return PackedLoop<Layout::kWide8, false>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kWide8>(samples, frame, fraction, count, out, stride);
     case Layout::kMix8:
-      return PackedLoop<Layout::kMix8, false>(samples, frame, fraction, count, out, stride);
+      return PackedLoop<Layout::kMix8>(samples, frame, fraction, count, out, stride);
   }
 }
 
@@ -234,10 +235,11 @@ template <Layout kLayout>
 
 // Outputs x .. x + count - 1 whose product may fall short of their frame:
 // each decided in vectors, the formula's byte where it does.
-template <Layout kLayout, bool kSixteenBit>
+template <Layout kLayout>
 [[TOBRINO_TARGET, gnu::always_inline]] inline void UnsureRun(
     const PackedChannel& samples, std::int64_t x, int count, std::int64_t base,
     const std::uint8_t* table, std::uint8_t* out, std::int64_t stride) {
+  constexpr bool kSixteenBit = SixteenBitLayout(kLayout);
   const Compander& compand = Compander::Get();
   const std::uint64_t* entries = compand.BucketEntries();
   I lane;
@@ -289,9 +291,10 @@ template <Layout kLayout, bool kSixteenBit>
   }
 }
 
-template <Layout kLayout, bool kSixteenBit>
+template <Layout kLayout>
 [[TOBRINO_TARGET]] void OnFramesLoop(const PackedChannel& samples, std::int64_t x, int count,
                                      std::int64_t base, std::uint8_t* out, std::int64_t stride) {
+  constexpr bool kSixteenBit = SixteenBitLayout(kLayout);
   const Compander& compand = Compander::Get();
   // Indexed by the sample itself.
   const std::uint8_t* table =
@@ -304,8 +307,8 @@ template <Layout kLayout, bool kSixteenBit>
     const std::int64_t binade = UnsureEnd(unsure);
     const std::int64_t stop = binade < end ? binade : end;
     if (unsure < stop) {
-      UnsureRun<kLayout, kSixteenBit>(samples, unsure, static_cast<int>(stop - unsure), base, table,
-                                      out + (unsure - x) * stride, stride);
+      UnsureRun<kLayout>(samples, unsure, static_cast<int>(stop - unsure), base, table,
+                         out + (unsure - x) * stride, stride);
     }
     at = stop;
   }
@@ -315,18 +318,18 @@ template <Layout kLayout, bool kSixteenBit>
                                  std::int64_t base, std::uint8_t* out, std::int64_t stride) {
   switch (LayoutOf(samples)) {
     case Layout::kMono16:
-      return OnFramesLoop<Layout::kMono16, true>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kMono16>(samples, x, count, base, out, stride);
     case Layout::kPair16:
-      return OnFramesLoop<Layout::kPair16, true>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kPair16>(samples, x, count, base, out, stride);
     case Layout::kWide16:
-      return OnFramesLoop<Layout::kWide16, true>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kWide16>(samples, x, count, base, out, stride);
     case Layout::kMix16:
-      return OnFramesLoop<Layout::kMix16, true>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kMix16>(samples, x, count, base, out, stride);
     case Layout::kNarrow8:
-      return OnFramesLoop<Layout::kNarrow8, false>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kNarrow8>(samples, x, count, base, out, stride);
     case Layout::kWide8:
-      return OnFramesLoop<Layout::kWide8, false>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kWide8>(samples, x, count, base, out, stride);
     case Layout::kMix8:
-      return OnFramesLoop<Layout::kMix8, false>(samples, x, count, base, out, stride);
+      return OnFramesLoop<Layout::kMix8>(samples, x, count, base, out, stride);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "conversion/processor_features.h"
+
 namespace tobrino {
 
 namespace {
@@ -125,11 +127,6 @@ constexpr DotKernel kPlain{"plain", FourPlain, FourOneRowPlain, AccumulatePlain}
   AccumulateBody<Lanes8>(lanes, c, s, taps);
 }
 constexpr DotKernel kAvx2{"avx2", FourAvx2, FourOneRowAvx2, AccumulateAvx2};
-
-bool ProcessorRunsAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 #endif
 
 }  // namespace

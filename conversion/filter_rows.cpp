@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "conversion/processor_features.h"
+
 namespace tobrino {
 
 namespace {
@@ -91,8 +93,7 @@ constexpr RowKernel kAvx2{"avx2", SumsAvx2, CoefficientsAvx2};
 std::vector<const RowKernel*> RunnableRowKernels() {
   std::vector<const RowKernel*> kernels{&kPlain};
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(&kAvx2);
+  if (ProcessorRunsAvx2()) kernels.push_back(&kAvx2);
 #endif
   return kernels;
 }

@@ -96,7 +96,6 @@ class Delivery {
     return sinkFull_ || readFailed_ ? 0 : reader_.map().lastFrame() + 1;
   }
   bool sinkFull() const { return sinkFull_; }
-  bool readFailed() const { return readFailed_; }
   std::int64_t deliveredOutputs() const { return deliveredOutputs_; }
 
  private:
@@ -196,14 +195,13 @@ PassOutcome ConvertFrames(const FramePass& pass, Threads& threads, const OutputS
   if (pass.lowPass != nullptr) filter.emplace(pass, plan.OutputsPerWindow());
   WindowReader reader(pass, plan);
   const WindowConversion conversion(pass, reader, filter ? &*filter : nullptr);
-  PassSchedule* scheduled = nullptr;
-  const PassSchedule::Fill fill = [&](std::int64_t w, Slot& slot, Reading& reading) {
-    conversion.Fill(*scheduled, w, slot, reading);
+  const PassSchedule::Fill fill = [&](PassSchedule& schedule, std::int64_t w, Slot& slot,
+                                      Reading& reading) {
+    conversion.Fill(schedule, w, slot, reading);
   };
   int helpers = HelperThreads(pass, plan, threads);
   PassSchedule schedule(reader, fill, threads, helpers, plan.OutputsPerWindow(),
                         pass.layout.KeptChannels());
-  scheduled = &schedule;
   if (filter) {
     for (Reading& reading : schedule.readings()) filter->Allocate(reading.filter);
   }

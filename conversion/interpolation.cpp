@@ -5,6 +5,7 @@
 
 #include "conversion/compander.h"
 #include "conversion/interpolation_vectors.h"
+#include "conversion/processor_features.h"
 
 namespace tobrino {
 
@@ -96,12 +97,8 @@ std::uint8_t ByteOnFrame(const PackedChannel& samples, std::int64_t frame) {
 std::vector<const InterpolationKernel*> RunnableInterpolationKernels() {
   std::vector<const InterpolationKernel*> kernels{&kPlain};
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(&kInterpolationAvx2);
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-    kernels.push_back(&kInterpolationAvx512);
-  }
+  if (ProcessorRunsAvx2()) kernels.push_back(&kInterpolationAvx2);
+  if (ProcessorRunsAvx512()) kernels.push_back(&kInterpolationAvx512);
 #endif
   return kernels;
 }

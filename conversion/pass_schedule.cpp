@@ -15,12 +15,9 @@ constexpr std::size_t kAllWindows = std::size_t{24} << 20;
 // with one thread, each turn comes in order by itself.
 class OneThreadCount final : public ReadyCount {
  public:
-  void Raise(std::int64_t count) override { count_ = std::max(count_, count); }
+  void Raise(std::int64_t) override {}
   void WaitFor(std::int64_t) override {}
   bool WaitForAtMost(std::int64_t, int) override { return true; }
-
- private:
-  std::int64_t count_ = 0;
 };
 
 // Waits until `count` reaches `target`, asking `whileWaiting` (where set)
@@ -147,7 +144,7 @@ bool PassSchedule::ReadInTurn(std::int64_t w, const WhileWaiting& whileWaiting,
 void PassSchedule::Finish(std::int64_t w, Reading& reading) {
   Slot& slot = SlotOf(w);
   slot.outputs = {};
-  fill_(w, slot, reading);
+  fill_(*this, w, slot, reading);
   slot.window.store(w, std::memory_order_release);
   const std::int64_t done = finished_.fetch_add(1, std::memory_order_acq_rel) + 1;
   if (finishedCount_) finishedCount_->Raise(done);

@@ -39,8 +39,10 @@ int HelperThreads(const FramePass& pass, const WindowPlan& plan, Threads& thread
 class PassSchedule {
  public:
   // Reads window w with the reading and converts it into the slot; what it
-  // reads from a stream, it reads in window order, one thread at a time.
-  using Fill = std::function<void(std::int64_t w, Slot& slot, Reading& reading)>;
+  // reads from a stream, it reads in window order, one thread at a time
+  // (ReadInTurn).
+  using Fill =
+      std::function<void(PassSchedule& schedule, std::int64_t w, Slot& slot, Reading& reading)>;
 
   // Slots and readings for `helpers` threads besides the calling one, with
   // room for `outputsPerWindow` outputs of `kept` channels; throws

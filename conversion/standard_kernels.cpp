@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "conversion/low_pass.h"
+#include "conversion/processor_features.h"
 
 namespace tobrino {
 
@@ -144,12 +145,8 @@ constexpr StandardKernel kAvx512{"avx512", LinearAvx512, HalfBandAvx512};
 std::vector<const StandardKernel*> RunnableStandardKernels() {
   std::vector<const StandardKernel*> kernels{&kPlain};
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(&kAvx2);
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-    kernels.push_back(&kAvx512);
-  }
+  if (ProcessorRunsAvx2()) kernels.push_back(&kAvx2);
+  if (ProcessorRunsAvx512()) kernels.push_back(&kAvx512);
 #endif
   return kernels;
 }

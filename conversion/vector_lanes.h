@@ -97,6 +97,11 @@ enum class Layout {
   kMix8,     // two 8-bit channels mixed: one 32-bit load
 };
 
+constexpr bool SixteenBitLayout(Layout layout) {
+  return layout == Layout::kMono16 || layout == Layout::kPair16 || layout == Layout::kWide16 ||
+         layout == Layout::kMix16;
+}
+
 inline Layout LayoutOf(const PackedChannel& s) {
   switch (s.kind) {
     case PackedChannel::Kind::kSigned16:
