@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 const std::string kFinished = expected::kFinished;
 // The finish message of a batch some of whose files were not written.
@@ -410,8 +411,10 @@ TEST(Batch, AJobRefusedBeforeItsTurnIsToldThenAndNeverOpened) {
       ElementsAre(Box(0x30, "C:\\rec\\*.mp3" + kNotFound),
                   Box(0x30, "C:\\empty" + std::string(expected::kNoWaveFilesSuffix)),
                   Box(0x30, "C:\\locked" + std::string(expected::kFolderUnreadableSuffix))));
+  // Each WAV file once; d.wav may be opened ahead of a.wav's turn, by a
+  // worker converting it side by side.
   EXPECT_THAT(CallsStartingWith(b.platform.files.log, "open "),
-              ElementsAre("open a.wav", "open d.wav"));
+              UnorderedElementsAre("open a.wav", "open d.wav"));
   EXPECT_EQ(b.run->results[2].ending, RunEnding::kLoadFailed);
   EXPECT_EQ(b.run->ending, RunEnding::kFinished);
 }
